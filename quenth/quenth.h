@@ -1,0 +1,143 @@
+#pragma once
+
+// quenth: the expression language of tamsel's formula cells and custom fit models.
+//
+// Grammar (white space between tokens is ignored):
+//   expression := sum
+//   sum        := product (('+' | '-') product)*
+//   product    := unary (('*' | '/') unary)*
+//   unary      := ('+' | '-') unary | power
+//   power      := primary (('^' | '**') unary)?        right-associative, tighter than unary minus:
+//                                                     -2^2 is -4, 2^-1 is 0.5, 2^3^2 is 512
+//   primary    := number | name | call | '(' expression ')'
+//   call       := ['np.'] function '(' expression (',' expression)* ')'
+//   number     := digits ['.' digits] [exponent] | '.' digits [exponent]
+//   name       := letter (letter | digit | '_')*      ASCII letters and digits
+//
+// Functions (case-insensitive): sin cos tan asin acos atan sinh cosh tanh exp log (natural) log10
+// log2 sqrt abs floor ceil, pow(x, y), atan2(y, x). Constants: pi and e.
+//
+// Everything is computed in doubles. Nothing but the text handed in is read: there is no access
+// to any object of the program, no assignment and no other name lookup than the constants above
+// and the variables a caller binds explicitly.
+
+#include <quenth/quenth_global.h>
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace quenth {
+
+inline constexpr double pi = 3.14159265358979323846264338327950288;
+inline constexpr double e = 2.71828182845904523536028747135266250;
+
+// Deepest nesting of parentheses, unary signs, powers and calls that parsing and evaluation accept.
+// Deeper input fails with a message instead of exhausting the stack.
+inline constexpr int max_depth = 200;
+
+// A failure: a message for the user and, where it helps, the 0-based position in the text.
+struct Error {
+    QString message;
+    std::optional<qsizetype> position;
+};
+
+// Either a value or an Error.
+template <typename T>
+class Expected {
+public:
+    Expected(T value) : m_data(std::move(value)) {}
+    Expected(Error error) : m_data(std::move(error)) {}
+
+    bool ok() const noexcept { return m_data.index() == 0; }
+    explicit operator bool() const noexcept { return ok(); }
+    const T &value() const & { return std::get<0>(m_data); }
+    T &&value() && { return std::get<0>(std::move(m_data)); }
+    const T &operator*() const & { return value(); }
+    const T *operator->() const { return &value(); }
+    const Error &error() const & { return std::get<1>(m_data); }
+
+private:
+    std::variant<T, Error> m_data;
+};
+
+struct ParsedExpression {
+    // The normalised text: tokens without white space, function names in lower case with the
+    // prefix "np.", constants in lower case, "**" written as "^", numbers and names as typed.
+    QString expression;
+    // The names of the expression, each distinct spelling once, in order of first appearance.
+    // Every name occurs literally in `expression`. Constants and functions are not names.
+    QStringList args;
+};
+
+// Parses `text`.
+// free_variables == false: a spreadsheet formula. Names are cell references; function names and
+//   the constants pi and e are recognised in any letter case (PI, Sin).
+// free_variables == true: a model expression with free variables (x and fit parameters). Function
+//   names are still case-insensitive, but only the lower-case spellings pi and e are constants, so
+//   a model may call a parameter E or PI.
+QUENTH_EXPORT Expected<ParsedExpression> parse_expression(QStringView text, bool free_variables = false);
+
+// Evaluates a closed expression: the output of parse_expression after every name has been replaced
+// by a number, or any text of the grammar above without names. Fails on a syntax error, an unknown
+// name or function, a wrong count of arguments, division by zero, a math domain error, a result
+// that is not finite and nesting deeper than max_depth.
+QUENTH_EXPORT Expected<double> evaluate(QStringView expression);
+
+// The shortest text that reads back to exactly `value`: positional for decimal exponents -4..15
+// with ".0" appended when no digit follows the point (1.0, 0.0001, 0.30000000000000004), otherwise
+// d.ddde±XX (1e-05, 1.5e+16); nan, inf and -inf for non-finite values; -0.0 for negative zero.
+QUENTH_EXPORT QString shortest_number_text(double value);
+
+// Reads `text` by the number syntax of cells: surrounding Unicode white space ignored, optional
+// sign, decimal numeral with optional point and exponent (single underscores between digits,
+// decimal digits of any script) or inf / infinity / nan in any case. Overflow reads as infinity,
+// underflow as zero. Anything else is no number.
+QUENTH_EXPORT std::optional<double> read_number(QStringView text);
+
+// The text of C's "%.*f" (sci == false) or "%.*e" (sci == true) conversion with precision `dec`,
+// produced locale-free and exactly (ties to even on the exact binary value, exponent with at least
+// two digits, -0.00 keeps its sign); inf, -inf and nan for non-finite values. `dec` must be >= 0.
+QUENTH_EXPORT QString format_number(double value, int dec, bool sci);
+
+namespace detail { struct Node; }
+
+// A compiled expression with named variables, for evaluating one model many times.
+class QUENTH_EXPORT Program {
+public:
+    // Compiles `text` (grammar above; free-variable mode of parse_expression). Every name of the
+    // text must be one of `variables`; a variable's index in that list is its index at evaluation.
+    static Expected<Program> compile(QStringView text, const QStringList &variables);
+
+    // Evaluates with values.size() == variables().size(), checking every step like evaluate().
+    Expected<double> evaluate(std::span<const double> values) const;
+    // Evaluates without checks: domain errors and overflow give NaN or infinity as IEEE arithmetic
+    // does. For inner loops of fitting; callers test std::isfinite themselves.
+    double evaluateUnchecked(std::span<const double> values) const noexcept;
+    // The partial derivative with respect to variable `index`, differentiated symbolically.
+    Program derivative(qsizetype index) const;
+
+    const QStringList &variables() const noexcept { return m_variables; }
+    // The expression as normalised text (as parse_expression writes it).
+    QString text() const;
+
+    Program(const Program &);
+    Program &operator=(const Program &);
+    Program(Program &&) noexcept;
+    Program &operator=(Program &&) noexcept;
+    ~Program();
+
+private:
+    Program();
+    std::shared_ptr<const detail::Node> m_root;
+    QStringList m_variables;
+};
+
+} // namespace quenth

@@ -1,0 +1,3 @@
+#include <smartgrid/clevertablewidget.h>
+
+CleverTableWidget::CleverTableWidget(QWidget *parent) : QTableWidget(parent) {}
