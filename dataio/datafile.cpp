@@ -1,0 +1,548 @@
+#include <dataio/datafile.h>
+
+#include <QFile>
+#include <QIODevice>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <array>
+
+namespace dataio {
+
+namespace {
+
+constexpr QChar tab = u'\t';
+constexpr QChar quote = u'"';
+// Tab first: a comma inside a cell is common in semicolon and tab files (decimal commas),
+// while tabs and semicolons rarely appear inside the cells of a comma separated file.
+constexpr std::array<QChar, 3> separator_candidates{u'\t', u';', u','};
+// Records looked at when the separator is to be found from the text.
+constexpr qsizetype separator_sample_records = 50;
+
+bool isSeparatorCandidate(QChar c)
+{
+    return std::find(separator_candidates.begin(), separator_candidates.end(), c)
+        != separator_candidates.end();
+}
+
+bool usesDecimalComma(QChar separator)
+{
+    return separator == u';' || separator == tab;
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isFormula(QStringView text)
+{
+    return text.trimmed().startsWith(u'=');
+}
+
+// ---------------------------------------------------------------------------------------------
+// UTF-8
+
+// Position of the first byte that does not belong to a well-formed UTF-8 sequence (no overlong
+// forms, no surrogates, nothing above U+10FFFF), or nothing for valid text.
+std::optional<qsizetype> firstInvalidUtf8(QByteArrayView bytes)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char lead = data[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned char second_min = 0x80, second_max = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                second_min = 0xA0; // overlong
+            if (lead == 0xED)
+                second_max = 0x9F; // surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                second_min = 0x90; // overlong
+            if (lead == 0xF4)
+                second_max = 0x8F; // above U+10FFFF
+        } else {
+            return i;
+        }
+        if (i + length > size)
+            return i;
+        if (data[i + 1] < second_min || data[i + 1] > second_max)
+            return i;
+        for (int k = 2; k < length; ++k) {
+            if (data[i + k] < 0x80 || data[i + k] > 0xBF)
+                return i;
+        }
+        i += length;
+    }
+    return std::nullopt;
+}
+
+qsizetype lineOfOffset(QByteArrayView bytes, qsizetype offset)
+{
+    const QByteArrayView before = bytes.first(offset);
+    // Lone CRs count as line breaks, as they do for the parser.
+    qsizetype line = 1;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (before[i] == '\n')
+            ++line;
+        else if (before[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))
+            ++line;
+    }
+    return line;
+}
+
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 mib = qint64(1024) * 1024;
+    if (bytes >= mib && bytes % mib == 0)
+        return QString::number(bytes / mib) + QLatin1String(" MiB");
+    return QString::number(bytes) + QLatin1String(" bytes");
+}
+
+DataError tooLarge(qint64 limit)
+{
+    return DataError{std::nullopt,
+                     QLatin1String("the file is larger than ") + sizeText(limit)
+                         + QLatin1String(", the largest size that can be loaded")};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parsing
+
+struct Field {
+    QString text;
+    bool quoted = false;
+};
+
+struct Record {
+    QList<Field> fields;
+    qsizetype line = 0; // where the record starts
+
+    // A line with nothing on it (or only white space): no data.
+    bool isBlank() const
+    {
+        return fields.size() == 1 && !fields.front().quoted && fields.front().text.trimmed().isEmpty();
+    }
+};
+
+struct Parsed {
+    QList<Record> records;
+    std::optional<DataError> error;
+};
+
+class Parser {
+public:
+    Parser(QStringView text, QChar separator) : m_text(text), m_separator(separator) {}
+
+    // Parses up to `limit` records (all when absent).
+    Parsed run(std::optional<qsizetype> limit)
+    {
+        Parsed out;
+        while (m_pos < m_text.size() && (!limit || out.records.size() < *limit)) {
+            Record record;
+            record.line = m_line;
+            for (;;) {
+                Field field;
+                if (m_pos < m_text.size() && m_text[m_pos] == quote) {
+                    if (auto error = readQuoted(field.text)) {
+                        out.error = std::move(error);
+                        return out;
+                    }
+                    field.quoted = true;
+                } else {
+                    readUnquoted(field.text);
+                }
+                record.fields.append(std::move(field));
+                if (m_pos < m_text.size() && m_text[m_pos] == m_separator) {
+                    ++m_pos;
+                    continue;
+                }
+                skipLineBreak();
+                break;
+            }
+            out.records.append(std::move(record));
+        }
+        return out;
+    }
+
+private:
+    bool atLineBreak() const
+    {
+        return m_pos < m_text.size() && (m_text[m_pos] == u'\n' || m_text[m_pos] == u'\r');
+    }
+
+    void skipLineBreak()
+    {
+        if (!atLineBreak())
+            return;
+        if (m_text[m_pos] == u'\r' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == u'\n')
+            ++m_pos;
+        ++m_pos;
+        ++m_line;
+    }
+
+    void readUnquoted(QString &out)
+    {
+        const qsizetype start = m_pos;
+        while (m_pos < m_text.size() && m_text[m_pos] != m_separator && !atLineBreak())
+            ++m_pos;
+        out = m_text.sliced(start, m_pos - start).toString();
+    }
+
+    // At the opening quote. Line breaks inside are kept as they are, "" is one quote.
+    std::optional<DataError> readQuoted(QString &out)
+    {
+        const qsizetype start_line = m_line;
+        ++m_pos;
+        for (;;) {
+            if (m_pos >= m_text.size())
+                return DataError{start_line, QLatin1String("unterminated quoted field")};
+            const QChar c = m_text[m_pos];
+            if (c == quote) {
+                if (m_pos + 1 < m_text.size() && m_text[m_pos + 1] == quote) {
+                    out.append(quote);
+                    m_pos += 2;
+                    continue;
+                }
+                ++m_pos;
+                break;
+            }
+            if (c == u'\r') {
+                if (!(m_pos + 1 < m_text.size() && m_text[m_pos + 1] == u'\n'))
+                    ++m_line;
+            } else if (c == u'\n') {
+                ++m_line;
+            }
+            out.append(c);
+            ++m_pos;
+        }
+        if (m_pos < m_text.size() && m_text[m_pos] != m_separator && !atLineBreak())
+            return DataError{m_line, QLatin1String("unexpected text after the closing quote of a field")};
+        return std::nullopt;
+    }
+
+    QStringView m_text;
+    QChar m_separator;
+    qsizetype m_pos = 0;
+    qsizetype m_line = 1;
+};
+
+// The separator whose sampled records have the same number of fields (more than one) and no
+// parse error, preferring tab, then semicolon, then comma. Without such a separator, the one
+// that splits the most records; a file of one column falls back to comma.
+QChar detectSeparator(QStringView text)
+{
+    std::optional<QChar> best;
+    qsizetype best_split = 0;
+    for (QChar candidate : separator_candidates) {
+        const Parsed sample = Parser(text, candidate).run(separator_sample_records);
+        std::optional<qsizetype> width;
+        bool consistent = !sample.error.has_value();
+        qsizetype split = 0;
+        for (const Record &record : sample.records) {
+            if (record.isBlank())
+                continue;
+            if (record.fields.size() > 1)
+                ++split;
+            if (!width)
+                width = record.fields.size();
+            else if (*width != record.fields.size())
+                consistent = false;
+        }
+        if (consistent && width && *width > 1)
+            return candidate;
+        if (!sample.error && split > best_split) {
+            best = candidate;
+            best_split = split;
+        }
+    }
+    return best.value_or(QChar(u','));
+}
+
+// "1,5" read as 1.5 in files that separate with semicolons or tabs. Quoted cells and formulas
+// are texts as written.
+std::optional<QString> decimalCommaNumber(QStringView text)
+{
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.count(u',') != 1 || trimmed.contains(u'.'))
+        return std::nullopt;
+    QString candidate = trimmed.toString();
+    candidate.replace(u',', u'.');
+    if (!readsAsNumber(candidate))
+        return std::nullopt;
+    return candidate;
+}
+
+QString cellText(const Field &field, QChar separator)
+{
+    if (!field.quoted && usesDecimalComma(separator) && !isFormula(field.text)) {
+        if (auto number = decimalCommaNumber(field.text))
+            return *std::move(number);
+    }
+    return field.text;
+}
+
+// A cell that holds data as the table reads it: a number, a formula, or nothing.
+bool isValueCell(QStringView text)
+{
+    return text.trimmed().isEmpty() || isFormula(text) || readsAsNumber(text);
+}
+
+bool hasTextCell(const QStringList &row)
+{
+    return std::any_of(row.begin(), row.end(), [](const QString &cell) { return !isValueCell(cell); });
+}
+
+bool allValueCells(const QStringList &row)
+{
+    return std::all_of(row.begin(), row.end(), [](const QString &cell) { return isValueCell(cell); });
+}
+
+bool looksLikeHeader(const QList<QStringList> &rows)
+{
+    if (rows.size() < 2 || !hasTextCell(rows.front()))
+        return false;
+    return std::all_of(rows.begin() + 1, rows.end(), allValueCells);
+}
+
+void padTo(QStringList &row, qsizetype width)
+{
+    while (row.size() < width)
+        row.append(QString());
+}
+
+ReadResult parseText(QStringView text, const ReadOptions &options)
+{
+    const QChar separator = options.separator.value_or(QChar());
+    const QChar used = options.separator && isSeparatorCandidate(separator) ? separator
+                                                                               : detectSeparator(text);
+    Parsed parsed = Parser(text, used).run(std::nullopt);
+    if (parsed.error)
+        return *std::move(parsed.error);
+
+    while (!parsed.records.isEmpty() && parsed.records.back().isBlank())
+        parsed.records.removeLast();
+
+    DataTable table;
+    table.separator = used;
+    table.rows.reserve(parsed.records.size());
+    for (Record &record : parsed.records) {
+        QStringList row;
+        if (!record.isBlank()) {
+            row.reserve(record.fields.size());
+            for (const Field &field : record.fields)
+                row.append(cellText(field, used));
+        }
+        table.rows.append(std::move(row));
+    }
+
+    const bool header = options.header == HeaderMode::Present
+        || (options.header == HeaderMode::Detect && looksLikeHeader(table.rows));
+    if (header && !table.rows.isEmpty()) {
+        // The header keeps the texts of the file: titles are not numbers to rewrite.
+        const Record &first = parsed.records.front();
+        table.header.clear();
+        for (qsizetype i = 0; i < table.rows.front().size(); ++i) {
+            const bool rewritten = !first.fields[i].quoted && usesDecimalComma(used)
+                && decimalCommaNumber(first.fields[i].text).has_value();
+            table.header.append(rewritten ? first.fields[i].text : table.rows.front()[i]);
+        }
+        table.rows.removeFirst();
+    }
+
+    const qsizetype width = table.columnCount();
+    if (!table.header.isEmpty())
+        padTo(table.header, width);
+    for (QStringList &row : table.rows)
+        padTo(row, width);
+    return table;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+bool needsQuotes(QStringView cell, QChar separator, bool only_cell)
+{
+    if (cell.isEmpty())
+        return only_cell; // a lone empty cell would be an empty line, which reading drops
+    for (QChar c : cell) {
+        // Every separator candidate is quoted, not only the one in use, so that finding the
+        // separator from the text cannot pick a different one when the file is read back.
+        if (c == quote || c == u'\n' || c == u'\r' || isSeparatorCandidate(c))
+            return true;
+    }
+    if (cell.front().isSpace() || cell.back().isSpace())
+        return true;
+    return usesDecimalComma(separator) && !isFormula(cell) && decimalCommaNumber(cell).has_value();
+}
+
+void appendCell(QString &out, QStringView cell, QChar separator, bool only_cell)
+{
+    if (!needsQuotes(cell, separator, only_cell)) {
+        out.append(cell);
+        return;
+    }
+    out.append(quote);
+    for (QChar c : cell) {
+        if (c == quote)
+            out.append(quote);
+        out.append(c);
+    }
+    out.append(quote);
+}
+
+void appendRow(QString &out, const QStringList &row, qsizetype width, QChar separator)
+{
+    const qsizetype cells = std::max<qsizetype>(width, 1);
+    for (qsizetype i = 0; i < cells; ++i) {
+        if (i > 0)
+            out.append(separator);
+        const QStringView cell = i < row.size() ? QStringView(row[i]) : QStringView();
+        appendCell(out, cell, separator, cells == 1);
+    }
+    out.append(u'\n');
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+qsizetype DataTable::columnCount() const
+{
+    qsizetype width = header.size();
+    for (const QStringList &row : rows)
+        width = std::max(width, row.size());
+    return width;
+}
+
+QString DataError::text() const
+{
+    if (!line)
+        return message;
+    return QLatin1String("line ") + QString::number(*line) + QLatin1String(": ") + message;
+}
+
+bool readsAsNumber(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    while (i < t.size() && isDigit(t[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < t.size() && t[i] == u'.') {
+        ++i;
+        while (i < t.size() && isDigit(t[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+            ++i;
+        qsizetype exponent_digits = 0;
+        while (i < t.size() && isDigit(t[i])) {
+            ++i;
+            ++exponent_digits;
+        }
+        if (exponent_digits == 0)
+            return false;
+    }
+    return i == t.size();
+}
+
+ReadResult readData(QByteArrayView bytes, const ReadOptions &options)
+{
+    if (bytes.size() > options.max_size)
+        return tooLarge(options.max_size);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    if (const auto bad = firstInvalidUtf8(bytes))
+        return DataError{lineOfOffset(bytes, *bad), QLatin1String("cannot read the file as UTF-8")};
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+        return DataError{lineOfOffset(bytes, nul),
+                         QLatin1String("the file holds a NUL character, it is not a text file")};
+    const QString text = QString::fromUtf8(bytes);
+    return parseText(text, options);
+}
+
+ReadResult readData(QIODevice &device, const ReadOptions &options)
+{
+    if (!device.isReadable())
+        return DataError{std::nullopt, QLatin1String("the file is not open for reading")};
+    if (!device.isSequential() && device.size() - device.pos() > options.max_size)
+        return tooLarge(options.max_size);
+    QByteArray bytes;
+    constexpr qint64 chunk = qint64(1) << 20;
+    for (;;) {
+        const qint64 room = std::min(chunk, options.max_size + 1 - bytes.size());
+        const qsizetype old_size = bytes.size();
+        bytes.resize(old_size + room);
+        const qint64 got = device.read(bytes.data() + old_size, room);
+        if (got < 0)
+            return DataError{std::nullopt,
+                             QLatin1String("cannot read the file: ") + device.errorString()};
+        bytes.resize(old_size + got);
+        if (bytes.size() > options.max_size)
+            return tooLarge(options.max_size);
+        if (got == 0)
+            break;
+    }
+    return readData(QByteArrayView(bytes), options);
+}
+
+ReadResult readFile(const QString &path, const ReadOptions &options)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return DataError{std::nullopt, QLatin1String("cannot open the file: ") + file.errorString()};
+    return readData(file, options);
+}
+
+QChar separatorForPath(QStringView path)
+{
+    if (path.endsWith(u".tsv", Qt::CaseInsensitive) || path.endsWith(u".txt", Qt::CaseInsensitive))
+        return tab;
+    return u',';
+}
+
+QByteArray writeData(const DataTable &table, QChar separator)
+{
+    const qsizetype width = table.columnCount();
+    QString out;
+    if (!table.header.isEmpty())
+        appendRow(out, table.header, width, separator);
+    for (const QStringList &row : table.rows)
+        appendRow(out, row, width, separator);
+    return out.toUtf8();
+}
+
+std::optional<DataError> writeFile(const QString &path, const DataTable &table, QChar separator)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return DataError{std::nullopt, QLatin1String("cannot write the file: ") + file.errorString()};
+    const QByteArray bytes = writeData(table, separator);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return DataError{std::nullopt, QLatin1String("cannot write the file: ") + file.errorString()};
+    return std::nullopt;
+}
+
+} // namespace dataio
