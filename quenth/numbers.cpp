@@ -1,0 +1,357 @@
+// The number texts of quenth: reading a cell's text as a number, the shortest round-trip text of a
+// double, and the fixed / scientific display texts. Everything goes through std::from_chars and
+// std::to_chars, which are exact and never consult a locale.
+
+#include <quenth/quenth.h>
+
+#include <QChar>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace quenth {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+// Walks a UTF-16 text by code points, so that digits and white space outside the Basic
+// Multilingual Plane (surrogate pairs) are seen as the characters they are.
+class CodePointCursor {
+public:
+    CodePointCursor(const QChar *begin, const QChar *end) : m_pos(begin), m_end(end) {}
+
+    bool atEnd() const { return m_pos == m_end; }
+    char32_t peek() const { return decode().first; }
+    void advance() { m_pos += decode().second; }
+    const QChar *position() const { return m_pos; }
+
+private:
+    std::pair<char32_t, int> decode() const
+    {
+        const char16_t unit = m_pos->unicode();
+        if (QChar::isHighSurrogate(unit) && m_pos + 1 != m_end && m_pos[1].isLowSurrogate())
+            return {QChar::surrogateToUcs4(unit, m_pos[1].unicode()), 2};
+        return {unit, 1};
+    }
+
+    const QChar *m_pos;
+    const QChar *m_end;
+};
+
+// The value 0..9 of a decimal digit of any script (general category Nd), or -1.
+int decimalDigitValue(char32_t c)
+{
+    if (c >= U'0' && c <= U'9')
+        return int(c - U'0');
+    if (c < 0x80)
+        return -1;
+    if (QChar::category(c) != QChar::Number_DecimalDigit)
+        return -1;
+    return QChar::digitValue(c);
+}
+
+bool isUnicodeSpace(char32_t c)
+{
+    return QChar::isSpace(c);
+}
+
+// The text between the leading and the trailing white space.
+QStringView trimUnicodeSpace(QStringView text)
+{
+    const QChar *begin = text.data();
+    const QChar *end = begin + text.size();
+    CodePointCursor front(begin, end);
+    while (!front.atEnd() && isUnicodeSpace(front.peek()))
+        front.advance();
+    begin = front.position();
+    while (end != begin) {
+        const QChar *last = end - 1;
+        if (last->isLowSurrogate() && last != begin && last[-1].isHighSurrogate())
+            --last;
+        CodePointCursor back(last, end);
+        if (!isUnicodeSpace(back.peek()))
+            break;
+        end = last;
+    }
+    return QStringView(begin, end);
+}
+
+bool equalsAsciiIgnoringCase(QStringView text, QLatin1String word)
+{
+    if (text.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char16_t lower = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+        if (lower != char16_t(word[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+// A numeral rewritten in ASCII for std::from_chars, plus what is needed to tell overflow from
+// underflow when from_chars reports the value out of range.
+struct AsciiNumeral {
+    std::string text;
+    bool hasNonZeroDigit = false;
+    // Decimal order of magnitude of the first non-zero mantissa digit, before the exponent.
+    std::int64_t mantissaOrder = 0;
+    std::int64_t exponent = 0;
+};
+
+// Reads a run of digits, single underscores allowed between two digits, handing each digit's
+// value to `onDigit`. Returns the count of digits read, or -1 when an underscore stands anywhere
+// else (first, last, doubled).
+template <typename OnDigit>
+qsizetype readDigitRun(CodePointCursor &cursor, OnDigit onDigit)
+{
+    qsizetype count = 0;
+    while (!cursor.atEnd()) {
+        const char32_t c = cursor.peek();
+        if (c == U'_') {
+            if (count == 0)
+                return -1;
+            cursor.advance();
+            if (cursor.atEnd() || decimalDigitValue(cursor.peek()) < 0)
+                return -1;
+            continue;
+        }
+        const int digit = decimalDigitValue(c);
+        if (digit < 0)
+            break;
+        onDigit(digit);
+        ++count;
+        cursor.advance();
+    }
+    return count;
+}
+
+std::optional<AsciiNumeral> rewriteNumeral(CodePointCursor &cursor)
+{
+    AsciiNumeral numeral;
+    numeral.text.reserve(32);
+    std::int64_t integerDigitsAfterLeadingZeros = 0;
+    std::int64_t fractionLeadingZeros = 0;
+    bool inFraction = false;
+
+    auto mantissaDigit = [&](int digit) {
+        if (digit != 0 && !numeral.hasNonZeroDigit) {
+            numeral.hasNonZeroDigit = true;
+            if (inFraction)
+                numeral.mantissaOrder = -(fractionLeadingZeros + 1);
+        }
+        if (numeral.hasNonZeroDigit && !inFraction)
+            ++integerDigitsAfterLeadingZeros;
+        if (!numeral.hasNonZeroDigit && inFraction)
+            ++fractionLeadingZeros;
+        numeral.text.push_back(char('0' + digit));
+    };
+
+    const qsizetype integerDigits = readDigitRun(cursor, mantissaDigit);
+    if (integerDigits < 0)
+        return std::nullopt;
+    if (integerDigits == 0)
+        numeral.text.push_back('0');
+    qsizetype fractionDigits = 0;
+    if (!cursor.atEnd() && cursor.peek() == U'.') {
+        cursor.advance();
+        numeral.text.push_back('.');
+        inFraction = true;
+        fractionDigits = readDigitRun(cursor, mantissaDigit);
+        if (fractionDigits < 0)
+            return std::nullopt;
+    }
+    if (integerDigits == 0 && fractionDigits == 0)
+        return std::nullopt;
+    if (numeral.hasNonZeroDigit && integerDigitsAfterLeadingZeros > 0)
+        numeral.mantissaOrder = integerDigitsAfterLeadingZeros - 1;
+
+    if (!cursor.atEnd() && (cursor.peek() == U'e' || cursor.peek() == U'E')) {
+        cursor.advance();
+        numeral.text.push_back('e');
+        bool negative = false;
+        if (!cursor.atEnd() && (cursor.peek() == U'+' || cursor.peek() == U'-')) {
+            negative = cursor.peek() == U'-';
+            numeral.text.push_back(char(cursor.peek()));
+            cursor.advance();
+        }
+        // Saturate far beyond any double's range; the text keeps every digit for from_chars.
+        constexpr std::int64_t saturation = std::int64_t(1) << 40;
+        const qsizetype exponentDigits = readDigitRun(cursor, [&](int digit) {
+            numeral.exponent = std::min(saturation, numeral.exponent * 10 + digit);
+            numeral.text.push_back(char('0' + digit));
+        });
+        if (exponentDigits <= 0)
+            return std::nullopt;
+        if (negative)
+            numeral.exponent = -numeral.exponent;
+    }
+    return numeral;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+QString latin1ToQString(const char *begin, const char *end)
+{
+    return QString::fromLatin1(begin, qsizetype(end - begin));
+}
+
+std::optional<QString> nonFiniteText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+    return std::nullopt;
+}
+
+// C's "%e" writes at least two exponent digits; make sure of that whatever the library gives.
+void padExponentToTwoDigits(std::string &text)
+{
+    const auto e = text.find('e');
+    if (e == std::string::npos)
+        return;
+    const std::size_t digitsStart = e + 2; // after "e" and the sign
+    if (text.size() == digitsStart + 1)
+        text.insert(digitsStart, 1, '0');
+}
+
+// Beyond these counts of decimals every further digit of a double's exact value is zero:
+// a double has at most 1074 binary, hence decimal, fraction digits, and at most 767 significant
+// decimal digits. Larger precisions are produced by appending zeros.
+constexpr int maxExactFixedDecimals = 1100;
+constexpr int maxExactScientificDecimals = 800;
+
+} // namespace
+
+std::optional<double> read_number(QStringView text)
+{
+    const QStringView trimmed = trimUnicodeSpace(text);
+    CodePointCursor cursor(trimmed.data(), trimmed.data() + trimmed.size());
+    if (cursor.atEnd())
+        return std::nullopt;
+
+    bool negative = false;
+    if (cursor.peek() == U'+' || cursor.peek() == U'-') {
+        negative = cursor.peek() == U'-';
+        cursor.advance();
+    }
+    const QStringView rest(cursor.position(), trimmed.data() + trimmed.size());
+    const double sign = negative ? -1.0 : 1.0;
+    if (equalsAsciiIgnoringCase(rest, QLatin1String("inf"))
+        || equalsAsciiIgnoringCase(rest, QLatin1String("infinity")))
+        return sign * std::numeric_limits<double>::infinity();
+    if (equalsAsciiIgnoringCase(rest, QLatin1String("nan")))
+        return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
+
+    const std::optional<AsciiNumeral> numeral = rewriteNumeral(cursor);
+    if (!numeral || !cursor.atEnd())
+        return std::nullopt;
+
+    double magnitude = 0.0;
+    const char *first = numeral->text.data();
+    const char *last = first + numeral->text.size();
+    const auto [end, error] = std::from_chars(first, last, magnitude, std::chars_format::general);
+    if (error == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone out of range: decide by the order of magnitude.
+        const bool overflow = numeral->hasNonZeroDigit && numeral->mantissaOrder + numeral->exponent > 0;
+        magnitude = overflow ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (error != std::errc() || end != last) {
+        return std::nullopt;
+    }
+    return negative ? -magnitude : magnitude;
+}
+
+QString shortest_number_text(double value)
+{
+    if (auto special = nonFiniteText(value))
+        return *special;
+
+    // The shortest round-trip digits in the form [-]d[.ddd]e±XX.
+    std::array<char, 64> buffer;
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                            std::chars_format::scientific);
+    Q_ASSERT(error == std::errc());
+    const char *p = buffer.data();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    const char *ePos = std::find(p, static_cast<const char *>(end), 'e');
+    std::array<char, 24> digits;
+    int digitCount = 0;
+    for (const char *q = p; q != ePos; ++q) {
+        if (*q != '.')
+            digits[digitCount++] = *q;
+    }
+    int exponent = 0;
+    std::from_chars(ePos[1] == '+' ? ePos + 2 : ePos + 1, end, exponent);
+
+    std::string out;
+    out.reserve(32);
+    if (negative)
+        out.push_back('-');
+    if (exponent >= -4 && exponent <= 15) {
+        if (exponent < 0) {
+            out.append("0.");
+            out.append(std::size_t(-exponent - 1), '0');
+            out.append(digits.data(), std::size_t(digitCount));
+        } else {
+            const int integerDigits = exponent + 1;
+            for (int i = 0; i < integerDigits; ++i)
+                out.push_back(i < digitCount ? digits[i] : '0');
+            out.push_back('.');
+            if (digitCount > integerDigits)
+                out.append(digits.data() + integerDigits, std::size_t(digitCount - integerDigits));
+            else
+                out.push_back('0');
+        }
+    } else {
+        out.push_back(digits[0]);
+        if (digitCount > 1) {
+            out.push_back('.');
+            out.append(digits.data() + 1, std::size_t(digitCount - 1));
+        }
+        out.append(ePos, std::size_t(end - ePos));
+        padExponentToTwoDigits(out);
+    }
+    return latin1ToQString(out.data(), out.data() + out.size());
+}
+
+QString format_number(double value, int dec, bool sci)
+{
+    if (dec < 0)
+        throw std::invalid_argument("format_number: the count of decimals must not be negative");
+    if (auto special = nonFiniteText(value))
+        return *special;
+
+    const int exactDecimals = std::min(dec, sci ? maxExactScientificDecimals : maxExactFixedDecimals);
+    // Sign, up to 309 integer digits, the point, the decimals and an exponent of up to 5 chars.
+    std::string out(std::size_t(exactDecimals) + 330, '\0');
+    const auto [end, error] = std::to_chars(out.data(), out.data() + out.size(), value,
+                                            sci ? std::chars_format::scientific : std::chars_format::fixed,
+                                            exactDecimals);
+    if (error != std::errc())
+        throw std::runtime_error("format_number: buffer too small");
+    out.resize(std::size_t(end - out.data()));
+
+    if (sci)
+        padExponentToTwoDigits(out);
+    if (dec > exactDecimals) {
+        const std::size_t zeros = std::size_t(dec - exactDecimals);
+        const std::size_t at = sci ? out.find('e') : out.size();
+        out.insert(at, zeros, '0');
+    }
+    return latin1ToQString(out.data(), out.data() + out.size());
+}
+
+} // namespace quenth
