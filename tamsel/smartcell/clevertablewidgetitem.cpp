@@ -1,0 +1,504 @@
+#include <tamsel/smartcell/clevertablewidgetitem.h>
+
+#include <quenth/quenth.h>
+
+#include <QDebug>
+#include <QLoggingCategory>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+const QLatin1String errorPrefix("#ERR: ");
+
+bool isAsciiLetter(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+bool isAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isAsciiLetterOrDigit(char16_t c)
+{
+    return isAsciiLetter(c) || isAsciiDigit(c);
+}
+
+char16_t asciiUpper(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+}
+
+// A formula is a text whose first character after leading white space is "=". Trailing white
+// space cannot change that, so looking from the front is enough.
+bool isFormulaText(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return c == u'=';
+    }
+    return false;
+}
+
+// Qt's debug channel is filtered per category; build trace texts only when they will be shown.
+bool traceEnabled()
+{
+    return QLoggingCategory::defaultCategory()->isDebugEnabled();
+}
+
+void trace(const QString &line)
+{
+    qDebug().noquote() << line;
+}
+
+QString printedNameList(const QStringList &names)
+{
+    QString out = QStringLiteral("[");
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            out += QLatin1String(", ");
+        out += u'"';
+        for (const QChar c : names[i]) {
+            if (c == u'"' || c == u'\\')
+                out += u'\\';
+            out += c;
+        }
+        out += u'"';
+    }
+    out += u']';
+    return out;
+}
+
+QString decimalText(std::int64_t n)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
+    return QString::fromLatin1(buffer, qsizetype(result.ptr - buffer));
+}
+
+// The text of a referenced cell: a formula cell is read through its own text() (its unformatted
+// result), any other item through QTableWidgetItem::text().
+QString referencedText(const QTableWidgetItem &item)
+{
+    if (const auto *clever = dynamic_cast<const CleverTableWidgetItem *>(&item))
+        return clever->text();
+    return item.text();
+}
+
+// The text that stands for a referenced number in the expression. Negative numbers go in
+// parentheses so that each stays one operand: with A1 = -2, "A1^2" must become "(-2.0)^2".
+QString operandText(double number)
+{
+    const QString text = quenth::shortest_number_text(number);
+    if (text.startsWith(u'-'))
+        return u'(' + text + u')';
+    return text;
+}
+
+// Name characters of the normalised expression: a name is a letter followed by letters, digits
+// and underscores, so an occurrence bordered by any of these is part of a longer name.
+bool isExpressionNameChar(char16_t c)
+{
+    return isAsciiLetterOrDigit(c) || c == u'_';
+}
+
+// Replaces every whole-name occurrence of `name` in `expression` by `replacement`, left to right.
+// An occurrence directly after "." or directly before "(" is a function name (np.log10(...)),
+// never a cell reference, and stays.
+QString replaceWholeName(const QString &expression, const QString &name, const QString &replacement)
+{
+    const qsizetype n = name.size();
+    if (n == 0)
+        return expression;
+    QString out;
+    qsizetype copiedUpTo = 0;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = expression.indexOf(name, from, Qt::CaseSensitive);
+        if (at < 0)
+            break;
+        const qsizetype after = at + n;
+        const char16_t before = at > 0 ? expression[at - 1].unicode() : u' ';
+        const char16_t next = after < expression.size() ? expression[after].unicode() : u' ';
+        const bool wholeName = !isExpressionNameChar(before) && !isExpressionNameChar(next);
+        const bool functionName = before == u'.' || next == u'(';
+        if (!wholeName || functionName) {
+            from = at + 1;
+            continue;
+        }
+        if (out.isNull())
+            out.reserve(expression.size() + 16);
+        out += QStringView(expression).mid(copiedUpTo, at - copiedUpTo);
+        out += replacement;
+        copiedUpTo = after;
+        from = after;
+    }
+    if (out.isNull())
+        return expression;
+    out += QStringView(expression).mid(copiedUpTo);
+    return out;
+}
+
+// Case-insensitive equality of `pattern` with the same count of units at `text`.
+bool matchesIgnoringCase(QStringView text, QStringView pattern)
+{
+    if (text.size() < pattern.size())
+        return false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const char16_t a = text[i].unicode();
+        const char16_t b = pattern[i].unicode();
+        if (a == b)
+            continue;
+        if (a < 0x80 && b < 0x80) {
+            if (asciiUpper(a) != asciiUpper(b))
+                return false;
+        } else if (QChar::toCaseFolded(a) != QChar::toCaseFolded(b)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Orders texts by Unicode code point. UTF-16 code units order differently only where surrogates
+// (U+D800..U+DFFF, standing for U+10000 and up) meet units of U+E000..U+FFFF; lifting the
+// surrogates above that range gives code point order.
+char32_t codePointOrderKey(char16_t unit)
+{
+    if (unit >= 0xE000)
+        return char32_t(unit) - 0x800;
+    if (unit >= 0xD800)
+        return char32_t(unit) + 0x2000;
+    return unit;
+}
+
+bool lessByCodePoint(const QString &a, const QString &b)
+{
+    return std::lexicographical_compare(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                                        [](QChar x, QChar y) {
+                                            return codePointOrderKey(x.unicode()) < codePointOrderKey(y.unicode());
+                                        });
+}
+
+std::optional<int> shiftedIndex(int index, int offset)
+{
+    const std::int64_t shifted = std::int64_t(index) + offset;
+    if (shifted < 0 || shifted > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(shifted);
+}
+
+// The digit value of a decimal digit of any script (general category Nd), or -1.
+int decimalDigitValue(char32_t c)
+{
+    if (c >= U'0' && c <= U'9')
+        return int(c - U'0');
+    if (c < 0x80 || QChar::category(c) != QChar::Number_DecimalDigit)
+        return -1;
+    return QChar::digitValue(c);
+}
+
+} // namespace
+
+CleverTableWidgetItem::CleverTableWidgetItem(const QString &text)
+    : QTableWidgetItem(text),
+      _raw_data(text),
+      is_formula(false),
+      formula(),
+      args(),
+      result(),
+      value(),
+      format(false),
+      sci(false),
+      dec()
+{
+    setText(text);
+}
+
+void CleverTableWidgetItem::setFormat(int dec, bool sci)
+{
+    this->format = true;
+    this->sci = sci;
+    this->dec = dec;
+
+    std::optional<double> number;
+    if (is_formula)
+        number = value;
+    else
+        number = quenth::read_number(rawText());
+    if (!number)
+        return;
+    if (dec < 0)
+        throw std::invalid_argument("CleverTableWidgetItem::setFormat: the count of decimals must not be negative");
+    setDisplayText(quenth::format_number(*number, dec, sci));
+}
+
+void CleverTableWidgetItem::clearFormat()
+{
+    format = false;
+    sci = false;
+    dec.reset();
+    const QString raw = _raw_data;
+    setText(raw);
+}
+
+std::optional<CleverTableWidgetItem::CellIndex> CleverTableWidgetItem::label2index(const QString &label) const
+{
+    // Column letters, read as bijective base 26; the run is taken whole.
+    const QChar *p = label.constData();
+    const QChar *const end = p + label.size();
+    constexpr std::int64_t indexLimit = std::int64_t(std::numeric_limits<int>::max()) + 1;
+    std::int64_t column = 0;
+    bool columnFits = true;
+    const QChar *const lettersStart = p;
+    while (p != end && isAsciiLetter(p->unicode())) {
+        if (columnFits) {
+            column = column * 26 + (asciiUpper(p->unicode()) - u'A' + 1);
+            columnFits = column <= indexLimit;
+        }
+        ++p;
+    }
+    if (p == lettersStart)
+        return std::nullopt;
+
+    // The row number: decimal digits of any script, outside the BMP as surrogate pairs.
+    std::int64_t rowNumber = 0;
+    bool rowFits = true;
+    const QChar *const digitsStart = p;
+    while (p != end) {
+        const char16_t unit = p->unicode();
+        int digit;
+        int width = 1;
+        if (isAsciiDigit(unit)) {
+            digit = unit - u'0';
+        } else if (QChar::isHighSurrogate(unit) && p + 1 != end && p[1].isLowSurrogate()) {
+            digit = decimalDigitValue(QChar::surrogateToUcs4(unit, p[1].unicode()));
+            width = 2;
+        } else {
+            digit = decimalDigitValue(unit);
+        }
+        if (digit < 0)
+            break;
+        if (rowFits) {
+            rowNumber = rowNumber * 10 + digit;
+            rowFits = rowNumber <= indexLimit;
+        }
+        p += width;
+    }
+    if (p == digitsStart)
+        return std::nullopt;
+    // A label beyond the range of int names no cell; it must never wrap into another one.
+    if (!columnFits || !rowFits)
+        return std::nullopt;
+    return CellIndex{int(rowNumber - 1), int(column - 1)};
+}
+
+std::optional<QString> CleverTableWidgetItem::index2label(int row, int col) const
+{
+    if (row < 0 || col < 0)
+        return std::nullopt;
+    char16_t letters[8];
+    int count = 0;
+    for (std::int64_t c = col; c >= 0; c = c / 26 - 1)
+        letters[count++] = char16_t(u'A' + c % 26);
+    std::reverse(letters, letters + count);
+    QString label = QString(reinterpret_cast<const QChar *>(letters), count);
+    label += decimalText(std::int64_t(row) + 1);
+    return label;
+}
+
+std::optional<QString> CleverTableWidgetItem::formulaOffset(int row, int col) const
+{
+    if (!is_formula || !args)
+        return std::nullopt;
+    const QString raw = rawText();
+    if (row == 0 && col == 0)
+        return raw;
+
+    struct Replacement {
+        QString name;
+        QString newLabel;
+    };
+    QStringList sortedArgs = *args;
+    std::sort(sortedArgs.begin(), sortedArgs.end(), lessByCodePoint);
+    QList<Replacement> replacements;
+    replacements.reserve(sortedArgs.size());
+    for (const QString &arg : std::as_const(sortedArgs)) {
+        const std::optional<CellIndex> position = label2index(arg);
+        if (!position)
+            continue;
+        const std::optional<int> newRow = shiftedIndex(position->first, row);
+        const std::optional<int> newCol = shiftedIndex(position->second, col);
+        if (!newRow || !newCol)
+            continue;
+        replacements.append({arg, *index2label(*newRow, *newCol)});
+    }
+    if (replacements.isEmpty())
+        return raw;
+
+    // One pass over the raw text; each reference is moved once, from the label it has there.
+    // The borders are judged on the raw text, so a written label is never looked at again.
+    const QStringView text(raw);
+    QString out;
+    out.reserve(raw.size() + 8);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const bool startsName = i == 0 || !isAsciiLetterOrDigit(text[i - 1].unicode());
+        const Replacement *matched = nullptr;
+        if (startsName) {
+            for (auto it = replacements.crbegin(); it != replacements.crend(); ++it) {
+                const qsizetype n = it->name.size();
+                if (!matchesIgnoringCase(text.mid(i), it->name))
+                    continue;
+                if (i + n < text.size() && isAsciiLetterOrDigit(text[i + n].unicode()))
+                    continue;
+                matched = &*it;
+                break;
+            }
+        }
+        if (matched) {
+            out += matched->newLabel;
+            i += matched->name.size();
+        } else {
+            out += text[i];
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::optional<CleverTableWidgetItem::ResultPair> CleverTableWidgetItem::_calc_formula(const QString &text)
+{
+    if (!is_formula)
+        return std::nullopt;
+
+    auto fail = [this](QString message) {
+        result = std::move(message);
+        value.reset();
+        return ResultPair(*result, std::nullopt);
+    };
+
+    // Trim, then drop the "=" (one code point).
+    QStringView expression = QStringView(text).trimmed();
+    if (!expression.isEmpty()) {
+        const bool pair = expression.size() > 1 && expression[0].isHighSurrogate() && expression[1].isLowSurrogate();
+        expression = expression.mid(pair ? 2 : 1);
+    }
+
+    quenth::Expected<quenth::ParsedExpression> parsed = quenth::parse_expression(expression, false);
+    if (!parsed)
+        return fail(errorPrefix + parsed.error().message);
+    formula = parsed->expression;
+    args = parsed->args;
+    if (traceEnabled())
+        trace(QLatin1String("Parsed formula: ") + *formula + QLatin1String(", args: ") + printedNameList(*args));
+
+    QString calcFormula = *formula;
+    const QTableWidget *table = tableWidget();
+    for (const QString &arg : std::as_const(*args)) {
+        const QString a = arg.toUpper();
+        const std::optional<CellIndex> index = label2index(a);
+        if (!index)
+            return fail(errorPrefix + a + QLatin1String(" is invalid"));
+        const auto [refRow, refCol] = *index;
+        if (refRow == row() && refCol == column())
+            return fail(errorPrefix + a + QLatin1String(" is self-referencing"));
+        if (traceEnabled()) {
+            trace(QLatin1String("label2index(") + a + QLatin1String(") = (") + decimalText(refRow)
+                  + QLatin1String(", ") + decimalText(refCol) + u')');
+        }
+        const QTableWidgetItem *item = table ? table->item(refRow, refCol) : nullptr;
+        if (!item)
+            return fail(errorPrefix + a + QLatin1String(" is empty"));
+        const std::optional<double> number = quenth::read_number(referencedText(*item));
+        if (!number)
+            return fail(errorPrefix + a + QLatin1String(" is not a value"));
+        calcFormula = replaceWholeName(calcFormula, arg, operandText(*number));
+    }
+
+    const quenth::Expected<double> evaluated = quenth::evaluate(calcFormula);
+    if (!evaluated)
+        return fail(errorPrefix + evaluated.error().message);
+    value = *evaluated;
+    result = quenth::shortest_number_text(*evaluated);
+    return ResultPair(*result, value);
+}
+
+void CleverTableWidgetItem::setText(const QString &text)
+{
+    _raw_data = text;
+    if (isFormulaText(text)) {
+        is_formula = true;
+        const std::optional<ResultPair> outcome = _calc_formula(text);
+        setEditText(text);
+        setDisplayText(outcome ? outcome->first : QString());
+    } else {
+        is_formula = false;
+        formula.reset();
+        args.reset();
+        result.reset();
+        value.reset();
+        setEditText(text);
+        setDisplayText(text);
+    }
+    if (format)
+        setFormat(dec.value_or(0), sci);
+}
+
+void CleverTableWidgetItem::setRawText(const QString &raw_text)
+{
+    _raw_data = raw_text;
+}
+
+void CleverTableWidgetItem::setDisplayText(const QString &display_text)
+{
+    QTableWidgetItem::setData(Qt::DisplayRole, display_text);
+}
+
+std::optional<CleverTableWidgetItem::ResultPair> CleverTableWidgetItem::formulaResult() const
+{
+    if (!is_formula)
+        return std::nullopt;
+    return ResultPair(result.value_or(QString()), value);
+}
+
+QString CleverTableWidgetItem::text() const
+{
+    if (is_formula)
+        return result.value_or(QString());
+    return _raw_data;
+}
+
+void CleverTableWidgetItem::setEditText(const QString &edit_text)
+{
+    QTableWidgetItem::setData(Qt::EditRole, edit_text);
+}
+
+QString CleverTableWidgetItem::editText() const
+{
+    return QTableWidgetItem::data(Qt::EditRole).toString();
+}
+
+std::optional<QString> CleverTableWidgetItem::formulaText() const
+{
+    if (!is_formula)
+        return std::nullopt;
+    return formula;
+}
+
+QString CleverTableWidgetItem::rawText() const
+{
+    return _raw_data;
+}
+
+QVariant CleverTableWidgetItem::displayText() const
+{
+    return QTableWidgetItem::data(Qt::DisplayRole);
+}
