@@ -1,0 +1,879 @@
+// The lexer and the recursive-descent parser of the expression language, and the two closed
+// entry points parse_expression and evaluate.
+//
+// One parser serves three purposes through a "sink" that receives the grammar's actions:
+// collecting names (parse_expression), computing the value on the fly (evaluate) and building
+// the tree of a Program. Parsing never recurses deeper than a constant times max_depth: every
+// construct that nests (parentheses, unary signs, powers, calls) passes through enter().
+
+#include "expression_p.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <array>
+#include <charconv>
+#include <string>
+
+namespace quenth {
+namespace detail {
+
+namespace {
+
+constexpr std::array<FuncInfo, 19> functionTable{{
+    {QLatin1String("sin"), 1},   {QLatin1String("cos"), 1},   {QLatin1String("tan"), 1},
+    {QLatin1String("asin"), 1},  {QLatin1String("acos"), 1},  {QLatin1String("atan"), 1},
+    {QLatin1String("sinh"), 1},  {QLatin1String("cosh"), 1},  {QLatin1String("tanh"), 1},
+    {QLatin1String("exp"), 1},   {QLatin1String("log"), 1},   {QLatin1String("log10"), 1},
+    {QLatin1String("log2"), 1},  {QLatin1String("sqrt"), 1},  {QLatin1String("abs"), 1},
+    {QLatin1String("floor"), 1}, {QLatin1String("ceil"), 1},  {QLatin1String("pow"), 2},
+    {QLatin1String("atan2"), 2},
+}};
+
+constexpr char16_t toLowerAscii(char16_t c) noexcept
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+constexpr bool isAsciiLetter(char16_t c) noexcept
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+constexpr bool isAsciiDigit(char16_t c) noexcept
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Compares an identifier with a lower-case ASCII word, ignoring the identifier's letter case.
+bool equalsLowerWord(QStringView id, QLatin1String word) noexcept
+{
+    if (id.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < id.size(); ++i) {
+        if (toLowerAscii(id[i].unicode()) != char16_t(uchar(word[i].toLatin1())))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const FuncInfo &funcInfo(Func f) noexcept
+{
+    return functionTable[std::size_t(f)];
+}
+
+std::optional<Func> findFunction(QStringView name) noexcept
+{
+    if (name.size() < 3 || name.size() > 5)
+        return std::nullopt;
+    for (std::size_t i = 0; i < functionTable.size(); ++i) {
+        if (equalsLowerWord(name, functionTable[i].name))
+            return Func(i);
+    }
+    return std::nullopt;
+}
+
+QString faultMessage(Fault fault, Func f)
+{
+    const QString name = QString(funcInfo(f).name);
+    switch (fault) {
+    case Fault::None:
+        break;
+    case Fault::DivisionByZero:
+        return QStringLiteral("division by zero");
+    case Fault::NegativeRoot:
+        return QStringLiteral("sqrt of a negative number");
+    case Fault::LogOfZero:
+        return name + QLatin1String(" of zero");
+    case Fault::LogOfNegative:
+        return name + QLatin1String(" of a negative number");
+    case Fault::OutsideUnitRange:
+        return name + QLatin1String(" of a number outside [-1, 1]");
+    case Fault::ZeroToNegativePower:
+        return QStringLiteral("zero raised to a negative power");
+    case Fault::NegativeToFractionalPower:
+        return QStringLiteral("negative number raised to a non-integer power");
+    case Fault::NotFinite:
+        return QStringLiteral("result is not a finite number");
+    }
+    return QString();
+}
+
+namespace {
+
+// ---- Lexer ----------------------------------------------------------------------------------
+
+enum class Tok : std::uint8_t { End, Number, Name, Plus, Minus, Star, Slash, Caret, LParen, RParen, Comma, Bad };
+
+struct Token {
+    Tok kind = Tok::End;
+    qsizetype pos = 0; // source span of the whole token, "np." prefix included
+    qsizetype len = 0;
+    qsizetype namePos = 0; // Name: the identifier after any "np." prefix
+    qsizetype nameLen = 0;
+    bool prefixed = false; // Name written with "np."
+    bool tooLarge = false; // Number beyond the range of a double
+    double number = 0.0;
+};
+
+bool isWhiteSpace(char16_t c) noexcept
+{
+    if (c == u' ' || (c >= u'\t' && c <= u'\r'))
+        return true;
+    return c >= 0x80 && QChar::isSpace(c);
+}
+
+// Reads a decimal numeral already checked against the grammar. The text is ASCII, so it is
+// narrowed and handed to std::from_chars, which is exact and ignores the locale.
+double readNumeral(QStringView numeral, bool &tooLarge)
+{
+    std::array<char, 64> small{};
+    std::string large;
+    char *buffer = small.data();
+    if (numeral.size() > qsizetype(small.size())) {
+        large.resize(std::size_t(numeral.size()));
+        buffer = large.data();
+    }
+    for (qsizetype i = 0; i < numeral.size(); ++i)
+        buffer[i] = char(numeral[i].unicode());
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(buffer, buffer + numeral.size(), value);
+    Q_UNUSED(end);
+    tooLarge = false;
+    if (ec != std::errc::result_out_of_range)
+        return value;
+
+    // Out of range: the value is either above the largest double or below the smallest one.
+    // The decimal exponent of the first significant digit tells which.
+    qsizetype i = 0;
+    qsizetype integerDigits = 0;
+    qsizetype zerosAfterPoint = 0;
+    bool inFraction = false;
+    bool significant = false;
+    for (; i < numeral.size(); ++i) {
+        const char16_t c = numeral[i].unicode();
+        if (c == u'.') {
+            inFraction = true;
+        } else if (isAsciiDigit(c)) {
+            if (c != u'0')
+                significant = true;
+            if (!inFraction && significant)
+                ++integerDigits;
+            else if (inFraction && !significant)
+                ++zerosAfterPoint;
+        } else {
+            break; // the exponent part
+        }
+    }
+    long long exponent = 0;
+    if (i < numeral.size()) {
+        ++i;
+        bool negative = false;
+        if (numeral[i] == u'+' || numeral[i] == u'-')
+            negative = numeral[i++] == u'-';
+        for (; i < numeral.size(); ++i) {
+            if (exponent < 1'000'000'000)
+                exponent = exponent * 10 + (numeral[i].unicode() - u'0');
+        }
+        if (negative)
+            exponent = -exponent;
+    }
+    const long long leading = integerDigits > 0 ? integerDigits - 1 : -1 - zerosAfterPoint;
+    tooLarge = significant && leading + exponent >= 0;
+    return 0.0; // underflow reads as zero
+}
+
+class Lexer {
+public:
+    explicit Lexer(QStringView text) : m_text(text) {}
+
+    void next(Token &t)
+    {
+        const char16_t *s = m_text.utf16();
+        const qsizetype n = m_text.size();
+        qsizetype i = m_pos;
+        while (i < n && isWhiteSpace(s[i]))
+            ++i;
+        t = Token();
+        t.pos = i;
+        if (i == n) {
+            t.kind = Tok::End;
+            m_pos = i;
+            return;
+        }
+        const char16_t c = s[i];
+        if (isAsciiDigit(c) || (c == u'.' && i + 1 < n && isAsciiDigit(s[i + 1]))) {
+            i = scanNumber(i);
+            t.kind = Tok::Number;
+            t.len = i - t.pos;
+            t.number = readNumeral(m_text.sliced(t.pos, t.len), t.tooLarge);
+        } else if (isAsciiLetter(c)) {
+            i = scanIdentifier(i);
+            t.kind = Tok::Name;
+            t.namePos = t.pos;
+            t.nameLen = i - t.pos;
+            if (t.nameLen == 2 && toLowerAscii(s[t.pos]) == u'n' && toLowerAscii(s[t.pos + 1]) == u'p'
+                && i + 1 < n && s[i] == u'.' && isAsciiLetter(s[i + 1])) {
+                t.prefixed = true;
+                t.namePos = i + 1;
+                i = scanIdentifier(i + 1);
+                t.nameLen = i - t.namePos;
+            }
+            t.len = i - t.pos;
+        } else {
+            t.len = 1;
+            switch (c) {
+            case u'+': t.kind = Tok::Plus; break;
+            case u'-': t.kind = Tok::Minus; break;
+            case u'/': t.kind = Tok::Slash; break;
+            case u'^': t.kind = Tok::Caret; break;
+            case u'(': t.kind = Tok::LParen; break;
+            case u')': t.kind = Tok::RParen; break;
+            case u',': t.kind = Tok::Comma; break;
+            case u'*':
+                if (i + 1 < n && s[i + 1] == u'*') {
+                    t.kind = Tok::Caret;
+                    t.len = 2;
+                } else {
+                    t.kind = Tok::Star;
+                }
+                break;
+            default:
+                t.kind = Tok::Bad;
+                if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1]))
+                    t.len = 2;
+                break;
+            }
+            i += t.len;
+        }
+        m_pos = i;
+    }
+
+private:
+    qsizetype scanDigits(qsizetype i) const noexcept
+    {
+        const char16_t *s = m_text.utf16();
+        while (i < m_text.size() && isAsciiDigit(s[i]))
+            ++i;
+        return i;
+    }
+
+    qsizetype scanNumber(qsizetype i) const noexcept
+    {
+        const char16_t *s = m_text.utf16();
+        const qsizetype n = m_text.size();
+        i = scanDigits(i);
+        if (i + 1 < n && s[i] == u'.' && isAsciiDigit(s[i + 1]))
+            i = scanDigits(i + 1);
+        if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+            qsizetype j = i + 1;
+            if (j < n && (s[j] == u'+' || s[j] == u'-'))
+                ++j;
+            if (j < n && isAsciiDigit(s[j]))
+                i = scanDigits(j);
+        }
+        return i;
+    }
+
+    qsizetype scanIdentifier(qsizetype i) const noexcept
+    {
+        const char16_t *s = m_text.utf16();
+        while (i < m_text.size() && (isAsciiLetter(s[i]) || isAsciiDigit(s[i]) || s[i] == u'_'))
+            ++i;
+        return i;
+    }
+
+    QStringView m_text;
+    qsizetype m_pos = 0;
+};
+
+// ---- Parser ---------------------------------------------------------------------------------
+
+enum class Mode {
+    Formula, // names are cell references; constants in any letter case
+    Model,   // names are variables; only lower-case pi and e are constants
+    Closed,  // no names at all; constants in any letter case
+};
+
+// A long token shown inside a message is cut short.
+QString quoted(QStringView text)
+{
+    constexpr qsizetype limit = 24;
+    QString out = QStringLiteral("'");
+    if (text.size() > limit) {
+        out += text.first(limit - 4);
+        out += QLatin1String("...");
+    } else {
+        out += text;
+    }
+    out += u'\'';
+    return out;
+}
+
+template <class Sink>
+class Parser {
+public:
+    using Value = typename Sink::Value;
+
+    Parser(QStringView text, Mode mode, Sink &sink, QString *normalised)
+        : m_text(text), m_lexer(text), m_mode(mode), m_sink(sink), m_out(normalised)
+    {
+    }
+
+    std::optional<Error> run(Value &result)
+    {
+        advance();
+        if (m_tok.kind == Tok::End)
+            return Error{QStringLiteral("expression is empty"), std::nullopt};
+        result = parseSum();
+        if (!m_error && m_tok.kind != Tok::End)
+            unexpected();
+        return std::move(m_error);
+    }
+
+private:
+    void advance() { m_lexer.next(m_tok); }
+
+    QStringView source(const Token &t) const { return m_text.sliced(t.pos, t.len); }
+    QStringView identifier(const Token &t) const { return m_text.sliced(t.namePos, t.nameLen); }
+
+    void put(QStringView s)
+    {
+        if (m_out)
+            m_out->append(s);
+    }
+    void put(QLatin1String s)
+    {
+        if (m_out)
+            m_out->append(s);
+    }
+    void put(char16_t c)
+    {
+        if (m_out)
+            m_out->append(QChar(c));
+    }
+
+    Value fail(QString message, qsizetype position)
+    {
+        if (!m_error)
+            m_error = Error{std::move(message), position};
+        return Value{};
+    }
+
+    Value syntaxError(const QString &what, qsizetype position)
+    {
+        return fail(QLatin1String("syntax error at position ") + QString::number(position + 1)
+                        + QLatin1String(": ") + what,
+                    position);
+    }
+
+    Value unexpected()
+    {
+        switch (m_tok.kind) {
+        case Tok::End:
+            return syntaxError(QStringLiteral("unexpected end of expression"), m_tok.pos);
+        case Tok::Number:
+            return syntaxError(QLatin1String("unexpected number ") + quoted(source(m_tok)), m_tok.pos);
+        case Tok::Name:
+            return syntaxError(QLatin1String("unexpected name ") + quoted(source(m_tok)), m_tok.pos);
+        case Tok::Bad:
+            return syntaxError(QLatin1String("unexpected character ") + quoted(source(m_tok)), m_tok.pos);
+        default:
+            return syntaxError(QLatin1String("unexpected ") + quoted(source(m_tok)), m_tok.pos);
+        }
+    }
+
+    Value expectClosing()
+    {
+        if (m_tok.kind == Tok::End)
+            return syntaxError(QStringLiteral("missing ')'"), m_tok.pos);
+        return unexpected();
+    }
+
+    bool enter(qsizetype position)
+    {
+        if (++m_depth > max_depth) {
+            fail(QLatin1String("expression is nested too deeply (more than ") + QString::number(max_depth)
+                     + QLatin1String(" levels)"),
+                 position);
+            return false;
+        }
+        return true;
+    }
+    void leave() { --m_depth; }
+
+    Value parseSum()
+    {
+        Value left = parseProduct();
+        while (!m_error && (m_tok.kind == Tok::Plus || m_tok.kind == Tok::Minus)) {
+            const bool subtract = m_tok.kind == Tok::Minus;
+            const qsizetype position = m_tok.pos;
+            put(subtract ? u'-' : u'+');
+            advance();
+            Value right = parseProduct();
+            if (m_error)
+                break;
+            left = m_sink.add(left, right, subtract, position);
+        }
+        return left;
+    }
+
+    Value parseProduct()
+    {
+        Value left = parseUnary();
+        while (!m_error && (m_tok.kind == Tok::Star || m_tok.kind == Tok::Slash)) {
+            const bool divide = m_tok.kind == Tok::Slash;
+            const qsizetype position = m_tok.pos;
+            put(divide ? u'/' : u'*');
+            advance();
+            Value right = parseUnary();
+            if (m_error)
+                break;
+            left = m_sink.multiply(left, right, divide, position);
+        }
+        return left;
+    }
+
+    Value parseUnary()
+    {
+        if (m_tok.kind != Tok::Plus && m_tok.kind != Tok::Minus)
+            return parsePower();
+        const bool negate = m_tok.kind == Tok::Minus;
+        const qsizetype position = m_tok.pos;
+        if (!enter(position))
+            return Value{};
+        put(negate ? u'-' : u'+');
+        advance();
+        Value operand = parseUnary();
+        leave();
+        if (m_error || !negate)
+            return operand;
+        return m_sink.negate(operand, position);
+    }
+
+    Value parsePower()
+    {
+        Value base = parsePrimary();
+        if (m_error || m_tok.kind != Tok::Caret)
+            return base;
+        const qsizetype position = m_tok.pos;
+        if (!enter(position))
+            return Value{};
+        put(u'^');
+        advance();
+        Value exponent = parseUnary(); // right-associative, and 2^-1 is allowed
+        leave();
+        if (m_error)
+            return Value{};
+        return m_sink.power(base, exponent, position);
+    }
+
+    Value parsePrimary()
+    {
+        switch (m_tok.kind) {
+        case Tok::Number: {
+            if (m_tok.tooLarge)
+                return fail(QLatin1String("the number ") + quoted(source(m_tok)) + QLatin1String(" is too large"),
+                            m_tok.pos);
+            put(source(m_tok));
+            Value v = m_sink.number(m_tok.number, m_tok.pos);
+            advance();
+            return v;
+        }
+        case Tok::Name:
+            return parseName();
+        case Tok::LParen: {
+            if (!enter(m_tok.pos))
+                return Value{};
+            put(u'(');
+            advance();
+            Value v = parseSum();
+            if (m_error)
+                return Value{};
+            if (m_tok.kind != Tok::RParen)
+                return expectClosing();
+            put(u')');
+            advance();
+            leave();
+            return v;
+        }
+        default:
+            return unexpected();
+        }
+    }
+
+    std::optional<Constant> constantOf(QStringView id) const noexcept
+    {
+        if (m_mode == Mode::Model) {
+            if (id == u"pi")
+                return Constant::Pi;
+            if (id == u"e")
+                return Constant::E;
+            return std::nullopt;
+        }
+        if (equalsLowerWord(id, QLatin1String("pi")))
+            return Constant::Pi;
+        if (equalsLowerWord(id, QLatin1String("e")))
+            return Constant::E;
+        return std::nullopt;
+    }
+
+    Value parseName()
+    {
+        const Token name = m_tok;
+        const QStringView id = identifier(name);
+        advance();
+        const std::optional<Func> function = findFunction(id);
+        if (name.prefixed || m_tok.kind == Tok::LParen) {
+            if (!function)
+                return fail(QLatin1String("unknown function ") + quoted(id), name.namePos);
+            if (m_tok.kind != Tok::LParen)
+                return syntaxError(QLatin1String("expected '(' after ") + quoted(source(name)), m_tok.pos);
+            return parseCall(*function, name.pos);
+        }
+        if (function)
+            return syntaxError(QLatin1String("expected '(' after ") + quoted(id), m_tok.pos);
+        if (const std::optional<Constant> constant = constantOf(id)) {
+            put(*constant == Constant::Pi ? QLatin1String("pi") : QLatin1String("e"));
+            return m_sink.constant(*constant, name.pos);
+        }
+        Value v{};
+        if (!m_sink.name(id, name.pos, v))
+            return fail(QLatin1String("unknown name ") + quoted(id), name.pos);
+        put(id);
+        return v;
+    }
+
+    Value arityError(Func f, qsizetype position)
+    {
+        const FuncInfo &info = funcInfo(f);
+        return fail(QLatin1String("function '") + info.name + QLatin1String("' takes ")
+                        + QString::number(info.arity)
+                        + (info.arity == 1 ? QLatin1String(" argument") : QLatin1String(" arguments")),
+                    position);
+    }
+
+    Value parseCall(Func f, qsizetype position)
+    {
+        const int arity = funcInfo(f).arity;
+        if (!enter(m_tok.pos))
+            return Value{};
+        put(QLatin1String("np."));
+        put(funcInfo(f).name);
+        put(u'(');
+        advance();
+        if (m_tok.kind == Tok::RParen)
+            return arityError(f, position);
+        std::array<Value, 2> args{};
+        for (int count = 0;; ++count) {
+            if (count == arity)
+                return arityError(f, position);
+            args[std::size_t(count)] = parseSum();
+            if (m_error)
+                return Value{};
+            if (m_tok.kind != Tok::Comma) {
+                if (count + 1 < arity && m_tok.kind == Tok::RParen)
+                    return arityError(f, position);
+                break;
+            }
+            put(u',');
+            advance();
+        }
+        if (m_tok.kind != Tok::RParen)
+            return expectClosing();
+        put(u')');
+        advance();
+        leave();
+        if (arity == 1)
+            return m_sink.call(f, args[0], position);
+        return m_sink.call(f, args[0], args[1], position);
+    }
+
+    QStringView m_text;
+    Lexer m_lexer;
+    Mode m_mode;
+    Sink &m_sink;
+    QString *m_out;
+    Token m_tok;
+    int m_depth = 0;
+    std::optional<Error> m_error;
+};
+
+// ---- Sinks ----------------------------------------------------------------------------------
+
+struct Nothing {};
+
+// parse_expression: only the names matter.
+class NameSink {
+public:
+    using Value = Nothing;
+
+    explicit NameSink(QStringList &names) : m_names(names) {}
+
+    Value number(double, qsizetype) { return {}; }
+    Value constant(Constant, qsizetype) { return {}; }
+    Value add(Value, Value, bool, qsizetype) { return {}; }
+    Value multiply(Value, Value, bool, qsizetype) { return {}; }
+    Value negate(Value, qsizetype) { return {}; }
+    Value power(Value, Value, qsizetype) { return {}; }
+    Value call(Func, Value, qsizetype) { return {}; }
+    Value call(Func, Value, Value, qsizetype) { return {}; }
+
+    bool name(QStringView id, qsizetype, Value &)
+    {
+        if (isKnown(id))
+            return true;
+        m_names.append(id.toString());
+        if (!m_seen.isEmpty())
+            m_seen.insert(id);
+        return true;
+    }
+
+private:
+    // A short list is searched; a long one (a pasted expression with thousands of names) is
+    // indexed once it grows, so collecting stays linear.
+    bool isKnown(QStringView id)
+    {
+        constexpr qsizetype linearLimit = 16;
+        if (m_seen.isEmpty()) {
+            for (const QString &known : std::as_const(m_names)) {
+                if (known == id)
+                    return true;
+            }
+            if (m_names.size() < linearLimit)
+                return false;
+            for (const QString &known : std::as_const(m_names))
+                m_seen.insert(QStringView(known));
+            return false;
+        }
+        return m_seen.contains(id);
+    }
+
+    QStringList &m_names;
+    QSet<QStringView> m_seen; // views into m_names' strings, which are never modified
+};
+
+// evaluate: computes while parsing. The first arithmetic fault is kept and reported once the
+// whole text has been read, so that a syntax error later in the text takes precedence.
+class ValueSink {
+public:
+    using Value = double;
+
+    Value number(double v, qsizetype) { return v; }
+    Value constant(Constant c, qsizetype) { return c == Constant::Pi ? pi : e; }
+    bool name(QStringView, qsizetype, Value &) { return false; }
+    Value negate(Value v, qsizetype) { return -v; }
+
+    Value add(Value a, Value b, bool subtract, qsizetype position)
+    {
+        double r = 0.0;
+        const Fault fault = checkedAdd(a, b, subtract, r);
+        return check(fault, Func::Sin, position, r);
+    }
+    Value multiply(Value a, Value b, bool divide, qsizetype position)
+    {
+        double r = 0.0;
+        const Fault fault = checkedMultiply(a, b, divide, r);
+        return check(fault, Func::Sin, position, r);
+    }
+    Value power(Value a, Value b, qsizetype position)
+    {
+        double r = 0.0;
+        const Fault fault = checkedPower(a, b, r);
+        return check(fault, Func::Pow, position, r);
+    }
+    Value call(Func f, Value x, qsizetype position)
+    {
+        double r = 0.0;
+        const Fault fault = checkedCall(f, x, r);
+        return check(fault, f, position, r);
+    }
+    Value call(Func f, Value a, Value b, qsizetype position)
+    {
+        double r = 0.0;
+        const Fault fault = checkedCall(f, a, b, r);
+        return check(fault, f, position, r);
+    }
+
+    std::optional<Error> fault() const
+    {
+        if (m_fault == Fault::None)
+            return std::nullopt;
+        return Error{faultMessage(m_fault, m_func), m_position};
+    }
+
+private:
+    Value check(Fault fault, Func f, qsizetype position, double result)
+    {
+        if (fault == Fault::None || m_fault != Fault::None)
+            return result;
+        m_fault = fault;
+        m_func = f;
+        m_position = position;
+        return std::nan("");
+    }
+
+    Fault m_fault = Fault::None;
+    Func m_func = Func::Sin;
+    qsizetype m_position = -1;
+};
+
+// Program::compile: builds the tree.
+class TreeSink {
+public:
+    using Value = std::int32_t;
+
+    TreeSink(Node &node, const QStringList &variables) : m_node(node), m_variables(variables)
+    {
+        constexpr qsizetype linearLimit = 16;
+        if (variables.size() > linearLimit) {
+            for (qsizetype i = variables.size() - 1; i >= 0; --i)
+                m_index.insert(QStringView(variables[i]), std::int32_t(i));
+        }
+    }
+
+    Value number(double v, qsizetype position)
+    {
+        Term t;
+        t.value = v;
+        t.position = position;
+        return add(std::move(t));
+    }
+    Value constant(Constant c, qsizetype position)
+    {
+        Term t;
+        t.value = c == Constant::Pi ? pi : e;
+        t.constant = c;
+        t.position = position;
+        return add(std::move(t));
+    }
+    bool name(QStringView id, qsizetype position, Value &out)
+    {
+        const std::optional<std::int32_t> index = lookUp(id);
+        if (!index)
+            return false;
+        Term t;
+        t.kind = Kind::Variable;
+        t.variable = *index;
+        t.position = position;
+        out = add(std::move(t));
+        return true;
+    }
+    Value negate(Value v, qsizetype position) { return node(Kind::Negate, position, {Operand{v}}); }
+    Value add(Value a, Value b, bool subtract, qsizetype position)
+    {
+        return extend(Kind::Sum, a, Operand{b, subtract, position});
+    }
+    Value multiply(Value a, Value b, bool divide, qsizetype position)
+    {
+        return extend(Kind::Product, a, Operand{b, divide, position});
+    }
+    Value power(Value a, Value b, qsizetype position)
+    {
+        return node(Kind::Power, position, {Operand{a}, Operand{b}});
+    }
+    Value call(Func f, Value x, qsizetype position)
+    {
+        Value v = node(Kind::Call, position, {Operand{x}});
+        m_node.terms[std::size_t(v)].func = f;
+        return v;
+    }
+    Value call(Func f, Value a, Value b, qsizetype position)
+    {
+        Value v = node(Kind::Call, position, {Operand{a}, Operand{b}});
+        m_node.terms[std::size_t(v)].func = f;
+        return v;
+    }
+
+private:
+    std::optional<std::int32_t> lookUp(QStringView id) const
+    {
+        if (!m_index.isEmpty()) {
+            const auto it = m_index.constFind(id);
+            if (it == m_index.cend())
+                return std::nullopt;
+            return it.value();
+        }
+        for (qsizetype i = 0; i < m_variables.size(); ++i) {
+            if (m_variables[i] == id)
+                return std::int32_t(i);
+        }
+        return std::nullopt;
+    }
+
+    Value add(Term t)
+    {
+        m_node.terms.push_back(std::move(t));
+        return std::int32_t(m_node.terms.size() - 1);
+    }
+
+    Value node(Kind kind, qsizetype position, std::vector<Operand> operands)
+    {
+        Term t;
+        t.kind = kind;
+        t.position = position;
+        t.operands = std::move(operands);
+        return add(std::move(t));
+    }
+
+    // a op b appended to a, when a is already a chain of the same kind: the chain evaluates from
+    // left to right, exactly as the nested binary operations would.
+    Value extend(Kind kind, Value a, Operand b)
+    {
+        Term &left = m_node.terms[std::size_t(a)];
+        if (left.kind == kind) {
+            left.operands.push_back(b);
+            return a;
+        }
+        return node(kind, -1, {Operand{a}, b});
+    }
+
+    Node &m_node;
+    const QStringList &m_variables;
+    QHash<QStringView, std::int32_t> m_index;
+};
+
+} // namespace
+
+std::optional<Error> parseTree(QStringView text, const QStringList &variables, Node &node)
+{
+    node.text.reserve(text.size() + 16);
+    TreeSink sink(node, variables);
+    Parser<TreeSink> parser(text, Mode::Model, sink, &node.text);
+    std::int32_t root = -1;
+    if (std::optional<Error> error = parser.run(root))
+        return error;
+    node.root = root;
+    return std::nullopt;
+}
+
+} // namespace detail
+
+Expected<ParsedExpression> parse_expression(QStringView text, bool free_variables)
+{
+    ParsedExpression parsed;
+    parsed.expression.reserve(text.size() + 16);
+    detail::NameSink sink(parsed.args);
+    detail::Parser<detail::NameSink> parser(text, free_variables ? detail::Mode::Model : detail::Mode::Formula,
+                                            sink, &parsed.expression);
+    detail::Nothing result;
+    if (std::optional<Error> error = parser.run(result))
+        return std::move(*error);
+    return parsed;
+}
+
+Expected<double> evaluate(QStringView expression)
+{
+    detail::ValueSink sink;
+    detail::Parser<detail::ValueSink> parser(expression, detail::Mode::Closed, sink, nullptr);
+    double result = 0.0;
+    if (std::optional<Error> error = parser.run(result))
+        return std::move(*error);
+    if (std::optional<Error> fault = sink.fault())
+        return std::move(*fault);
+    return result;
+}
+
+} // namespace quenth
