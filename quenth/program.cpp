@@ -1,0 +1,689 @@
+// Compiled expressions: checked evaluation on the tree, unchecked evaluation on flat postfix
+// code, symbolic differentiation and printing back to text.
+
+#include "expression_p.h"
+
+#include <array>
+#include <charconv>
+#include <memory>
+
+namespace quenth {
+namespace detail {
+namespace {
+
+// ---- Postfix code ---------------------------------------------------------------------------
+
+class CodeGenerator {
+public:
+    explicit CodeGenerator(Node &node) : m_node(node) {}
+
+    void generate()
+    {
+        m_node.code.clear();
+        emitTerm(m_node.root);
+        m_node.stackSize = m_max;
+    }
+
+private:
+    void push(Instruction i)
+    {
+        m_node.code.push_back(i);
+        if (++m_depth > m_max)
+            m_max = m_depth;
+    }
+    void apply(OpCode op, int consumed, Func f = Func::Sin)
+    {
+        m_node.code.push_back(Instruction{op, f});
+        m_depth -= consumed - 1;
+    }
+
+    void emitTerm(std::int32_t index)
+    {
+        const Term &t = m_node.terms[std::size_t(index)];
+        switch (t.kind) {
+        case Kind::Number:
+            push(Instruction{OpCode::Constant, Func::Sin, -1, t.value});
+            return;
+        case Kind::Variable:
+            push(Instruction{OpCode::Variable, Func::Sin, t.variable});
+            return;
+        case Kind::Negate:
+            emitTerm(t.operands[0].term);
+            apply(OpCode::Negate, 1);
+            return;
+        case Kind::Sum:
+            for (std::size_t i = 0; i < t.operands.size(); ++i) {
+                emitTerm(t.operands[i].term);
+                if (i == 0) {
+                    if (t.operands[0].inverse)
+                        apply(OpCode::Negate, 1);
+                } else {
+                    apply(t.operands[i].inverse ? OpCode::Subtract : OpCode::Add, 2);
+                }
+            }
+            return;
+        case Kind::Product:
+            for (std::size_t i = 0; i < t.operands.size(); ++i) {
+                if (i == 0 && t.operands[0].inverse)
+                    push(Instruction{OpCode::Constant, Func::Sin, -1, 1.0});
+                emitTerm(t.operands[i].term);
+                if (i > 0 || t.operands[0].inverse)
+                    apply(t.operands[i].inverse ? OpCode::Divide : OpCode::Multiply, 2);
+            }
+            return;
+        case Kind::Power:
+            emitTerm(t.operands[0].term);
+            emitTerm(t.operands[1].term);
+            apply(OpCode::Power, 2);
+            return;
+        case Kind::Call:
+            for (const Operand &o : t.operands)
+                emitTerm(o.term);
+            apply(t.operands.size() == 1 ? OpCode::Call1 : OpCode::Call2, int(t.operands.size()), t.func);
+            return;
+        }
+    }
+
+    Node &m_node;
+    int m_depth = 0;
+    int m_max = 0;
+};
+
+double run(const Node &node, std::span<const double> values, double *stack) noexcept
+{
+    double *top = stack; // one past the topmost value
+    for (const Instruction &i : node.code) {
+        switch (i.op) {
+        case OpCode::Constant: *top++ = i.value; break;
+        case OpCode::Variable: *top++ = values[std::size_t(i.variable)]; break;
+        case OpCode::Negate: top[-1] = -top[-1]; break;
+        case OpCode::Add: --top; top[-1] += top[0]; break;
+        case OpCode::Subtract: --top; top[-1] -= top[0]; break;
+        case OpCode::Multiply: --top; top[-1] *= top[0]; break;
+        case OpCode::Divide: --top; top[-1] /= top[0]; break;
+        case OpCode::Power: --top; top[-1] = std::pow(top[-1], top[0]); break;
+        case OpCode::Call1: top[-1] = applyUnchecked(i.func, top[-1]); break;
+        case OpCode::Call2: --top; top[-1] = applyUnchecked(i.func, top[-1], top[0]); break;
+        }
+    }
+    return stack[0];
+}
+
+// ---- Checked evaluation ---------------------------------------------------------------------
+
+struct Failure {
+    Fault fault = Fault::None;
+    Func func = Func::Sin;
+    qsizetype position = -1;
+};
+
+class CheckedEvaluator {
+public:
+    CheckedEvaluator(const Node &node, std::span<const double> values) : m_node(node), m_values(values) {}
+
+    // The value, or false with m_failure set. Recursion follows the tree, whose depth is bounded.
+    bool evaluate(std::int32_t index, double &out)
+    {
+        const Term &t = m_node.terms[std::size_t(index)];
+        switch (t.kind) {
+        case Kind::Number:
+            out = t.value;
+            return true;
+        case Kind::Variable:
+            out = m_values[std::size_t(t.variable)];
+            if (!std::isfinite(out))
+                return fail(Fault::NotFinite, Func::Sin, t.position);
+            return true;
+        case Kind::Negate:
+            if (!evaluate(t.operands[0].term, out))
+                return false;
+            out = -out;
+            return true;
+        case Kind::Sum:
+        case Kind::Product: {
+            const bool sum = t.kind == Kind::Sum;
+            const Operand &first = t.operands[0];
+            if (!evaluate(first.term, out))
+                return false;
+            if (first.inverse) {
+                if (sum)
+                    out = -out;
+                else if (!check(checkedMultiply(1.0, out, true, out), Func::Sin, first.position))
+                    return false;
+            }
+            for (std::size_t i = 1; i < t.operands.size(); ++i) {
+                const Operand &o = t.operands[i];
+                double v = 0.0;
+                if (!evaluate(o.term, v))
+                    return false;
+                const Fault fault = sum ? checkedAdd(out, v, o.inverse, out) : checkedMultiply(out, v, o.inverse, out);
+                if (!check(fault, Func::Sin, o.position))
+                    return false;
+            }
+            return true;
+        }
+        case Kind::Power: {
+            double base = 0.0;
+            double exponent = 0.0;
+            if (!evaluate(t.operands[0].term, base) || !evaluate(t.operands[1].term, exponent))
+                return false;
+            return check(checkedPower(base, exponent, out), Func::Pow, t.position);
+        }
+        case Kind::Call: {
+            double a = 0.0;
+            if (!evaluate(t.operands[0].term, a))
+                return false;
+            if (t.operands.size() == 1)
+                return check(checkedCall(t.func, a, out), t.func, t.position);
+            double b = 0.0;
+            if (!evaluate(t.operands[1].term, b))
+                return false;
+            return check(checkedCall(t.func, a, b, out), t.func, t.position);
+        }
+        }
+        return false;
+    }
+
+    Error error() const
+    {
+        std::optional<qsizetype> position;
+        if (m_failure.position >= 0)
+            position = m_failure.position;
+        return Error{faultMessage(m_failure.fault, m_failure.func), position};
+    }
+
+private:
+    bool fail(Fault fault, Func f, qsizetype position)
+    {
+        m_failure = Failure{fault, f, position};
+        return false;
+    }
+    bool check(Fault fault, Func f, qsizetype position)
+    {
+        return fault == Fault::None || fail(fault, f, position);
+    }
+
+    const Node &m_node;
+    std::span<const double> m_values;
+    Failure m_failure;
+};
+
+// ---- Printing -------------------------------------------------------------------------------
+
+// Binding strength of what a term prints as; an operand printed into a context that needs a
+// stronger one is put in parentheses.
+enum Level { SumLevel = 1, ProductLevel, UnaryLevel, PowerLevel, PrimaryLevel };
+
+class Printer {
+public:
+    Printer(const Node &node, const QStringList &variables) : m_node(node), m_variables(variables) {}
+
+    QString print()
+    {
+        write(m_node.root, SumLevel);
+        return std::move(m_out);
+    }
+
+private:
+    Level level(std::int32_t index) const
+    {
+        const Term &t = m_node.terms[std::size_t(index)];
+        switch (t.kind) {
+        case Kind::Number:
+            return std::signbit(t.value) ? UnaryLevel : PrimaryLevel;
+        case Kind::Variable:
+        case Kind::Call:
+            return PrimaryLevel;
+        case Kind::Negate:
+            return UnaryLevel;
+        case Kind::Power:
+            return PowerLevel;
+        case Kind::Product:
+            return ProductLevel;
+        case Kind::Sum:
+            return SumLevel;
+        }
+        return PrimaryLevel;
+    }
+
+    // Operands after an operator also get parentheses when they begin with a sign: a*(-b).
+    void operand(std::int32_t index, Level needed)
+    {
+        const Level has = level(index);
+        write(index, (has == UnaryLevel && needed > SumLevel) ? PrimaryLevel : needed);
+    }
+
+    void number(double value)
+    {
+        std::array<char, 32> buffer;
+        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+        m_out += QLatin1String(buffer.data(), result.ptr - buffer.data());
+    }
+
+    void write(std::int32_t index, Level needed)
+    {
+        if (level(index) < needed) {
+            m_out += u'(';
+            write(index, SumLevel);
+            m_out += u')';
+            return;
+        }
+        const Term &t = m_node.terms[std::size_t(index)];
+        switch (t.kind) {
+        case Kind::Number:
+            if (t.constant == Constant::Pi)
+                m_out += QLatin1String("pi");
+            else if (t.constant == Constant::E)
+                m_out += u'e';
+            else
+                number(t.value);
+            return;
+        case Kind::Variable:
+            m_out += m_variables.value(t.variable);
+            return;
+        case Kind::Negate:
+            m_out += u'-';
+            write(t.operands[0].term, PowerLevel);
+            return;
+        case Kind::Sum:
+            for (std::size_t i = 0; i < t.operands.size(); ++i) {
+                const Operand &o = t.operands[i];
+                if (i == 0 && !o.inverse) {
+                    write(o.term, SumLevel);
+                    continue;
+                }
+                m_out += o.inverse ? u'-' : u'+';
+                operand(o.term, ProductLevel);
+            }
+            return;
+        case Kind::Product:
+            for (std::size_t i = 0; i < t.operands.size(); ++i) {
+                const Operand &o = t.operands[i];
+                if (i == 0 && !o.inverse) {
+                    write(o.term, ProductLevel);
+                    continue;
+                }
+                if (i == 0)
+                    m_out += u'1';
+                m_out += o.inverse ? u'/' : u'*';
+                operand(o.term, PowerLevel);
+            }
+            return;
+        case Kind::Power:
+            write(t.operands[0].term, PrimaryLevel);
+            m_out += u'^';
+            operand(t.operands[1].term, PowerLevel);
+            return;
+        case Kind::Call:
+            m_out += QLatin1String("np.");
+            m_out += funcInfo(t.func).name;
+            m_out += u'(';
+            for (std::size_t i = 0; i < t.operands.size(); ++i) {
+                if (i > 0)
+                    m_out += u',';
+                write(t.operands[i].term, SumLevel);
+            }
+            m_out += u')';
+            return;
+        }
+    }
+
+    const Node &m_node;
+    const QStringList &m_variables;
+    QString m_out;
+};
+
+// ---- Differentiation ------------------------------------------------------------------------
+
+class Differentiator {
+public:
+    Differentiator(Node &node, std::int32_t variable) : m_node(node), m_variable(variable) {}
+
+    std::int32_t derivative(std::int32_t index)
+    {
+        if (std::size_t(index) < m_memo.size() && m_memo[std::size_t(index)] >= 0)
+            return m_memo[std::size_t(index)];
+        const std::int32_t result = differentiate(index);
+        if (std::size_t(index) >= m_memo.size())
+            m_memo.resize(std::size_t(index) + 1, -1);
+        m_memo[std::size_t(index)] = result;
+        return result;
+    }
+
+private:
+    // A copy: the terms vector grows while a derivative is built.
+    Term term(std::int32_t index) const { return m_node.terms[std::size_t(index)]; }
+
+    std::int32_t add(Term t)
+    {
+        m_node.terms.push_back(std::move(t));
+        return std::int32_t(m_node.terms.size() - 1);
+    }
+
+    std::int32_t number(double value)
+    {
+        Term t;
+        t.value = value;
+        return add(std::move(t));
+    }
+
+    // The value of a number, also of a negated one as the parser builds -2.
+    std::optional<double> numberOf(std::int32_t index) const
+    {
+        const Term &t = m_node.terms[std::size_t(index)];
+        if (t.kind == Kind::Number)
+            return t.value;
+        if (t.kind == Kind::Negate && m_node.terms[std::size_t(t.operands[0].term)].kind == Kind::Number)
+            return -m_node.terms[std::size_t(t.operands[0].term)].value;
+        return std::nullopt;
+    }
+
+    bool isNumber(std::int32_t index, double value) const
+    {
+        const std::optional<double> v = numberOf(index);
+        return v && *v == value;
+    }
+
+    std::int32_t node(Kind kind, std::vector<Operand> operands, Func f = Func::Sin)
+    {
+        Term t;
+        t.kind = kind;
+        t.func = f;
+        t.operands = std::move(operands);
+        return add(std::move(t));
+    }
+
+    // The constructors below simplify trivially: they drop neutral elements, fold numbers and
+    // let a zero factor absorb its product.
+
+    std::int32_t negate(std::int32_t a)
+    {
+        if (const std::optional<double> v = numberOf(a))
+            return number(*v == 0.0 ? 0.0 : -*v);
+        const Term &t = m_node.terms[std::size_t(a)];
+        if (t.kind == Kind::Negate)
+            return t.operands[0].term;
+        if (t.kind == Kind::Product && !t.operands[0].inverse) {
+            // -(2*x) is written -2*x
+            if (const std::optional<double> v = numberOf(t.operands[0].term)) {
+                std::vector<Operand> operands = t.operands;
+                operands[0] = Operand{number(-*v)};
+                return node(Kind::Product, std::move(operands));
+            }
+        }
+        return node(Kind::Negate, {Operand{a}});
+    }
+
+    std::int32_t sum(std::vector<Operand> operands)
+    {
+        std::erase_if(operands, [this](const Operand &o) { return isNumber(o.term, 0.0); });
+        if (operands.empty())
+            return number(0.0);
+        if (operands.size() == 1)
+            return operands[0].inverse ? negate(operands[0].term) : operands[0].term;
+        if (std::optional<double> folded = fold(operands, true))
+            return number(*folded);
+        return node(Kind::Sum, std::move(operands));
+    }
+
+    std::int32_t product(std::vector<Operand> operands)
+    {
+        for (const Operand &o : operands) {
+            if (!o.inverse && isNumber(o.term, 0.0))
+                return number(0.0);
+        }
+        std::erase_if(operands, [this](const Operand &o) { return isNumber(o.term, 1.0); });
+        if (operands.empty())
+            return number(1.0);
+        if (operands.size() == 1 && !operands[0].inverse)
+            return operands[0].term;
+        if (std::optional<double> folded = fold(operands, false))
+            return number(*folded);
+        return node(Kind::Product, std::move(operands));
+    }
+
+    // The value of a sum or product made only of numbers, when it is finite and well defined.
+    std::optional<double> fold(const std::vector<Operand> &operands, bool sum) const
+    {
+        double result = sum ? 0.0 : 1.0;
+        for (const Operand &o : operands) {
+            const std::optional<double> v = numberOf(o.term);
+            if (!v)
+                return std::nullopt;
+            const Fault fault = sum ? checkedAdd(result, *v, o.inverse, result)
+                                    : checkedMultiply(result, *v, o.inverse, result);
+            if (fault != Fault::None)
+                return std::nullopt;
+        }
+        return result;
+    }
+
+    std::int32_t multiply(std::int32_t a, std::int32_t b) { return product({Operand{a}, Operand{b}}); }
+    std::int32_t divide(std::int32_t a, std::int32_t b) { return product({Operand{a}, Operand{b, true}}); }
+    std::int32_t plus(std::int32_t a, std::int32_t b) { return sum({Operand{a}, Operand{b}}); }
+    std::int32_t minus(std::int32_t a, std::int32_t b) { return sum({Operand{a}, Operand{b, true}}); }
+    std::int32_t square(std::int32_t a) { return power(a, number(2.0)); }
+
+    std::int32_t power(std::int32_t base, std::int32_t exponent)
+    {
+        if (isNumber(exponent, 1.0))
+            return base;
+        if (isNumber(exponent, 0.0))
+            return number(1.0);
+        const std::optional<double> b = numberOf(base);
+        const std::optional<double> x = numberOf(exponent);
+        double folded = 0.0;
+        if (b && x && checkedPower(*b, *x, folded) == Fault::None)
+            return number(folded);
+        return node(Kind::Power, {Operand{base}, Operand{exponent}});
+    }
+
+    std::int32_t call(Func f, std::int32_t a)
+    {
+        double folded = 0.0;
+        if (const std::optional<double> v = numberOf(a); v && checkedCall(f, *v, folded) == Fault::None)
+            return number(folded);
+        return node(Kind::Call, {Operand{a}}, f);
+    }
+
+    std::int32_t differentiate(std::int32_t index)
+    {
+        const Term t = term(index);
+        switch (t.kind) {
+        case Kind::Number:
+            return number(0.0);
+        case Kind::Variable:
+            return number(t.variable == m_variable ? 1.0 : 0.0);
+        case Kind::Negate:
+            return negate(derivative(t.operands[0].term));
+        case Kind::Sum: {
+            std::vector<Operand> terms;
+            terms.reserve(t.operands.size());
+            for (const Operand &o : t.operands)
+                terms.push_back(Operand{derivative(o.term), o.inverse});
+            return sum(std::move(terms));
+        }
+        case Kind::Product:
+            if (t.operands.size() > productChunk)
+                return derivative(balanced(t.operands));
+            return productRule(t.operands);
+        case Kind::Power:
+            return powerRule(t.operands[0].term, t.operands[1].term, index);
+        case Kind::Call:
+            return chainRule(t, index);
+        }
+        return number(0.0);
+    }
+
+    // The product rule writes every factor once per term, so a long product is regrouped into
+    // a tree of short ones first: the work stays linear and the depth logarithmic.
+    static constexpr std::size_t productChunk = 16;
+
+    std::int32_t balanced(const std::vector<Operand> &operands)
+    {
+        if (operands.size() <= productChunk)
+            return node(Kind::Product, operands);
+        std::vector<Operand> groups;
+        for (std::size_t i = 0; i < operands.size(); i += productChunk) {
+            const auto first = operands.begin() + std::ptrdiff_t(i);
+            const auto last = operands.begin() + std::ptrdiff_t(std::min(operands.size(), i + productChunk));
+            groups.push_back(Operand{node(Kind::Product, std::vector<Operand>(first, last))});
+        }
+        return balanced(groups);
+    }
+
+    std::int32_t productRule(const std::vector<Operand> &operands)
+    {
+        std::vector<Operand> terms;
+        for (std::size_t i = 0; i < operands.size(); ++i) {
+            const std::int32_t d = derivative(operands[i].term);
+            if (isNumber(d, 0.0))
+                continue;
+            std::vector<Operand> factors = operands;
+            if (!operands[i].inverse) {
+                factors[i] = Operand{d};
+                terms.push_back(Operand{product(std::move(factors))});
+            } else {
+                // (1/a)' = -a'/a^2, written a'/a/a in place of the divisor
+                factors[i] = Operand{d};
+                const auto next = factors.begin() + std::ptrdiff_t(i) + 1;
+                factors.insert(next, 2, Operand{operands[i].term, true});
+                terms.push_back(Operand{product(std::move(factors)), true});
+            }
+        }
+        return sum(std::move(terms));
+    }
+
+    // (u^v)' in general form; the simpler forms where u or v does not depend on the variable.
+    std::int32_t powerRule(std::int32_t u, std::int32_t v, std::int32_t self)
+    {
+        const std::int32_t du = derivative(u);
+        const std::int32_t dv = derivative(v);
+        const bool constantBase = isNumber(du, 0.0);
+        const bool constantExponent = isNumber(dv, 0.0);
+        if (constantBase && constantExponent)
+            return number(0.0);
+        if (constantExponent)
+            return product({Operand{v}, Operand{power(u, minus(v, number(1.0)))}, Operand{du}});
+        const std::int32_t logU = call(Func::Log, u);
+        if (constantBase)
+            return product({Operand{self}, Operand{logU}, Operand{dv}});
+        return multiply(self, plus(multiply(dv, logU), product({Operand{v}, Operand{du}, Operand{u, true}})));
+    }
+
+    std::int32_t chainRule(const Term &t, std::int32_t self)
+    {
+        const std::int32_t u = t.operands[0].term;
+        if (t.func == Func::Pow)
+            return powerRule(u, t.operands[1].term, self);
+        const std::int32_t du = derivative(u);
+        if (t.func == Func::Atan2) {
+            // atan2(y, x)' = (x*y' - y*x') / (x^2 + y^2)
+            const std::int32_t x = t.operands[1].term;
+            const std::int32_t dx = derivative(x);
+            if (isNumber(du, 0.0) && isNumber(dx, 0.0))
+                return number(0.0);
+            return divide(minus(multiply(x, du), multiply(u, dx)), plus(square(x), square(u)));
+        }
+        if (isNumber(du, 0.0))
+            return number(0.0);
+        switch (t.func) {
+        case Func::Sin: return multiply(call(Func::Cos, u), du);
+        case Func::Cos: return negate(multiply(call(Func::Sin, u), du));
+        case Func::Tan: return divide(du, square(call(Func::Cos, u)));
+        case Func::Asin: return divide(du, call(Func::Sqrt, minus(number(1.0), square(u))));
+        case Func::Acos: return negate(divide(du, call(Func::Sqrt, minus(number(1.0), square(u)))));
+        case Func::Atan: return divide(du, plus(number(1.0), square(u)));
+        case Func::Sinh: return multiply(call(Func::Cosh, u), du);
+        case Func::Cosh: return multiply(call(Func::Sinh, u), du);
+        case Func::Tanh: return divide(du, square(call(Func::Cosh, u)));
+        case Func::Exp: return multiply(self, du);
+        case Func::Log: return divide(du, u);
+        case Func::Log10: return product({Operand{du}, Operand{u, true}, Operand{number(std::log(10.0)), true}});
+        case Func::Log2: return product({Operand{du}, Operand{u, true}, Operand{number(std::log(2.0)), true}});
+        case Func::Sqrt: return product({Operand{du}, Operand{number(2.0), true}, Operand{self, true}});
+        case Func::Abs: return product({Operand{du}, Operand{u}, Operand{self, true}});
+        case Func::Floor:
+        case Func::Ceil:
+            return number(0.0); // flat almost everywhere
+        case Func::Pow:
+        case Func::Atan2:
+            break;
+        }
+        return number(0.0);
+    }
+
+    Node &m_node;
+    std::int32_t m_variable;
+    std::vector<std::int32_t> m_memo;
+};
+
+} // namespace
+} // namespace detail
+
+Program::Program() = default;
+Program::Program(const Program &) = default;
+Program &Program::operator=(const Program &) = default;
+Program::Program(Program &&) noexcept = default;
+Program &Program::operator=(Program &&) noexcept = default;
+Program::~Program() = default;
+
+Expected<Program> Program::compile(QStringView text, const QStringList &variables)
+{
+    auto node = std::make_shared<detail::Node>();
+    if (std::optional<Error> error = detail::parseTree(text, variables, *node))
+        return std::move(*error);
+    detail::CodeGenerator(*node).generate();
+    Program program;
+    program.m_root = std::move(node);
+    program.m_variables = variables;
+    return program;
+}
+
+Expected<double> Program::evaluate(std::span<const double> values) const
+{
+    if (qsizetype(values.size()) != m_variables.size()) {
+        return Error{QLatin1String("expected ") + QString::number(m_variables.size()) + QLatin1String(" values, got ")
+                         + QString::number(values.size()),
+                     std::nullopt};
+    }
+    detail::CheckedEvaluator evaluator(*m_root, values);
+    double result = 0.0;
+    if (!evaluator.evaluate(m_root->root, result))
+        return evaluator.error();
+    return result;
+}
+
+double Program::evaluateUnchecked(std::span<const double> values) const noexcept
+{
+    if (qsizetype(values.size()) < m_variables.size())
+        return std::nan("");
+    constexpr int inlineStack = 64;
+    if (m_root->stackSize <= inlineStack) {
+        std::array<double, inlineStack> stack;
+        return detail::run(*m_root, values, stack.data());
+    }
+    const std::unique_ptr<double[]> stack(new double[std::size_t(m_root->stackSize)]);
+    return detail::run(*m_root, values, stack.get());
+}
+
+Program Program::derivative(qsizetype index) const
+{
+    auto node = std::make_shared<detail::Node>();
+    node->terms = m_root->terms;
+    const std::int32_t variable = (index >= 0 && index < m_variables.size()) ? std::int32_t(index) : -1;
+    node->root = detail::Differentiator(*node, variable).derivative(m_root->root);
+    detail::CodeGenerator(*node).generate();
+    node->text = detail::Printer(*node, m_variables).print();
+    Program program;
+    program.m_root = std::move(node);
+    program.m_variables = m_variables;
+    return program;
+}
+
+QString Program::text() const
+{
+    return m_root->text;
+}
+
+} // namespace quenth
