@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class QTableWidget;
+
+// The cell editor's glue between a CleverTableWidget and its formula cells.
+//
+// QTableWidgetItem keeps one value for the display and edit roles, and a formula cell stores its
+// result there; the formula itself lives only in its raw text. The standard delegate would
+// therefore open the editor on the result and write the edit back with setData, which bypasses
+// CleverTableWidgetItem::setText and so never evaluates anything. This delegate reads and writes
+// formula cells through rawText() and setText(), creates a formula cell when the user fills an
+// empty cell, and leaves every other item to the standard path.
+class FormulaCellDelegate final : public QStyledItemDelegate {
+public:
+    explicit FormulaCellDelegate(QTableWidget *table);
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+private:
+    QTableWidget *table() const;
+};
