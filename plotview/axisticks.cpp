@@ -1,0 +1,110 @@
+#include <plotview/axisticks.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace plotview {
+
+namespace {
+
+constexpr int max_decimals = 99;
+// More ticks than this are never wanted; it bounds the work for pathological ranges.
+constexpr int max_tick_count = 1000;
+
+int decimalExponent(double value)
+{
+    return int(std::floor(std::log10(std::abs(value)) + 1e-9));
+}
+
+int automaticDecimals(double value, const AxisFormat &format, double step)
+{
+    if (!(step > 0.0) || !std::isfinite(step))
+        return format.scientific ? 3 : 0;
+    const int step_exponent = decimalExponent(step);
+    if (!format.scientific)
+        return std::clamp(-step_exponent, 0, max_decimals);
+    if (value == 0.0)
+        return 0;
+    return std::clamp(decimalExponent(value) - step_exponent, 0, 15);
+}
+
+// "-0.00" reads as a negative number that is not there.
+void dropSignOfZero(QString &text)
+{
+    if (!text.startsWith(u'-'))
+        return;
+    for (QChar c : QStringView(text).sliced(1)) {
+        if (c == u'e' || c == u'E')
+            break;
+        if (c != u'0' && c != u'.')
+            return;
+    }
+    text.remove(0, 1);
+}
+
+} // namespace
+
+std::optional<double> niceStep(double span, int target_count)
+{
+    if (!(span > 0.0) || !std::isfinite(span) || target_count < 1)
+        return std::nullopt;
+    const double raw = span / target_count;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double fraction = raw / magnitude;
+    double nice = 10.0;
+    if (fraction <= 1.0 + 1e-9)
+        nice = 1.0;
+    else if (fraction <= 2.0 + 1e-9)
+        nice = 2.0;
+    else if (fraction <= 5.0 + 1e-9)
+        nice = 5.0;
+    const double step = nice * magnitude;
+    if (!(step > 0.0) || !std::isfinite(step))
+        return std::nullopt;
+    return step;
+}
+
+Ticks niceTicks(AxisRange range, int target_count)
+{
+    Ticks ticks;
+    if (!std::isfinite(range.lower) || !std::isfinite(range.upper))
+        return ticks;
+    const auto step = niceStep(range.span(), target_count);
+    if (!step)
+        return ticks;
+    ticks.step = *step;
+    const double first = std::ceil(range.lower / ticks.step - 1e-9);
+    const double last = std::floor(range.upper / ticks.step + 1e-9);
+    if (!(last >= first) || last - first > max_tick_count)
+        return ticks;
+    const int count = int(last - first) + 1;
+    for (int k = 0; k < count; ++k) {
+        double value = (first + k) * ticks.step;
+        if (std::abs(value) < ticks.step * 1e-9)
+            value = 0.0;
+        // Near the limits of double precision consecutive multiples can coincide.
+        if (ticks.values.empty() || value > ticks.values.back())
+            ticks.values.push_back(value);
+    }
+    return ticks;
+}
+
+QString formatTick(double value, const AxisFormat &format, double step)
+{
+    if (value == 0.0)
+        value = 0.0; // no "-0"
+    const int decimals = format.decimals ? std::clamp(*format.decimals, 0, max_decimals)
+                                         : automaticDecimals(value, format, step);
+    std::array<char, 512> buffer{};
+    const auto chars_format = format.scientific ? std::chars_format::scientific : std::chars_format::fixed;
+    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, chars_format, decimals);
+    if (result.ec != std::errc())
+        result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    QString text = QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+    dropSignOfZero(text);
+    return text;
+}
+
+} // namespace plotview

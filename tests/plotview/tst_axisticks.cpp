@@ -1,0 +1,224 @@
+#include <plotview/axisticks.h>
+#include <plotview/plotgeometry.h>
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using plotview::AxisFormat;
+using plotview::AxisRange;
+using Values = QList<double>;
+
+namespace {
+
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+bool nearlyEqual(double a, double b, double scale)
+{
+    return std::abs(a - b) <= 1e-9 * scale;
+}
+
+} // namespace
+
+class TestAxisTicks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void niceTicks_data();
+    void niceTicks();
+    void ticksNearPrecisionLimit();
+    void tickLabels_data();
+    void tickLabels();
+    void longLabelsAreComplete();
+    void decimationKeepsColumnExtremes();
+    void clipping_data();
+    void clipping();
+    void curveBreaksAndStaysFinite();
+};
+
+void TestAxisTicks::niceTicks_data()
+{
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<Values>("values");
+
+    QTest::newRow("0..10 in 5") << 0.0 << 10.0 << 5 << 2.0 << Values{0, 2, 4, 6, 8, 10};
+    QTest::newRow("0..1 in 5") << 0.0 << 1.0 << 5 << 0.2 << Values{0, 0.2, 0.4, 0.6, 0.8, 1.0};
+    QTest::newRow("raw step exactly 1") << 0.0 << 4.0 << 4 << 1.0 << Values{0, 1, 2, 3, 4};
+    QTest::newRow("odd range rounds up to 5") << -3.7 << 12.1 << 4 << 5.0 << Values{0, 5, 10};
+    QTest::newRow("symmetric around zero") << -1.0 << 1.0 << 4 << 0.5 << Values{-1, -0.5, 0, 0.5, 1};
+    QTest::newRow("small values") << 0.001 << 0.0095 << 4 << 0.005 << Values{0.005};
+    QTest::newRow("ends on multiples despite rounding") << 0.1 << 0.3 << 4 << 0.05
+                                                        << Values{0.1, 0.15, 0.2, 0.25, 0.3};
+    QTest::newRow("millions") << 1e6 << 5e6 << 4 << 1e6 << Values{1e6, 2e6, 3e6, 4e6, 5e6};
+    QTest::newRow("negative only") << -250.0 << -20.0 << 3 << 100.0 << Values{-200, -100};
+    QTest::newRow("empty range") << 5.0 << 5.0 << 4 << 0.0 << Values{};
+    QTest::newRow("reversed range") << 2.0 << 1.0 << 4 << 0.0 << Values{};
+    QTest::newRow("not finite") << 0.0 << infinity << 4 << 0.0 << Values{};
+    QTest::newRow("NaN") << not_a_number << 1.0 << 4 << 0.0 << Values{};
+    QTest::newRow("span overflows") << -1.7e308 << 1.7e308 << 4 << 0.0 << Values{};
+    QTest::newRow("no target") << 0.0 << 1.0 << 0 << 0.0 << Values{};
+}
+
+void TestAxisTicks::niceTicks()
+{
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(int, target);
+    QFETCH(double, step);
+    QFETCH(Values, values);
+
+    const plotview::Ticks ticks = plotview::niceTicks({lower, upper}, target);
+    QVERIFY2(nearlyEqual(ticks.step, step, std::max(1.0, step)), qPrintable(QString::number(ticks.step)));
+    QCOMPARE(qsizetype(ticks.values.size()), values.size());
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        QVERIFY2(nearlyEqual(ticks.values[std::size_t(i)], values[i], std::max(1.0, std::abs(upper))),
+                 qPrintable(QString::number(ticks.values[std::size_t(i)])));
+        if (values[i] == 0.0)
+            QCOMPARE(ticks.values[std::size_t(i)], 0.0); // exactly, or the label reads "-0.0" or "1e-17"
+    }
+}
+
+void TestAxisTicks::ticksNearPrecisionLimit()
+{
+    // Consecutive multiples of the step round to the same double here; the ticks must still be
+    // few, unique and ascending, and computing them must end.
+    const plotview::Ticks ticks = plotview::niceTicks({1e17, 1e17 + 64}, 8);
+    QVERIFY(!ticks.values.empty());
+    QVERIFY(ticks.values.size() <= 20);
+    for (std::size_t i = 1; i < ticks.values.size(); ++i)
+        QVERIFY(ticks.values[i] > ticks.values[i - 1]);
+}
+
+void TestAxisTicks::tickLabels_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals"); // -1: automatic
+    QTest::addColumn<bool>("scientific");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("fixed decimals") << 1.5 << 2 << false << 0.5 << "1.50";
+    QTest::newRow("fixed rounds") << 12345.678 << 2 << false << 1000.0 << "12345.68";
+    QTest::newRow("no decimals") << 1e6 << 0 << false << 1e6 << "1000000";
+    QTest::newRow("negative count taken as none") << 2.0 << -3 << false << 1.0 << "2";
+    QTest::newRow("automatic from step hides noise") << 0.30000000000000004 << -1 << false << 0.1 << "0.3";
+    QTest::newRow("automatic for large steps") << 2000.0 << -1 << false << 1000.0 << "2000";
+    QTest::newRow("automatic for tiny steps") << 0.0015 << -1 << false << 0.0005 << "0.0015";
+    QTest::newRow("no negative zero") << -0.0001 << 2 << false << 0.1 << "0.00";
+    QTest::newRow("negative zero value") << -0.0 << 1 << false << 0.1 << "0.0";
+    QTest::newRow("scientific") << 1500.0 << 1 << true << 500.0 << "1.5e+03";
+    QTest::newRow("scientific small") << 2.5e-5 << -1 << true << 5e-6 << "2.5e-05";
+    QTest::newRow("scientific zero") << 0.0 << -1 << true << 0.5 << "0e+00";
+    QTest::newRow("scientific negative zero") << -1e-20 << 2 << true << 1.0 << "-1.00e-20";
+    QTest::newRow("scientific zero mantissa without sign") << -0.0 << 2 << true << 1.0 << "0.00e+00";
+}
+
+void TestAxisTicks::tickLabels()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(bool, scientific);
+    QFETCH(double, step);
+    QFETCH(QString, label);
+
+    AxisFormat format;
+    if (decimals >= 0 || decimals < -1)
+        format.decimals = decimals;
+    format.scientific = scientific;
+    QCOMPARE(plotview::formatTick(value, format, step), label);
+}
+
+void TestAxisTicks::longLabelsAreComplete()
+{
+    // 1e300 in fixed-point with 99 decimals: 301 digits, the point and 99 zeros, nothing cut.
+    AxisFormat format;
+    format.decimals = 99;
+    const QString text = plotview::formatTick(1e300, format, 1e299);
+    QCOMPARE(text.size(), 301 + 1 + 99);
+    QVERIFY(text.startsWith(u'1'));
+    QVERIFY(text.endsWith(u'.' + QString(99, u'0')));
+}
+
+void TestAxisTicks::decimationKeepsColumnExtremes()
+{
+    // A zigzag of 1000 points over 10 pixel columns: each column must keep its lowest and highest
+    // point, in their order, and nothing else.
+    std::vector<QPointF> pixels;
+    for (int i = 0; i < 1000; ++i)
+        pixels.emplace_back(i / 100.0, (i % 7) * 10.0 + i / 100);
+    const QPolygonF reduced = plotview::decimateByColumn(pixels, 0.0, 10.0);
+    QCOMPARE(reduced.size(), 20);
+    for (int column = 0; column < 10; ++column) {
+        const QPointF a = reduced[2 * column], b = reduced[2 * column + 1];
+        QCOMPARE(int(std::floor(a.x())), column);
+        QCOMPARE(int(std::floor(b.x())), column);
+        QCOMPARE(std::min(a.y(), b.y()), 0.0 + column);
+        QCOMPARE(std::max(a.y(), b.y()), 60.0 + column);
+        QVERIFY(a.x() < b.x());
+    }
+
+    // Outside the columns only the ends of each run survive: the segments into the area stay exact.
+    const std::vector<QPointF> outside{{-50, 1}, {-40, 9}, {-30, 5}, {0.5, 2}, {20, 3}, {30, 7}};
+    const QPolygonF kept = plotview::decimateByColumn(outside, 0.0, 10.0);
+    QCOMPARE(kept, (QPolygonF{{-50, 1}, {-30, 5}, {0.5, 2}, {20, 3}, {30, 7}}));
+}
+
+void TestAxisTicks::clipping_data()
+{
+    QTest::addColumn<QPolygonF>("line");
+    QTest::addColumn<QList<QPolygonF>>("parts");
+
+    QTest::newRow("inside unchanged") << QPolygonF{{1, 1}, {5, 5}, {9, 1}} << QList<QPolygonF>{{{1, 1}, {5, 5}, {9, 1}}};
+    QTest::newRow("cut where it leaves") << QPolygonF{{5, 5}, {15, 5}} << QList<QPolygonF>{{{5, 5}, {10, 5}}};
+    QTest::newRow("crossing the whole area") << QPolygonF{{-10, 5}, {20, 5}} << QList<QPolygonF>{{{0, 5}, {10, 5}}};
+    QTest::newRow("out and back gives two parts")
+        << QPolygonF{{2, 2}, {2, 20}, {8, 20}, {8, 2}} << QList<QPolygonF>{{{2, 2}, {2, 10}}, {{8, 10}, {8, 2}}};
+    QTest::newRow("outside entirely") << QPolygonF{{-5, -5}, {-1, 20}, {20, 30}} << QList<QPolygonF>{};
+    QTest::newRow("huge coordinates cut to the border")
+        << QPolygonF{{5, 5}, {5, 1e12}} << QList<QPolygonF>{{{5, 5}, {5, 10}}};
+    QTest::newRow("single point inside") << QPolygonF{{3, 3}} << QList<QPolygonF>{{{3, 3}}};
+}
+
+void TestAxisTicks::clipping()
+{
+    QFETCH(QPolygonF, line);
+    QFETCH(QList<QPolygonF>, parts);
+    const auto clipped = plotview::clipPolyline(std::span<const QPointF>(line.constData(), line.size()),
+                                                QRectF(0, 0, 10, 10));
+    QCOMPARE(qsizetype(clipped.size()), parts.size());
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        QCOMPARE(clipped[std::size_t(i)], parts[i]);
+}
+
+void TestAxisTicks::curveBreaksAndStaysFinite()
+{
+    const plotview::DataTransform transform({0, 10}, {0, 10}, QRectF(0, 0, 100, 100));
+    // A fitted function without a value at x = 5, and one that overflows.
+    const std::vector<QPointF> curve{{1, 1}, {4, 4}, {5, not_a_number}, {6, 6}, {9, 1e300}, {9.5, infinity}, {10, 5}};
+    const auto parts = plotview::curvePolylines(curve, transform, QRectF(0, 0, 100, 100));
+    QCOMPARE(parts.size(), std::size_t(3));
+    QCOMPARE(parts[0], (QPolygonF{{10, 90}, {40, 60}}));
+    QCOMPARE(parts[1].size(), 2);
+    QCOMPARE(parts[1].front(), QPointF(60, 40));
+    for (const QPointF &p : parts[1])
+        QVERIFY(p.y() >= 0 && p.y() <= 100);
+    QCOMPARE(parts[2], QPolygonF{QPointF(100, 50)}); // the lone point after the overflow
+
+    // A dense curve is reduced to about two points per pixel column.
+    std::vector<QPointF> dense;
+    for (int i = 0; i < 100000; ++i)
+        dense.emplace_back(i / 10000.0, std::sin(i * 0.01) * 4 + 5);
+    const auto reduced = plotview::curvePolylines(dense, transform, QRectF(0, 0, 100, 100));
+    qsizetype points = 0;
+    for (const QPolygonF &part : reduced)
+        points += part.size();
+    QVERIFY2(points <= 2 * 100 + 2, qPrintable(QString::number(points)));
+}
+
+QTEST_APPLESS_MAIN(TestAxisTicks)
+#include "tst_axisticks.moc"
