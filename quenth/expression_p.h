@@ -162,23 +162,34 @@ struct Term {
     std::vector<Operand> operands;     // Negate: 1, Power: base and exponent, Call: arguments
 };
 
-enum class OpCode : std::uint8_t { Constant, Variable, Negate, Add, Subtract, Multiply, Divide, Power, Call1, Call2 };
+enum class OpCode : std::uint8_t {
+    Constant, Variable, Negate, Add, Subtract, Multiply, Divide, Power, Call1, Call2,
+    Store, // copies the top of the stack into a register, for a term that is used again
+    Load,  // pushes a register
+};
 
 struct Instruction {
     OpCode op;
     Func func = Func::Sin;
-    std::int32_t variable = -1;
+    std::int32_t variable = -1; // Variable: the index; Store and Load: the register
     double value = 0.0;
 };
 
-// A compiled expression: its terms (children before parents are not required; terms refer to
-// each other by index), the root, the postfix code for fast evaluation and the normalised text.
+// A compiled expression: its terms, which refer to each other by index, the root, the postfix
+// code for fast evaluation and the normalised text.
+//
+// A parsed tree shares nothing, but a derivative refers to the terms it differentiates from
+// several places. Every term used more than once gets a register, so that code and checked
+// evaluation compute it once instead of expanding the sharing into a tree.
 struct Node {
     std::vector<Term> terms;
     std::int32_t root = -1;
+    std::vector<std::int32_t> registerOf; // per term: its register, or -1
+    int registerCount = 0;
     std::vector<Instruction> code;
     int stackSize = 0;
     QString text;
+    bool hasText = false; // derivatives print their text on demand
 };
 
 // Parses `text` in free-variable mode into `node.terms`/`node.root`/`node.text`; every name

@@ -19,7 +19,9 @@ public:
 
     void generate()
     {
+        assignRegisters();
         m_node.code.clear();
+        m_emitted.assign(std::size_t(m_node.registerCount), false);
         emitTerm(m_node.root);
         m_node.stackSize = m_max;
     }
@@ -37,7 +39,44 @@ private:
         m_depth -= consumed - 1;
     }
 
+    void countUses(std::int32_t index, std::vector<int> &uses) const
+    {
+        if (uses[std::size_t(index)]++ > 0)
+            return;
+        for (const Operand &o : m_node.terms[std::size_t(index)].operands)
+            countUses(o.term, uses);
+    }
+
+    void assignRegisters()
+    {
+        std::vector<int> uses(m_node.terms.size(), 0);
+        countUses(m_node.root, uses);
+        m_node.registerOf.assign(m_node.terms.size(), -1);
+        m_node.registerCount = 0;
+        for (std::size_t i = 0; i < uses.size(); ++i) {
+            const Kind kind = m_node.terms[i].kind;
+            if (uses[i] > 1 && kind != Kind::Number && kind != Kind::Variable)
+                m_node.registerOf[i] = m_node.registerCount++;
+        }
+    }
+
     void emitTerm(std::int32_t index)
+    {
+        const std::int32_t reg = m_node.registerOf[std::size_t(index)];
+        if (reg < 0) {
+            emitOperations(index);
+            return;
+        }
+        if (m_emitted[std::size_t(reg)]) {
+            push(Instruction{OpCode::Load, Func::Sin, reg});
+            return;
+        }
+        emitOperations(index);
+        m_node.code.push_back(Instruction{OpCode::Store, Func::Sin, reg});
+        m_emitted[std::size_t(reg)] = true;
+    }
+
+    void emitOperations(std::int32_t index)
     {
         const Term &t = m_node.terms[std::size_t(index)];
         switch (t.kind) {
@@ -85,12 +124,16 @@ private:
     }
 
     Node &m_node;
+    std::vector<bool> m_emitted; // per register
     int m_depth = 0;
     int m_max = 0;
 };
 
-double run(const Node &node, std::span<const double> values, double *stack) noexcept
+// `memory` holds the stack followed by the registers.
+double run(const Node &node, std::span<const double> values, double *memory) noexcept
 {
+    double *const stack = memory;
+    double *const registers = memory + node.stackSize;
     double *top = stack; // one past the topmost value
     for (const Instruction &i : node.code) {
         switch (i.op) {
@@ -104,6 +147,8 @@ double run(const Node &node, std::span<const double> values, double *stack) noex
         case OpCode::Power: --top; top[-1] = std::pow(top[-1], top[0]); break;
         case OpCode::Call1: top[-1] = applyUnchecked(i.func, top[-1]); break;
         case OpCode::Call2: --top; top[-1] = applyUnchecked(i.func, top[-1], top[0]); break;
+        case OpCode::Store: registers[i.variable] = top[-1]; break;
+        case OpCode::Load: *top++ = registers[i.variable]; break;
         }
     }
     return stack[0];
@@ -119,10 +164,39 @@ struct Failure {
 
 class CheckedEvaluator {
 public:
-    CheckedEvaluator(const Node &node, std::span<const double> values) : m_node(node), m_values(values) {}
+    CheckedEvaluator(const Node &node, std::span<const double> values)
+        : m_node(node), m_values(values), m_registers(std::size_t(node.registerCount)),
+          m_known(std::size_t(node.registerCount), false)
+    {
+    }
 
     // The value, or false with m_failure set. Recursion follows the tree, whose depth is bounded.
     bool evaluate(std::int32_t index, double &out)
+    {
+        const std::int32_t reg = m_node.registerOf.empty() ? -1 : m_node.registerOf[std::size_t(index)];
+        if (reg < 0)
+            return compute(index, out);
+        if (m_known[std::size_t(reg)]) {
+            out = m_registers[std::size_t(reg)];
+            return true;
+        }
+        if (!compute(index, out))
+            return false;
+        m_registers[std::size_t(reg)] = out;
+        m_known[std::size_t(reg)] = true;
+        return true;
+    }
+
+    Error error() const
+    {
+        std::optional<qsizetype> position;
+        if (m_failure.position >= 0)
+            position = m_failure.position;
+        return Error{faultMessage(m_failure.fault, m_failure.func), position};
+    }
+
+private:
+    bool compute(std::int32_t index, double &out)
     {
         const Term &t = m_node.terms[std::size_t(index)];
         switch (t.kind) {
@@ -184,15 +258,6 @@ public:
         return false;
     }
 
-    Error error() const
-    {
-        std::optional<qsizetype> position;
-        if (m_failure.position >= 0)
-            position = m_failure.position;
-        return Error{faultMessage(m_failure.fault, m_failure.func), position};
-    }
-
-private:
     bool fail(Fault fault, Func f, qsizetype position)
     {
         m_failure = Failure{fault, f, position};
@@ -205,6 +270,8 @@ private:
 
     const Node &m_node;
     std::span<const double> m_values;
+    std::vector<double> m_registers;
+    std::vector<bool> m_known;
     Failure m_failure;
 };
 
@@ -362,9 +429,20 @@ private:
 
     std::int32_t number(double value)
     {
+        // 0 and 1 come up for every variable and constant; one term each serves them all.
+        const bool zero = value == 0.0 && !std::signbit(value);
+        if (zero && m_zero >= 0)
+            return m_zero;
+        if (value == 1.0 && m_one >= 0)
+            return m_one;
         Term t;
         t.value = value;
-        return add(std::move(t));
+        const std::int32_t index = add(std::move(t));
+        if (zero)
+            m_zero = index;
+        else if (value == 1.0)
+            m_one = index;
+        return index;
     }
 
     // The value of a number, also of a negated one as the parser builds -2.
@@ -504,7 +582,7 @@ private:
             return sum(std::move(terms));
         }
         case Kind::Product:
-            if (t.operands.size() > productChunk)
+            if (t.operands.size() > longProduct)
                 return derivative(balanced(t.operands));
             return productRule(t.operands);
         case Kind::Power:
@@ -517,7 +595,8 @@ private:
 
     // The product rule writes every factor once per term, so a long product is regrouped into
     // a tree of short ones first: the work stays linear and the depth logarithmic.
-    static constexpr std::size_t productChunk = 16;
+    static constexpr std::size_t longProduct = 8;
+    static constexpr std::size_t productChunk = 4;
 
     std::int32_t balanced(const std::vector<Operand> &operands)
     {
@@ -616,6 +695,8 @@ private:
     Node &m_node;
     std::int32_t m_variable;
     std::vector<std::int32_t> m_memo;
+    std::int32_t m_zero = -1;
+    std::int32_t m_one = -1;
 };
 
 } // namespace
@@ -633,6 +714,7 @@ Expected<Program> Program::compile(QStringView text, const QStringList &variable
     auto node = std::make_shared<detail::Node>();
     if (std::optional<Error> error = detail::parseTree(text, variables, *node))
         return std::move(*error);
+    node->hasText = true;
     detail::CodeGenerator(*node).generate();
     Program program;
     program.m_root = std::move(node);
@@ -658,13 +740,14 @@ double Program::evaluateUnchecked(std::span<const double> values) const noexcept
 {
     if (qsizetype(values.size()) < m_variables.size())
         return std::nan("");
-    constexpr int inlineStack = 64;
-    if (m_root->stackSize <= inlineStack) {
-        std::array<double, inlineStack> stack;
-        return detail::run(*m_root, values, stack.data());
+    constexpr int inlineMemory = 128;
+    const int needed = m_root->stackSize + m_root->registerCount;
+    if (needed <= inlineMemory) {
+        std::array<double, inlineMemory> memory;
+        return detail::run(*m_root, values, memory.data());
     }
-    const std::unique_ptr<double[]> stack(new double[std::size_t(m_root->stackSize)]);
-    return detail::run(*m_root, values, stack.get());
+    const std::unique_ptr<double[]> memory(new double[std::size_t(needed)]);
+    return detail::run(*m_root, values, memory.get());
 }
 
 Program Program::derivative(qsizetype index) const
@@ -674,7 +757,6 @@ Program Program::derivative(qsizetype index) const
     const std::int32_t variable = (index >= 0 && index < m_variables.size()) ? std::int32_t(index) : -1;
     node->root = detail::Differentiator(*node, variable).derivative(m_root->root);
     detail::CodeGenerator(*node).generate();
-    node->text = detail::Printer(*node, m_variables).print();
     Program program;
     program.m_root = std::move(node);
     program.m_variables = m_variables;
@@ -683,7 +765,11 @@ Program Program::derivative(qsizetype index) const
 
 QString Program::text() const
 {
-    return m_root->text;
+    // The text of a derivative writes out every use of a shared term, so it is made only when
+    // asked for.
+    if (m_root->hasText)
+        return m_root->text;
+    return detail::Printer(*m_root, m_variables).print();
 }
 
 } // namespace quenth
