@@ -1,0 +1,250 @@
+#include "internal.h"
+
+#include <quenth/quenth.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace fitting::detail {
+namespace {
+
+const QString variableName = QStringLiteral("x");
+
+bool isNameStart(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+bool isNamePart(QChar c)
+{
+    return isNameStart(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+}
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The end of the number that starts at `i`: digits, point, digits, exponent.
+qsizetype numberEnd(QStringView text, qsizetype i)
+{
+    while (i < text.size() && (isDigit(text[i]) || text[i] == QLatin1Char('.')))
+        ++i;
+    if (i < text.size() && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        if (j < text.size() && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
+            ++j;
+        if (j < text.size() && isDigit(text[j])) {
+            while (j < text.size() && isDigit(text[j]))
+                ++j;
+            return j;
+        }
+    }
+    return i;
+}
+
+// `text` with every parameter name replaced by its value; function names (followed by "(")
+// and names after "np." stay.
+QString substituted(QStringView text, const QStringList &names, const std::vector<double> &values,
+                    std::optional<NumberStyle> style)
+{
+    QString result;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (isDigit(c) || (c == QLatin1Char('.') && i + 1 < text.size() && isDigit(text[i + 1]))) {
+            const qsizetype end = numberEnd(text, i);
+            result += text.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        if (!isNameStart(c)) {
+            result += c;
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && isNamePart(text[end]))
+            ++end;
+        const QStringView name = text.mid(i, end - i);
+        qsizetype next = end;
+        while (next < text.size() && text[next].isSpace())
+            ++next;
+        const bool call = next < text.size() && (text[next] == QLatin1Char('(') || text[next] == QLatin1Char('.'));
+        const bool afterPoint = i > 0 && text[i - 1] == QLatin1Char('.');
+        const qsizetype index = names.indexOf(name.toString());
+        if (index >= 0 && !call && !afterPoint)
+            result += operandText(values[index], style);
+        else
+            result += name;
+        i = end;
+    }
+    return result.simplified().remove(QLatin1Char(' '));
+}
+
+class CustomModel final : public Model {
+public:
+    CustomModel(quenth::Program program, std::vector<double> parameters, QString text, QStringList names)
+        : m_program(std::move(program)), m_parameters(std::move(parameters)), m_text(std::move(text)),
+          m_names(std::move(names))
+    {
+    }
+
+    void evaluate(std::span<const double> x, std::span<double> y) const override
+    {
+        std::vector<double> values(m_parameters.size() + 1);
+        std::copy(m_parameters.begin(), m_parameters.end(), values.begin() + 1);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            values[0] = x[i];
+            const double v = m_program.evaluateUnchecked(values);
+            y[i] = std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
+        }
+    }
+
+    QString formula(std::optional<NumberStyle> style) const override
+    {
+        return substituted(m_text, m_names, m_parameters, style);
+    }
+
+private:
+    quenth::Program m_program;
+    std::vector<double> m_parameters;
+    QString m_text;
+    QStringList m_names;
+};
+
+// Residuals f(x, p) - y with the Jacobian from the symbolic derivatives.
+struct ExpressionResiduals {
+    const quenth::Program &program;
+    const std::vector<quenth::Program> &derivatives;
+    const Points &points;
+
+    int values() const { return static_cast<int>(points.x.size()); }
+
+    void bind(std::vector<double> &values, const Eigen::VectorXd &p) const
+    {
+        values.resize(static_cast<std::size_t>(p.size()) + 1);
+        for (Eigen::Index k = 0; k < p.size(); ++k)
+            values[k + 1] = p[k];
+    }
+
+    int operator()(const Eigen::VectorXd &p, Eigen::VectorXd &residuals) const
+    {
+        std::vector<double> values;
+        bind(values, p);
+        for (std::size_t i = 0; i < points.x.size(); ++i) {
+            values[0] = points.x[i];
+            const double r = program.evaluateUnchecked(values) - points.y[i];
+            residuals[static_cast<Eigen::Index>(i)] = std::isfinite(r) ? r : hugeResidual;
+        }
+        return 0;
+    }
+
+    int df(const Eigen::VectorXd &p, Eigen::MatrixXd &jacobian) const
+    {
+        std::vector<double> values;
+        bind(values, p);
+        for (std::size_t i = 0; i < points.x.size(); ++i) {
+            values[0] = points.x[i];
+            for (std::size_t k = 0; k < derivatives.size(); ++k) {
+                const double d = derivatives[k].evaluateUnchecked(values);
+                // A derivative that does not exist here contributes no direction.
+                jacobian(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(k)) = std::isfinite(d) ? d : 0.0;
+            }
+        }
+        return 0;
+    }
+};
+
+// Start vectors: constant vectors of typical sizes and signs, then deterministic mixtures.
+std::vector<Eigen::VectorXd> startVectors(Eigen::Index count)
+{
+    static constexpr std::array<double, 8> levels {1.0, 0.1, -1.0, 0.5, 2.0, -0.1, 10.0, 0.01};
+    std::vector<Eigen::VectorXd> starts;
+    for (double level : levels)
+        starts.push_back(Eigen::VectorXd::Constant(count, level));
+    static constexpr std::array<double, 10> mixture {1.0, -0.5, 0.2, 3.0, -2.0, 0.05, 5.0, -0.01, 0.3, -10.0};
+    for (std::size_t round = 0; round < 6; ++round) {
+        Eigen::VectorXd start(count);
+        for (Eigen::Index k = 0; k < count; ++k)
+            start[k] = mixture[(round * 3 + static_cast<std::size_t>(k) * 7) % mixture.size()];
+        starts.push_back(start);
+    }
+    return starts;
+}
+
+bool finiteAt(const ExpressionResiduals &residuals, const Eigen::VectorXd &p)
+{
+    Eigen::VectorXd r(residuals.values());
+    residuals(p, r);
+    return (r.array() != hugeResidual).any();
+}
+
+} // namespace
+
+Expected<Solution> fitCustom(const QString &expression, const Points &points)
+{
+    const auto parsed = quenth::parse_expression(expression, true);
+    if (!parsed)
+        return Error {ErrorKind::BadExpression, QStringLiteral("The expression is not valid: %1").arg(parsed.error().message)};
+    QStringList names = parsed->args;
+    names.removeAll(variableName);
+    if (names.isEmpty())
+        return Error {ErrorKind::BadExpression, QStringLiteral("The expression has no parameter to fit.")};
+    const auto compiled = quenth::Program::compile(expression, QStringList {variableName} + names);
+    if (!compiled)
+        return Error {ErrorKind::BadExpression, QStringLiteral("The expression is not valid: %1").arg(compiled.error().message)};
+    const quenth::Program &program = compiled.value();
+    const auto count = static_cast<Eigen::Index>(names.size());
+    const int n = static_cast<int>(points.x.size());
+    if (n < count)
+        return tooFewPoints(static_cast<int>(count), n);
+
+    std::vector<quenth::Program> derivatives;
+    for (Eigen::Index k = 0; k < count; ++k)
+        derivatives.push_back(program.derivative(k + 1));
+    ExpressionResiduals residuals {program, derivatives, points};
+
+    double sumSquares = 0.0;
+    for (double v : points.y)
+        sumSquares += v * v;
+    std::optional<Eigen::VectorXd> best;
+    double bestNorm = std::numeric_limits<double>::infinity();
+    Eigen::VectorXd r(n);
+    for (Eigen::VectorXd start : startVectors(count)) {
+        if (!finiteAt(residuals, start))
+            continue;
+        if (!minimizeLeastSquares(residuals, start, 200 * static_cast<int>(count + 1)))
+            continue;
+        residuals(start, r);
+        if ((r.array() == hugeResidual).any())
+            continue;
+        const double norm = r.squaredNorm();
+        if (norm < bestNorm) {
+            bestNorm = norm;
+            best = start;
+        }
+        // An exact fit cannot be bettered.
+        if (bestNorm <= 1e-28 * sumSquares)
+            break;
+    }
+    if (!best)
+        return Error {ErrorKind::NoConvergence,
+                      QStringLiteral("The fit of %1 did not converge from any start; the function may be undefined "
+                                     "at the data or need other parameters.").arg(expression.trimmed())};
+
+    Eigen::MatrixXd jacobian(n, count);
+    residuals.df(*best, jacobian);
+    Solution solution;
+    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(jacobian);
+    if (qr.rank() == count)
+        solution.unscaledCovariance = unscaledCovarianceFrom(qr);
+    solution.names = names;
+    solution.values.assign(best->begin(), best->end());
+    solution.fixed.assign(names.size(), false);
+    solution.model = std::make_shared<CustomModel>(program, solution.values, expression, names);
+    return solution;
+}
+
+} // namespace fitting::detail

@@ -1,0 +1,179 @@
+#include "internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace fitting {
+namespace detail {
+
+Model::~Model() = default;
+
+double Model::at(double x) const
+{
+    double y = 0.0;
+    evaluate(std::span<const double>(&x, 1), std::span<double>(&y, 1));
+    return y;
+}
+
+std::vector<double> Model::solve(double y, double lo, double hi) const
+{
+    return sampledRoots(*this, y, lo, hi);
+}
+
+Error tooFewPoints(int needed, int available)
+{
+    return Error {ErrorKind::TooFewPoints,
+                  QStringLiteral("The fit needs at least %1 usable points; the data has %2.").arg(needed).arg(available)};
+}
+
+} // namespace detail
+
+namespace {
+
+bool needsPositiveX(ModelKind kind)
+{
+    return kind == ModelKind::Logarithmic || kind == ModelKind::Power;
+}
+
+detail::Points usablePoints(ModelKind kind, std::span<const double> x, std::span<const double> y)
+{
+    detail::Points points;
+    points.x.reserve(x.size());
+    points.y.reserve(y.size());
+    const bool positiveX = needsPositiveX(kind);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const bool usable = std::isfinite(x[i]) && std::isfinite(y[i]) && (!positiveX || x[i] > 0.0);
+        if (usable) {
+            points.x.push_back(x[i]);
+            points.y.push_back(y[i]);
+        }
+    }
+    points.excluded = static_cast<int>(x.size() - points.x.size());
+    return points;
+}
+
+std::optional<Error> checkRequest(const FitRequest &request, std::span<const double> x, std::span<const double> y)
+{
+    if (x.size() != y.size())
+        return Error {ErrorKind::InvalidInput,
+                      QStringLiteral("The x and y columns differ in length (%1 and %2).").arg(x.size()).arg(y.size())};
+    if (x.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return Error {ErrorKind::InvalidInput, QStringLiteral("Too many points.")};
+    if (!modelKindFromIndex(static_cast<int>(request.kind)))
+        return Error {ErrorKind::InvalidInput, QStringLiteral("Unknown function type.")};
+    if (request.kind == ModelKind::Polynomial && request.degree < 1)
+        return Error {ErrorKind::InvalidInput, QStringLiteral("The polynomial degree must be at least 1.")};
+    if (request.intercept && !std::isfinite(*request.intercept) && request.kind != ModelKind::Custom)
+        return Error {ErrorKind::InvalidInput, QStringLiteral("The intercept is not a finite number.")};
+    return std::nullopt;
+}
+
+Expected<detail::Solution> solve(const FitRequest &request, const detail::Points &points)
+{
+    switch (request.kind) {
+    case ModelKind::Polynomial:
+        return detail::fitPolynomial(request.degree, request.intercept, points);
+    case ModelKind::Logarithmic:
+        return detail::fitLogarithmic(request.intercept, points);
+    case ModelKind::Exponential:
+    case ModelKind::ExponentialBase:
+    case ModelKind::Power:
+        return detail::fitExponential(request.kind, request.intercept, points);
+    case ModelKind::Custom:
+        return detail::fitCustom(request.expression, points);
+    }
+    return Error {ErrorKind::InvalidInput, QStringLiteral("Unknown function type.")};
+}
+
+} // namespace
+
+std::optional<ModelKind> modelKindFromIndex(int index)
+{
+    if (index < 0 || index > static_cast<int>(ModelKind::Custom))
+        return std::nullopt;
+    return static_cast<ModelKind>(index);
+}
+
+Expected<FitResult> fit(const FitRequest &request, std::span<const double> x, std::span<const double> y)
+{
+    if (auto error = checkRequest(request, x, y))
+        return *error;
+    const detail::Points points = usablePoints(request.kind, x, y);
+    if (points.x.empty())
+        return detail::tooFewPoints(1, 0);
+    auto solution = solve(request, points);
+    if (!solution)
+        return solution.error();
+
+    FitResult result;
+    result.kind = request.kind;
+    result.used = static_cast<int>(points.x.size());
+    result.excluded = points.excluded;
+    result.excluded_from_start = solution->excludedFromStart;
+    const auto [lowest, highest] = std::minmax_element(points.x.begin(), points.x.end());
+    result.x_min = *lowest;
+    result.x_max = *highest;
+    result.model = solution->model;
+
+    std::vector<double> fitted(points.x.size());
+    result.model->evaluate(points.x, fitted);
+    const std::optional<double> reference = request.kind == ModelKind::Custom ? std::nullopt : request.intercept;
+    detail::fillStatistics(result, *solution, points.y, fitted, reference);
+    result.equation = equationText(result);
+    return result;
+}
+
+double evaluate(const FitResult &result, double x)
+{
+    if (!result.model)
+        return std::numeric_limits<double>::quiet_NaN();
+    return result.model->at(x);
+}
+
+std::vector<double> evaluate(const FitResult &result, std::span<const double> x)
+{
+    std::vector<double> y(x.size(), std::numeric_limits<double>::quiet_NaN());
+    if (result.model)
+        result.model->evaluate(x, y);
+    return y;
+}
+
+Expected<std::vector<double>> solveForX(const FitResult &result, double y, double xmin, double xmax)
+{
+    if (!result.model)
+        return Error {ErrorKind::InvalidInput, QStringLiteral("There is no fitted function.")};
+    if (!std::isfinite(y) || !std::isfinite(xmin) || !std::isfinite(xmax))
+        return Error {ErrorKind::InvalidInput, QStringLiteral("The value and the range must be finite numbers.")};
+    if (xmin > xmax)
+        std::swap(xmin, xmax);
+    if (result.model->isConstant()) {
+        if (result.model->at(xmin) == y)
+            return Error {ErrorKind::NoSolution, QStringLiteral("The fitted function is constant: every x gives y=%1.")
+                                                     .arg(formatNumber(y))};
+    }
+    std::vector<double> roots = result.model->solve(y, xmin, xmax);
+    if (roots.empty())
+        return Error {ErrorKind::NoSolution, QStringLiteral("No x in [%1, %2] gives y=%3.")
+                                                 .arg(formatNumber(xmin), formatNumber(xmax), formatNumber(y))};
+    return roots;
+}
+
+Expected<std::vector<double>> solveForX(const FitResult &result, double y)
+{
+    return solveForX(result, y, result.x_min, result.x_max);
+}
+
+QString equationText(const FitResult &result, std::optional<NumberStyle> style)
+{
+    if (!result.model)
+        return QString();
+    return QStringLiteral("y=") + result.model->formula(style);
+}
+
+QString r2Label(const FitResult &result)
+{
+    return result.uncentered_r2 ? QStringLiteral("r^2 (uncentered)") : QStringLiteral("r^2");
+}
+
+} // namespace fitting

@@ -1,0 +1,172 @@
+#pragma once
+
+// fitting: the least-squares engine behind tamsel's fit tab.
+//
+// Models, by the index of the function type chooser:
+//   0 Polynomial       y = a0 + a1*x + ... + an*x^n          coefficients a0 .. an
+//   1 Exponential      y = a*exp(b*x)                        coefficients a, b
+//   2 ExponentialBase  y = a*b^x   (b > 0)                    coefficients a, b
+//   3 Logarithmic      y = a + b*ln(x)   (x > 0)              coefficients a, b
+//   4 Power            y = a*x^b   (x > 0)                    coefficients a, b
+//   5 Custom           an expression in x and named parameters, e.g. a1*x+exp(b*x)-c^x;
+//                      the coefficients are its names other than x, in order of first appearance.
+//
+// Fixed intercept (FitRequest::intercept) pins the coefficient that gives the model's value at a
+// natural anchor point:
+//   Polynomial        a0 = intercept              (value at x = 0)
+//   Logarithmic       a  = intercept              (value at x = 1)
+//   Exponential       a  = intercept              (value at x = 0)
+//   ExponentialBase   a  = intercept              (value at x = 0)
+//   Power             a  = intercept              (value at x = 1)
+//   Custom            no anchor: the intercept is ignored.
+// With a fixed intercept c the reported r^2 is uncentered: 1 - SSE / sum (y - c)^2, measured
+// against the model with every free coefficient at its neutral value (which is the constant c);
+// for c = 0 this is the classical uncentered r^2 of a fit through the origin.
+//
+// Every fit is a true least-squares fit in y. Polynomials and the logarithmic model are linear and
+// solved by column-pivoted Householder QR (the polynomial on x mapped to [-1, 1] in a Chebyshev
+// basis). The exponential and power models are fitted by Levenberg-Marquardt with an analytic
+// Jacobian, started from the log-linearised fit; custom expressions use the symbolic derivatives
+// of the expression and several start vectors.
+//
+// Points are excluded, and counted, when x or y is not finite or x is outside the model's domain
+// (x <= 0 for the logarithmic and power models). Points whose y has the sign opposite to the
+// majority (or to a fixed a) cannot enter the log-linearised start of the exponential and power
+// models; they still take part in the least-squares fit and are counted in excluded_from_start.
+
+#include <fitting/fitting_global.h>
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace fitting {
+
+enum class ModelKind {
+    Polynomial = 0,
+    Exponential = 1,
+    ExponentialBase = 2,
+    Logarithmic = 3,
+    Power = 4,
+    Custom = 5,
+};
+
+// The model of the function type chooser's item `index`; nothing for an index out of 0 .. 5.
+FITTING_EXPORT std::optional<ModelKind> modelKindFromIndex(int index);
+
+struct FitRequest {
+    ModelKind kind = ModelKind::Polynomial;
+    int degree = 2;                    // polynomial degree, at least 1
+    std::optional<double> intercept;   // the fixed coefficient described above
+    QString expression;                // the custom model
+};
+
+enum class ErrorKind {
+    InvalidInput,     // mismatched arrays, degree < 1, non-finite intercept, unknown kind
+    TooFewPoints,     // fewer usable points than free coefficients
+    RankDeficient,    // the data cannot determine the coefficients (e.g. degree >= distinct x)
+    BadExpression,    // the custom expression does not parse or has no parameter
+    NoConvergence,    // the iteration found no finite optimum
+    NoSolution,       // solveForX: no x in the range gives the value
+};
+
+// A failure with a message for the user.
+struct Error {
+    ErrorKind kind;
+    QString message;
+};
+
+// Either a value or an Error.
+template <typename T>
+class Expected {
+public:
+    Expected(T value) : m_data(std::move(value)) {}
+    Expected(Error error) : m_data(std::move(error)) {}
+
+    bool ok() const noexcept { return m_data.index() == 0; }
+    explicit operator bool() const noexcept { return ok(); }
+    const T &value() const & { return std::get<0>(m_data); }
+    T &&value() && { return std::get<0>(std::move(m_data)); }
+    const T &operator*() const & { return value(); }
+    const T *operator->() const { return &value(); }
+    const Error &error() const & { return std::get<1>(m_data); }
+
+private:
+    std::variant<T, Error> m_data;
+};
+
+struct Coefficient {
+    QString name;
+    double value = 0.0;
+    // A coefficient pinned by FitRequest::intercept: it has no standard error or interval.
+    bool fixed = false;
+    // Absent for fixed coefficients and when the fit leaves no degree of freedom.
+    std::optional<double> std_error;
+    // The 95 % confidence interval value -/+ t(0.975, n - p) * std_error.
+    std::optional<double> ci_low;
+    std::optional<double> ci_high;
+};
+
+namespace detail { class Model; }
+
+struct FitResult {
+    ModelKind kind = ModelKind::Polynomial;
+    std::vector<Coefficient> coefficients;
+    // Absent when the reference sum of squares is zero (all y equal the reference).
+    std::optional<double> r2;
+    // Absent as r2, or when no degree of freedom is left.
+    std::optional<double> adjusted_r2;
+    bool uncentered_r2 = false;
+    double rmse = 0.0;                          // sqrt(SSE / used)
+    std::optional<double> residual_std_error;   // sqrt(SSE / (used - free coefficients))
+    int used = 0;
+    int excluded = 0;
+    int excluded_from_start = 0;
+    // The range of the x values used, for solveForX.
+    double x_min = 0.0;
+    double x_max = 0.0;
+    // The model with its coefficients, written with the shortest exact numbers, e.g.
+    // y=0.125+1.12*x+0.322*pow(x,2); it reads back through the expression language.
+    QString equation;
+
+    // The model in its numerically best form, shared by copies of the result.
+    std::shared_ptr<const detail::Model> model;
+};
+
+// Fits `request` to the points (x[i], y[i]).
+FITTING_EXPORT Expected<FitResult> fit(const FitRequest &request, std::span<const double> x,
+                                       std::span<const double> y);
+
+// The fitted function at one point and over an array (NaN where the model is undefined).
+FITTING_EXPORT double evaluate(const FitResult &result, double x);
+FITTING_EXPORT std::vector<double> evaluate(const FitResult &result, std::span<const double> x);
+
+// Every real x in [xmin, xmax] with f(x) = y, ascending; an Error when there is none.
+FITTING_EXPORT Expected<std::vector<double>> solveForX(const FitResult &result, double y, double xmin,
+                                                       double xmax);
+// The same over the range of the x values the fit used.
+FITTING_EXPORT Expected<std::vector<double>> solveForX(const FitResult &result, double y);
+
+// How numbers are written for the user: a count of decimals, fixed-point or scientific.
+struct NumberStyle {
+    int decimals = 6;
+    bool scientific = false;
+};
+
+// `value` written locale-free: the shortest text that reads back exactly when `style` is absent.
+FITTING_EXPORT QString formatNumber(double value, std::optional<NumberStyle> style = std::nullopt);
+// The equation "y=..." with the coefficients written in `style` (shortest exact when absent).
+FITTING_EXPORT QString equationText(const FitResult &result, std::optional<NumberStyle> style = std::nullopt);
+// "r^2" or, for a fit with a fixed intercept, "r^2 (uncentered)".
+FITTING_EXPORT QString r2Label(const FitResult &result);
+
+// The quantile of Student's t distribution: the t with P(T <= t) = probability, for
+// 0 < probability < 1 and dof > 0.
+FITTING_EXPORT double studentTQuantile(double probability, double dof);
+
+} // namespace fitting

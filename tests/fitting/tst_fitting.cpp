@@ -1,0 +1,823 @@
+#include <fitting/fitting.h>
+#include <quenth/quenth.h>
+
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+using fitting::ErrorKind;
+using fitting::FitRequest;
+using fitting::FitResult;
+using fitting::ModelKind;
+
+Q_DECLARE_METATYPE(fitting::FitRequest)
+
+namespace {
+
+using Values = QList<double>;
+
+std::vector<double> toVector(const Values &values)
+{
+    return std::vector<double>(values.begin(), values.end());
+}
+
+Values range(double first, double last, int count)
+{
+    Values values;
+    for (int i = 0; i < count; ++i)
+        values.append(first + (last - first) * i / (count - 1));
+    return values;
+}
+
+// The models written out directly, as the oracle for generated data.
+double modelValue(ModelKind kind, const Values &c, double x)
+{
+    switch (kind) {
+    case ModelKind::Polynomial: {
+        double y = 0.0;
+        for (qsizetype k = c.size(); k-- > 0;)
+            y = y * x + c[k];
+        return y;
+    }
+    case ModelKind::Exponential:
+        return c[0] * std::exp(c[1] * x);
+    case ModelKind::ExponentialBase:
+        return c[0] * std::pow(c[1], x);
+    case ModelKind::Logarithmic:
+        return c[0] + c[1] * std::log(x);
+    case ModelKind::Power:
+        return c[0] * std::pow(x, c[1]);
+    case ModelKind::Custom:
+        break;
+    }
+    return std::nan("");
+}
+
+// Values of `expression` in x with the parameters (in order of first appearance) set to `c`.
+std::vector<double> expressionValues(const QString &expression, const Values &c, const std::vector<double> &x)
+{
+    const auto parsed = quenth::parse_expression(expression, true);
+    QStringList names = parsed->args;
+    names.removeAll(QStringLiteral("x"));
+    const auto program = quenth::Program::compile(expression, QStringList {QStringLiteral("x")} + names);
+    std::vector<double> y;
+    std::vector<double> values(c.begin(), c.end());
+    values.insert(values.begin(), 0.0);
+    for (double v : x) {
+        values[0] = v;
+        y.push_back(program->evaluateUnchecked(values));
+    }
+    return y;
+}
+
+std::vector<double> generated(ModelKind kind, const QString &expression, const Values &c, const std::vector<double> &x)
+{
+    if (kind == ModelKind::Custom)
+        return expressionValues(expression, c, x);
+    std::vector<double> y;
+    for (double v : x)
+        y.push_back(modelValue(kind, c, v));
+    return y;
+}
+
+std::vector<double> withNoise(std::vector<double> y, double sigma, unsigned seed)
+{
+    std::mt19937_64 generator(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
+    for (double &v : y)
+        v += noise(generator);
+    return y;
+}
+
+FitRequest request(ModelKind kind, int degree = 2, std::optional<double> intercept = std::nullopt,
+                   const QString &expression = QString())
+{
+    FitRequest r;
+    r.kind = kind;
+    r.degree = degree;
+    r.intercept = intercept;
+    r.expression = expression;
+    return r;
+}
+
+FitResult fitted(const FitRequest &r, const std::vector<double> &x, const std::vector<double> &y)
+{
+    auto result = fitting::fit(r, x, y);
+    if (!result)
+        qWarning("fit failed: %s", qPrintable(result.error().message));
+    return result ? result.value() : FitResult {};
+}
+
+double relativeDifference(double a, double b)
+{
+    return std::abs(a - b) / std::max(std::abs(b), 1e-300);
+}
+
+// Least squares of a small linear model by long double normal equations, the oracle for the
+// statistics: coefficients, unscaled covariance diagonal and residual sum of squares.
+struct LinearOracle {
+    std::vector<long double> beta;
+    std::vector<long double> covarianceDiagonal;
+    long double sse = 0.0L;
+};
+
+LinearOracle normalEquations(const std::vector<std::vector<long double>> &rows, const std::vector<long double> &y)
+{
+    const std::size_t p = rows.front().size();
+    std::vector<std::vector<long double>> a(p, std::vector<long double>(2 * p + 1, 0.0L));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (std::size_t j = 0; j < p; ++j) {
+            for (std::size_t k = 0; k < p; ++k)
+                a[j][k] += rows[i][j] * rows[i][k];
+            a[j][2 * p] += rows[i][j] * y[i];
+        }
+    }
+    for (std::size_t j = 0; j < p; ++j)
+        a[j][p + j] = 1.0L;
+    // Gauss-Jordan on [X'X | I | X'y].
+    for (std::size_t j = 0; j < p; ++j) {
+        const long double pivot = a[j][j];
+        for (auto &v : a[j])
+            v /= pivot;
+        for (std::size_t i = 0; i < p; ++i) {
+            if (i == j)
+                continue;
+            const long double factor = a[i][j];
+            for (std::size_t k = 0; k < 2 * p + 1; ++k)
+                a[i][k] -= factor * a[j][k];
+        }
+    }
+    LinearOracle oracle;
+    for (std::size_t j = 0; j < p; ++j) {
+        oracle.beta.push_back(a[j][2 * p]);
+        oracle.covarianceDiagonal.push_back(a[j][p + j]);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        long double f = 0.0L;
+        for (std::size_t j = 0; j < p; ++j)
+            f += rows[i][j] * oracle.beta[j];
+        oracle.sse += (y[i] - f) * (y[i] - f);
+    }
+    return oracle;
+}
+
+} // namespace
+
+class TestFitting : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exactDataRecoversCoefficients_data();
+    void exactDataRecoversCoefficients();
+    void polynomialStaysAccurateFarFromZero_data();
+    void polynomialStaysAccurateFarFromZero();
+    void statisticsMatchClosedForm_data();
+    void statisticsMatchClosedForm();
+    void nonlinearFitsMinimiseSquaresInY_data();
+    void nonlinearFitsMinimiseSquaresInY();
+    void unusablePointsAreCounted_data();
+    void unusablePointsAreCounted();
+    void failuresAreReported_data();
+    void failuresAreReported();
+    void customFitNeverYieldsNaN();
+    void evaluationOverArraysMatchesPointwise();
+    void solveForXFindsEveryRoot_data();
+    void solveForXFindsEveryRoot();
+    void solveForXReportsMissingRoots();
+    void equationReadsBackAsTheFittedFunction_data();
+    void equationReadsBackAsTheFittedFunction();
+    void equationUsesRequestedNumberStyle();
+    void studentQuantileMatchesKnownValues_data();
+    void studentQuantileMatchesKnownValues();
+};
+
+void TestFitting::exactDataRecoversCoefficients_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("degree");
+    QTest::addColumn<bool>("hasIntercept");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<Values>("x");
+    QTest::addColumn<Values>("truth");
+
+    const auto polynomial = static_cast<int>(ModelKind::Polynomial);
+    QTest::newRow("line") << polynomial << 1 << false << QString() << range(0, 9, 10) << Values {3, -2};
+    QTest::newRow("quadratic of the example") << polynomial << 2 << false << QString() << range(-5, 5, 21)
+                                              << Values {0.125, 1.12, 0.322};
+    QTest::newRow("cubic off centre") << polynomial << 3 << false << QString() << range(-1, 4, 30)
+                                          << Values {1, -2, 0.5, 0.25};
+    QTest::newRow("quintic, as many points as coefficients") << polynomial << 5 << false << QString()
+                                                             << range(-1, 2, 6) << Values {1, 2, -3, 0.5, 1.5, -0.75};
+    QTest::newRow("quadratic with fixed intercept") << polynomial << 2 << true << QString() << range(-3, 4, 15)
+                                                    << Values {0.125, 1.12, 0.322};
+    QTest::newRow("line with fixed intercept, x far from 0") << polynomial << 1 << true << QString()
+                                                             << range(1000, 1010, 11) << Values {-4, 0.5};
+    QTest::newRow("exp") << static_cast<int>(ModelKind::Exponential) << 0 << false << QString() << range(0, 5, 20)
+                         << Values {2.5, 0.3};
+    QTest::newRow("exp, negative a and b") << static_cast<int>(ModelKind::Exponential) << 0 << false << QString()
+                                           << range(-2, 3, 12) << Values {-1.5, -0.7};
+    QTest::newRow("exp, fixed a") << static_cast<int>(ModelKind::Exponential) << 0 << true << QString()
+                                  << range(0, 5, 20) << Values {2.5, 0.3};
+    QTest::newRow("exp far from 0") << static_cast<int>(ModelKind::Exponential) << 0 << false << QString()
+                                    << range(1000, 1010, 20) << Values {3e-40, 0.09};
+    QTest::newRow("base^x") << static_cast<int>(ModelKind::ExponentialBase) << 0 << false << QString()
+                            << range(-1, 4, 10) << Values {2, 1.5};
+    QTest::newRow("base^x, fixed a") << static_cast<int>(ModelKind::ExponentialBase) << 0 << true << QString()
+                                     << range(-1, 4, 10) << Values {2, 0.6};
+    QTest::newRow("log") << static_cast<int>(ModelKind::Logarithmic) << 0 << false << QString()
+                         << range(0.5, 10, 12) << Values {1, 2};
+    QTest::newRow("log, fixed a") << static_cast<int>(ModelKind::Logarithmic) << 0 << true << QString()
+                                  << range(0.5, 10, 12) << Values {-3, 0.25};
+    QTest::newRow("power") << static_cast<int>(ModelKind::Power) << 0 << false << QString() << range(0.5, 8, 16)
+                           << Values {3, -1.5};
+    QTest::newRow("power, fixed a") << static_cast<int>(ModelKind::Power) << 0 << true << QString()
+                                    << range(0.5, 8, 16) << Values {3, 2.25};
+    QTest::newRow("custom of the placeholder") << static_cast<int>(ModelKind::Custom) << 0 << false
+                                               << QStringLiteral("a1*x+exp(b*x)-c^x") << range(0, 3, 25)
+                                               << Values {0.5, 0.3, 1.7};
+    QTest::newRow("custom rational") << static_cast<int>(ModelKind::Custom) << 0 << false
+                                     << QStringLiteral("p*x/(q+x)") << range(0.1, 5, 20) << Values {4, 0.8};
+}
+
+void TestFitting::exactDataRecoversCoefficients()
+{
+    QFETCH(int, kind);
+    QFETCH(int, degree);
+    QFETCH(bool, hasIntercept);
+    QFETCH(QString, expression);
+    QFETCH(Values, x);
+    QFETCH(Values, truth);
+
+    const auto model = static_cast<ModelKind>(kind);
+    const std::vector<double> xs = toVector(x);
+    const std::vector<double> ys = generated(model, expression, truth, xs);
+    const std::optional<double> intercept = hasIntercept ? std::optional<double>(truth[0]) : std::nullopt;
+    const auto result = fitting::fit(request(model, degree, intercept, expression), xs, ys);
+    QVERIFY2(result.ok(), result ? "" : qPrintable(result.error().message));
+    QCOMPARE(result->coefficients.size(), std::size_t(truth.size()));
+    for (qsizetype k = 0; k < truth.size(); ++k) {
+        const double got = result->coefficients[k].value;
+        QVERIFY2(relativeDifference(got, truth[k]) <= 1e-12,
+                 qPrintable(QStringLiteral("%1: %2 instead of %3").arg(result->coefficients[k].name)
+                                .arg(got, 0, 'g', 17).arg(truth[k], 0, 'g', 17)));
+        QCOMPARE(result->coefficients[k].fixed, hasIntercept && k == 0);
+    }
+    QCOMPARE(result->used, int(xs.size()));
+    QCOMPARE(result->excluded, 0);
+    QCOMPARE(result->uncentered_r2, hasIntercept);
+    QVERIFY(result->r2.has_value());
+    QVERIFY(std::abs(*result->r2 - 1.0) <= 1e-12);
+}
+
+void TestFitting::polynomialStaysAccurateFarFromZero_data()
+{
+    QTest::addColumn<Values>("x");
+    QTest::addColumn<Values>("y");
+    QTest::addColumn<int>("degree");
+    QTest::addColumn<double>("maxResidual");
+    QTest::addColumn<double>("rmsResidual");
+
+    // A line over 15 time stamps: the raw x column and the constant column are almost parallel.
+    Values stamps;
+    Values line;
+    for (int i = 0; i < 15; ++i) {
+        stamps.append(1.644e9 + 60.0 * i + 0.25 * (i % 4));
+        line.append(0.02 + 1.5e-4 * (stamps.back() - 1.644e9));
+    }
+    QTest::newRow("line at x near 1.644e9") << stamps << line << 1 << 1e-9 << 1e-9;
+
+    // sin(3u) with u = (t - 1500) / 500 on t in [1000, 2000]: the best degree-12 polynomial
+    // misses it by about 3e-8 rms; a fit in raw powers of t loses more than that to rounding.
+    Values t = range(1000, 2000, 2000);
+    Values wave;
+    for (double v : t)
+        wave.append(std::sin(3.0 * (v - 1500.0) / 500.0));
+    QTest::newRow("degree 12 on sin(3t), t in [1000, 2000]") << t << wave << 12 << 1e-6 << 1e-7;
+}
+
+void TestFitting::polynomialStaysAccurateFarFromZero()
+{
+    QFETCH(Values, x);
+    QFETCH(Values, y);
+    QFETCH(int, degree);
+    QFETCH(double, maxResidual);
+    QFETCH(double, rmsResidual);
+
+    const std::vector<double> xs = toVector(x);
+    const auto result = fitting::fit(request(ModelKind::Polynomial, degree), xs, toVector(y));
+    QVERIFY(result.ok());
+    const std::vector<double> values = fitting::evaluate(*result, xs);
+    double worst = 0.0;
+    double squares = 0.0;
+    for (qsizetype i = 0; i < y.size(); ++i) {
+        worst = std::max(worst, std::abs(values[i] - y[i]));
+        squares += (values[i] - y[i]) * (values[i] - y[i]);
+    }
+    const double rms = std::sqrt(squares / y.size());
+    QVERIFY2(worst <= maxResidual, qPrintable(QString::number(worst)));
+    QVERIFY2(rms <= rmsResidual, qPrintable(QString::number(rms)));
+    QVERIFY2(std::abs(result->rmse - rms) <= 1e-3 * rmsResidual, qPrintable(QString::number(result->rmse)));
+}
+
+void TestFitting::statisticsMatchClosedForm_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("degree");
+    QTest::addColumn<bool>("hasIntercept");
+    QTest::addColumn<double>("intercept");
+
+    QTest::newRow("simple regression") << static_cast<int>(ModelKind::Polynomial) << 1 << false << 0.0;
+    QTest::newRow("quadratic") << static_cast<int>(ModelKind::Polynomial) << 2 << false << 0.0;
+    QTest::newRow("cubic") << static_cast<int>(ModelKind::Polynomial) << 3 << false << 0.0;
+    QTest::newRow("quadratic through the origin") << static_cast<int>(ModelKind::Polynomial) << 2 << true << 0.0;
+    QTest::newRow("line with fixed intercept 1.5") << static_cast<int>(ModelKind::Polynomial) << 1 << true << 1.5;
+    QTest::newRow("logarithmic") << static_cast<int>(ModelKind::Logarithmic) << 0 << false << 0.0;
+    QTest::newRow("logarithmic with fixed a") << static_cast<int>(ModelKind::Logarithmic) << 0 << true << 0.7;
+}
+
+void TestFitting::statisticsMatchClosedForm()
+{
+    QFETCH(int, kind);
+    QFETCH(int, degree);
+    QFETCH(bool, hasIntercept);
+    QFETCH(double, intercept);
+
+    const auto model = static_cast<ModelKind>(kind);
+    const std::vector<double> xs = toVector(range(0.5, 4.0, 12));
+    std::vector<double> ys;
+    for (double v : xs)
+        ys.push_back(1.2 + 0.8 * v - 0.1 * v * v);
+    ys = withNoise(ys, 0.05, 7);
+
+    const std::optional<double> fixed = hasIntercept ? std::optional<double>(intercept) : std::nullopt;
+    const auto result = fitting::fit(request(model, degree, fixed), xs, ys);
+    QVERIFY(result.ok());
+
+    // The design of the free coefficients and the response they explain.
+    std::vector<std::vector<long double>> rows;
+    std::vector<long double> response;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        std::vector<long double> row;
+        const long double t = model == ModelKind::Logarithmic ? std::log(static_cast<long double>(xs[i])) : xs[i];
+        const int highest = model == ModelKind::Logarithmic ? 1 : degree;
+        for (int k = hasIntercept ? 1 : 0; k <= highest; ++k)
+            row.push_back(std::pow(t, k));
+        rows.push_back(row);
+        response.push_back(ys[i] - (hasIntercept ? intercept : 0.0));
+    }
+    const LinearOracle oracle = normalEquations(rows, response);
+    const auto n = static_cast<long double>(xs.size());
+    const auto p = static_cast<long double>(oracle.beta.size());
+    long double mean = 0.0L;
+    for (double v : ys)
+        mean += v;
+    mean /= n;
+    long double reference = 0.0L;
+    for (double v : ys) {
+        const long double d = hasIntercept ? v - intercept : v - mean;
+        reference += d * d;
+    }
+    const long double r2 = 1.0L - oracle.sse / reference;
+    const long double adjusted = 1.0L - (1.0L - r2) * (hasIntercept ? n : n - 1.0L) / (n - p);
+    const long double variance = oracle.sse / (n - p);
+
+    QCOMPARE(result->uncentered_r2, hasIntercept);
+    QVERIFY(relativeDifference(*result->r2, static_cast<double>(r2)) <= 1e-10);
+    QVERIFY(relativeDifference(*result->adjusted_r2, static_cast<double>(adjusted)) <= 1e-10);
+    QVERIFY(relativeDifference(result->rmse, static_cast<double>(std::sqrt(oracle.sse / n))) <= 1e-10);
+    QVERIFY(relativeDifference(*result->residual_std_error, static_cast<double>(std::sqrt(variance))) <= 1e-10);
+
+    // Student t for n - p degrees of freedom at 0.975, from tables.
+    const double t975[] = {0, 12.706204736174703, 4.302652729749459, 3.1824463052837064, 2.7764451051977934,
+                           2.5705818356363146, 2.446911851144968, 2.364624251592783, 2.306004135204166,
+                           2.2621571627982053, 2.228138851986274, 2.200985160091639};
+    const double t = t975[xs.size() - oracle.beta.size()];
+    std::size_t free = 0;
+    for (const auto &coefficient : result->coefficients) {
+        if (coefficient.fixed) {
+            QCOMPARE(coefficient.value, intercept);
+            QVERIFY(!coefficient.std_error && !coefficient.ci_low && !coefficient.ci_high);
+            continue;
+        }
+        const double expectedError = static_cast<double>(std::sqrt(variance * oracle.covarianceDiagonal[free]));
+        QVERIFY(relativeDifference(coefficient.value, static_cast<double>(oracle.beta[free])) <= 1e-10);
+        QVERIFY2(relativeDifference(*coefficient.std_error, expectedError) <= 1e-10, qPrintable(coefficient.name));
+        QVERIFY(relativeDifference(*coefficient.ci_high - coefficient.value, t * expectedError) <= 1e-10);
+        QVERIFY(relativeDifference(coefficient.value - *coefficient.ci_low, t * expectedError) <= 1e-10);
+        ++free;
+    }
+    QCOMPARE(free, oracle.beta.size());
+}
+
+void TestFitting::nonlinearFitsMinimiseSquaresInY_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("hasIntercept");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<Values>("x");
+    QTest::addColumn<Values>("truth");
+    QTest::addColumn<double>("noise");
+
+    QTest::newRow("exp") << static_cast<int>(ModelKind::Exponential) << false << QString() << range(0, 5, 40)
+                         << Values {2.5, 0.3} << 0.2;
+    QTest::newRow("exp, fixed a") << static_cast<int>(ModelKind::Exponential) << true << QString() << range(0, 5, 40)
+                                  << Values {2.5, 0.3} << 0.2;
+    QTest::newRow("base^x") << static_cast<int>(ModelKind::ExponentialBase) << false << QString() << range(-1, 4, 30)
+                            << Values {2, 1.5} << 0.3;
+    QTest::newRow("power") << static_cast<int>(ModelKind::Power) << false << QString() << range(0.5, 8, 30)
+                           << Values {3, 0.75} << 0.2;
+    QTest::newRow("custom") << static_cast<int>(ModelKind::Custom) << false << QStringLiteral("a*exp(-k*x)+c")
+                            << range(0, 6, 40) << Values {3, 0.8, 0.5} << 0.05;
+}
+
+// At a least-squares optimum in y the residuals are orthogonal to the derivative of the model
+// by every free coefficient; a log-linearised fit alone does not have this property.
+void TestFitting::nonlinearFitsMinimiseSquaresInY()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, hasIntercept);
+    QFETCH(QString, expression);
+    QFETCH(Values, x);
+    QFETCH(Values, truth);
+    QFETCH(double, noise);
+
+    const auto model = static_cast<ModelKind>(kind);
+    const std::vector<double> xs = toVector(x);
+    const std::vector<double> ys = withNoise(generated(model, expression, truth, xs), noise, 11);
+    const std::optional<double> intercept = hasIntercept ? std::optional<double>(truth[0]) : std::nullopt;
+    const auto result = fitting::fit(request(model, 0, intercept, expression), xs, ys);
+    QVERIFY2(result.ok(), result ? "" : qPrintable(result.error().message));
+
+    Values best;
+    for (const auto &coefficient : result->coefficients)
+        best.append(coefficient.value);
+    const std::vector<double> atBest = generated(model, expression, best, xs);
+    double residualNorm = 0.0;
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        residualNorm += (ys[i] - atBest[i]) * (ys[i] - atBest[i]);
+    residualNorm = std::sqrt(residualNorm);
+    for (qsizetype k = 0; k < best.size(); ++k) {
+        if (result->coefficients[k].fixed)
+            continue;
+        const double h = 1e-6 * std::max(std::abs(best[k]), 1.0);
+        Values up = best;
+        Values down = best;
+        up[k] += h;
+        down[k] -= h;
+        const std::vector<double> fUp = generated(model, expression, up, xs);
+        const std::vector<double> fDown = generated(model, expression, down, xs);
+        double gradient = 0.0;
+        double derivativeNorm = 0.0;
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const double derivative = (fUp[i] - fDown[i]) / (2 * h);
+            gradient += (ys[i] - atBest[i]) * derivative;
+            derivativeNorm += derivative * derivative;
+        }
+        // The cosine between residual and derivative vanishes up to the finite difference error.
+        const double cosine = gradient / (residualNorm * std::sqrt(derivativeNorm));
+        QVERIFY2(std::abs(cosine) <= 1e-6, qPrintable(QStringLiteral("%1: %2").arg(result->coefficients[k].name).arg(cosine)));
+        QVERIFY(result->coefficients[k].std_error.has_value());
+        QVERIFY(*result->coefficients[k].ci_low < best[k] && best[k] < *result->coefficients[k].ci_high);
+    }
+}
+
+void TestFitting::unusablePointsAreCounted_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<Values>("x");
+    QTest::addColumn<Values>("y");
+    QTest::addColumn<int>("excluded");
+    QTest::addColumn<int>("excludedFromStart");
+
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("log drops x <= 0") << static_cast<int>(ModelKind::Logarithmic) << Values {-1, 0, 1, 2, 3, 4}
+                                      << Values {5, 5, 1, 2.4, 3.2, 3.8} << 2 << 0;
+    QTest::newRow("power drops x <= 0") << static_cast<int>(ModelKind::Power) << Values {-2, 0, 1, 2, 3, 4}
+                                        << Values {1, 1, 2, 5.6, 10.4, 16} << 2 << 0;
+    QTest::newRow("any model drops non-finite values") << static_cast<int>(ModelKind::Polynomial)
+                                                      << Values {0, 1, nan, 3, 4, inf} << Values {1, 3, 5, 7, -inf, 11}
+                                                      << 3 << 0;
+    QTest::newRow("exp keeps a negative y in the fit, not in the start")
+        << static_cast<int>(ModelKind::Exponential) << Values {0, 1, 2, 3, 4, 5, 6} << Values {0.05, -0.02, 0.4, 0.9, 2.1, 4.4, 9.2}
+        << 0 << 1;
+}
+
+void TestFitting::unusablePointsAreCounted()
+{
+    QFETCH(int, kind);
+    QFETCH(Values, x);
+    QFETCH(Values, y);
+    QFETCH(int, excluded);
+    QFETCH(int, excludedFromStart);
+
+    const auto model = static_cast<ModelKind>(kind);
+    const auto result = fitting::fit(request(model, 1), toVector(x), toVector(y));
+    QVERIFY(result.ok());
+    QCOMPARE(result->excluded, excluded);
+    QCOMPARE(result->excluded_from_start, excludedFromStart);
+    QCOMPARE(result->used, int(x.size()) - excluded);
+
+    // The same fit as on the usable points alone.
+    std::vector<double> cleanX;
+    std::vector<double> cleanY;
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        const bool domain = !(model == ModelKind::Logarithmic || model == ModelKind::Power) || x[i] > 0;
+        if (std::isfinite(x[i]) && std::isfinite(y[i]) && domain) {
+            cleanX.push_back(x[i]);
+            cleanY.push_back(y[i]);
+        }
+    }
+    const auto clean = fitting::fit(request(model, 1), cleanX, cleanY);
+    QVERIFY(clean.ok());
+    for (std::size_t k = 0; k < clean->coefficients.size(); ++k)
+        QCOMPARE(result->coefficients[k].value, clean->coefficients[k].value);
+}
+
+void TestFitting::failuresAreReported_data()
+{
+    QTest::addColumn<FitRequest>("fitRequest");
+    QTest::addColumn<Values>("x");
+    QTest::addColumn<Values>("y");
+    QTest::addColumn<int>("kind");
+
+    const Values five = range(1, 5, 5);
+    QTest::newRow("columns of different length") << request(ModelKind::Polynomial, 1) << five << Values {1, 2}
+                                                 << static_cast<int>(ErrorKind::InvalidInput);
+    QTest::newRow("degree 0") << request(ModelKind::Polynomial, 0) << five << five
+                              << static_cast<int>(ErrorKind::InvalidInput);
+    QTest::newRow("non-finite intercept") << request(ModelKind::Polynomial, 1, std::nan("")) << five << five
+                                          << static_cast<int>(ErrorKind::InvalidInput);
+    QTest::newRow("cubic through 3 points") << request(ModelKind::Polynomial, 3) << Values {1, 2, 3}
+                                            << Values {1, 4, 9} << static_cast<int>(ErrorKind::TooFewPoints);
+    QTest::newRow("no data") << request(ModelKind::Polynomial, 1) << Values {} << Values {}
+                             << static_cast<int>(ErrorKind::TooFewPoints);
+    QTest::newRow("log of only x <= 0") << request(ModelKind::Logarithmic) << Values {-1, 0, -3} << Values {1, 2, 3}
+                                        << static_cast<int>(ErrorKind::TooFewPoints);
+    QTest::newRow("cubic on 3 distinct x") << request(ModelKind::Polynomial, 3) << Values {1, 1, 2, 2, 3, 3}
+                                           << Values {1, 1.1, 4, 4.1, 9, 9.1}
+                                           << static_cast<int>(ErrorKind::RankDeficient);
+    QTest::newRow("fixed intercept and only x = 0") << request(ModelKind::Polynomial, 1, 1.0) << Values {0, 0, 0}
+                                                    << Values {1, 2, 3} << static_cast<int>(ErrorKind::RankDeficient);
+    QTest::newRow("quadratic on two x values apart by rounding only")
+        << request(ModelKind::Polynomial, 2) << Values {0, 1, 1 + 4.5e-16} << Values {0, 1, 2}
+        << static_cast<int>(ErrorKind::RankDeficient);
+    QTest::newRow("power with a single x") << request(ModelKind::Power) << Values {2, 2, 2} << Values {1, 2, 3}
+                                           << static_cast<int>(ErrorKind::RankDeficient);
+    QTest::newRow("exp with a fixed at 0") << request(ModelKind::Exponential, 0, 0.0) << five << five
+                                           << static_cast<int>(ErrorKind::RankDeficient);
+    QTest::newRow("unbalanced expression") << request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("a*(x+b"))
+                                           << five << five << static_cast<int>(ErrorKind::BadExpression);
+    QTest::newRow("expression without parameter")
+        << request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("sin(x)")) << five << five
+        << static_cast<int>(ErrorKind::BadExpression);
+    QTest::newRow("expression with an unknown function")
+        << request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("frob(a*x)")) << five << five
+        << static_cast<int>(ErrorKind::BadExpression);
+    QTest::newRow("expression undefined at every point")
+        << request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("sqrt(-1-a*a-x*x)")) << five << five
+        << static_cast<int>(ErrorKind::NoConvergence);
+}
+
+void TestFitting::failuresAreReported()
+{
+    QFETCH(FitRequest, fitRequest);
+    QFETCH(Values, x);
+    QFETCH(Values, y);
+    QFETCH(int, kind);
+
+    const auto result = fitting::fit(fitRequest, toVector(x), toVector(y));
+    QVERIFY(!result.ok());
+    QCOMPARE(static_cast<int>(result.error().kind), kind);
+    QVERIFY(!result.error().message.isEmpty());
+    QVERIFY(!result.error().message.contains(QLatin1String("nan")));
+}
+
+// Starts where c^x is undefined (c < 0) must not leak into the result.
+void TestFitting::customFitNeverYieldsNaN()
+{
+    const std::vector<double> xs = toVector(range(0.1, 2.9, 15));
+    const std::vector<double> ys = withNoise(expressionValues(QStringLiteral("a*c^x+b"), Values {1.5, 2.2, -0.5}, xs), 0.01, 3);
+    const auto result = fitting::fit(request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("a*c^x+b")), xs, ys);
+    QVERIFY(result.ok());
+    for (const auto &coefficient : result->coefficients)
+        QVERIFY(std::isfinite(coefficient.value));
+    QVERIFY(*result->r2 > 0.999);
+    for (double v : fitting::evaluate(*result, xs))
+        QVERIFY(std::isfinite(v));
+}
+
+void TestFitting::evaluationOverArraysMatchesPointwise()
+{
+    const std::vector<double> xs = toVector(range(0.5, 5, 10));
+    std::vector<double> ys;
+    for (double v : xs)
+        ys.push_back(1 + 2 * std::log(v));
+    const FitResult result = fitted(request(ModelKind::Logarithmic), xs, ys);
+    const std::vector<double> probe {-1.0, 0.0, 0.25, 1.0, 7.5};
+    const std::vector<double> values = fitting::evaluate(result, probe);
+    QCOMPARE(values.size(), probe.size());
+    QVERIFY(std::isnan(values[0]));
+    QVERIFY(std::isnan(values[1]));
+    for (std::size_t i = 2; i < probe.size(); ++i) {
+        QCOMPARE(values[i], fitting::evaluate(result, probe[i]));
+        QVERIFY(relativeDifference(values[i], 1 + 2 * std::log(probe[i])) <= 1e-13);
+    }
+}
+
+void TestFitting::solveForXFindsEveryRoot_data()
+{
+    QTest::addColumn<FitRequest>("fitRequest");
+    QTest::addColumn<Values>("truth");
+    QTest::addColumn<Values>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<double>("lo");
+    QTest::addColumn<double>("hi");
+    QTest::addColumn<Values>("roots");
+
+    // (x-1)(x-2)(x-3) = -6 + 11x - 6x^2 + x^3
+    const Values cubic {-6, 11, -6, 1};
+    QTest::newRow("three simple roots") << request(ModelKind::Polynomial, 3) << cubic << range(0, 4, 20) << 0.0
+                                        << 0.0 << 4.0 << Values {1, 2, 3};
+    QTest::newRow("range keeps only the inner roots") << request(ModelKind::Polynomial, 3) << cubic << range(0, 4, 20)
+                                                      << 0.0 << 1.5 << 4.0 << Values {2, 3};
+    // (x-2)^2 touches zero without a change of sign.
+    QTest::newRow("double root") << request(ModelKind::Polynomial, 2) << Values {4, -4, 1} << range(0, 4, 9) << 0.0
+                                 << 0.0 << 4.0 << Values {2};
+    QTest::newRow("roots of a quadratic far from zero")
+        << request(ModelKind::Polynomial, 2) << Values {-1000 * 1001, 2001, -1} << range(990, 1010, 41) << 0.0
+        << 990.0 << 1010.0 << Values {1000, 1001};
+    QTest::newRow("exp") << request(ModelKind::Exponential) << Values {2, 0.5} << range(0, 4, 10) << 2 * std::exp(1.0)
+                         << 0.0 << 4.0 << Values {2};
+    QTest::newRow("base^x") << request(ModelKind::ExponentialBase) << Values {3, 2} << range(0, 4, 10) << 24.0
+                            << 0.0 << 4.0 << Values {3};
+    QTest::newRow("log") << request(ModelKind::Logarithmic) << Values {1, 2} << range(0.5, 10, 10) << 1.0 << 0.5
+                         << 10.0 << Values {1};
+    QTest::newRow("power") << request(ModelKind::Power) << Values {2, 2} << range(0.5, 10, 10) << 18.0 << 0.5 << 10.0
+                           << Values {3};
+}
+
+void TestFitting::solveForXFindsEveryRoot()
+{
+    QFETCH(FitRequest, fitRequest);
+    QFETCH(Values, truth);
+    QFETCH(Values, x);
+    QFETCH(double, y);
+    QFETCH(double, lo);
+    QFETCH(double, hi);
+    QFETCH(Values, roots);
+
+    const std::vector<double> xs = toVector(x);
+    const FitResult result = fitted(fitRequest, xs, generated(fitRequest.kind, QString(), truth, xs));
+    const auto found = fitting::solveForX(result, y, lo, hi);
+    QVERIFY2(found.ok(), found ? "" : qPrintable(found.error().message));
+    QCOMPARE(found->size(), std::size_t(roots.size()));
+    for (qsizetype i = 0; i < roots.size(); ++i)
+        QVERIFY2(std::abs((*found)[i] - roots[i]) <= 1e-7 * std::max(1.0, std::abs(roots[i])),
+                 qPrintable(QString::number((*found)[i], 'g', 17)));
+}
+
+void TestFitting::solveForXReportsMissingRoots()
+{
+    const std::vector<double> xs = toVector(range(-2, 2, 9));
+    std::vector<double> ys;
+    for (double v : xs)
+        ys.push_back(v * v + 1);
+    const FitResult parabola = fitted(request(ModelKind::Polynomial, 2), xs, ys);
+    const auto none = fitting::solveForX(parabola, 0.0);
+    QVERIFY(!none.ok());
+    QCOMPARE(none.error().kind, ErrorKind::NoSolution);
+
+    // Over the data range by default: y = 5 is reached at x = -2 and x = 2, the ends of the data.
+    const auto ends = fitting::solveForX(parabola, 5.0);
+    QVERIFY(ends.ok());
+    QCOMPARE(ends->size(), std::size_t(2));
+
+    // A custom model with many roots, found by bracketing.
+    const std::vector<double> wave = toVector(range(0, 10, 60));
+    const FitResult sine = fitted(request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("a*sin(x)+b")), wave,
+                                  expressionValues(QStringLiteral("a*sin(x)+b"), Values {2, 0.5}, wave));
+    const auto crossings = fitting::solveForX(sine, 0.5);
+    QVERIFY(crossings.ok());
+    QCOMPARE(crossings->size(), std::size_t(4));   // 0, pi, 2 pi, 3 pi
+    for (std::size_t i = 0; i < crossings->size(); ++i)
+        QVERIFY(std::abs((*crossings)[i] - i * std::numbers::pi) <= 1e-9);
+
+    const std::vector<double> flat {1, 2, 3, 4};
+    const FitResult constant = fitted(request(ModelKind::Polynomial, 1), flat, std::vector<double>(4, 2.0));
+    QVERIFY(!fitting::solveForX(constant, 2.0).ok());
+    QVERIFY(!fitting::solveForX(constant, 3.0).ok());
+}
+
+void TestFitting::equationReadsBackAsTheFittedFunction_data()
+{
+    QTest::addColumn<FitRequest>("fitRequest");
+    QTest::addColumn<Values>("truth");
+    QTest::addColumn<Values>("x");
+
+    QTest::newRow("polynomial with negative terms") << request(ModelKind::Polynomial, 3) << Values {-0.5, 2, -1.25, 0.1}
+                                                    << range(-3, 3, 20);
+    QTest::newRow("polynomial with tiny coefficients") << request(ModelKind::Polynomial, 2) << Values {1e-7, -3e-6, 2e-9}
+                                                       << range(0, 100, 20);
+    QTest::newRow("exp") << request(ModelKind::Exponential) << Values {-2, -0.25} << range(0, 5, 12);
+    QTest::newRow("base^x") << request(ModelKind::ExponentialBase) << Values {1.5, 0.5} << range(0, 5, 12);
+    QTest::newRow("log") << request(ModelKind::Logarithmic) << Values {0.5, -3} << range(0.5, 5, 12);
+    QTest::newRow("power") << request(ModelKind::Power) << Values {-1, -0.5} << range(0.5, 5, 12);
+}
+
+void TestFitting::equationReadsBackAsTheFittedFunction()
+{
+    QFETCH(FitRequest, fitRequest);
+    QFETCH(Values, truth);
+    QFETCH(Values, x);
+
+    const std::vector<double> xs = toVector(x);
+    const FitResult result = fitted(fitRequest, xs, withNoise(generated(fitRequest.kind, QString(), truth, xs), 1e-3, 5));
+    QVERIFY(result.equation.startsWith(QLatin1String("y=")));
+    QCOMPARE(result.equation, fitting::equationText(result));
+    const auto program = quenth::Program::compile(result.equation.mid(2), {QStringLiteral("x")});
+    QVERIFY2(program.ok(), qPrintable(result.equation));
+    for (double v : xs) {
+        const double fromText = program->evaluateUnchecked(std::span<const double>(&v, 1));
+        QVERIFY2(relativeDifference(fromText, fitting::evaluate(result, v)) <= 1e-9, qPrintable(result.equation));
+    }
+}
+
+void TestFitting::equationUsesRequestedNumberStyle()
+{
+    const std::vector<double> xs {0, 1, 2, 3};
+    std::vector<double> ys;
+    for (double v : xs)
+        ys.push_back(0.125 + 1.12 * v + 0.322 * v * v);
+    FitResult result = fitted(request(ModelKind::Polynomial, 2), xs, ys);
+    QCOMPARE(fitting::equationText(result, fitting::NumberStyle {3, false}),
+             QStringLiteral("y=0.125+1.120*x+0.322*pow(x,2)"));
+    QCOMPARE(fitting::equationText(result, fitting::NumberStyle {2, true}),
+             QStringLiteral("y=1.25e-01+1.12e+00*x+3.22e-01*pow(x,2)"));
+    QCOMPARE(fitting::r2Label(result), QStringLiteral("r^2"));
+    QCOMPARE(fitting::formatNumber(*result.r2, fitting::NumberStyle {2, false}), QStringLiteral("1.00"));
+
+    QCOMPARE(fitting::formatNumber(0.1 + 0.2), QStringLiteral("0.30000000000000004"));
+    QCOMPARE(fitting::formatNumber(-1.5e-20), QStringLiteral("-1.5e-20"));
+    QCOMPARE(fitting::formatNumber(2.5, fitting::NumberStyle {0, false}), QStringLiteral("2"));
+
+    const FitResult through = fitted(request(ModelKind::Polynomial, 2, 0.125), xs, ys);
+    QCOMPARE(fitting::r2Label(through), QStringLiteral("r^2 (uncentered)"));
+    QVERIFY(through.equation.startsWith(QLatin1String("y=0.125+")));
+}
+
+void TestFitting::studentQuantileMatchesKnownValues_data()
+{
+    QTest::addColumn<double>("probability");
+    QTest::addColumn<double>("dof");
+    QTest::addColumn<double>("quantile");
+    QTest::addColumn<double>("tolerance");
+
+    // Closed forms: dof 1 is Cauchy, dof 2 and 4 have algebraic inverses.
+    QTest::newRow("dof 1") << 0.975 << 1.0 << std::tan(std::numbers::pi * 0.475) << 1e-13;
+    QTest::newRow("dof 1, far tail") << 1e-6 << 1.0 << -1.0 / std::tan(std::numbers::pi * 1e-6) << 1e-12;
+    QTest::newRow("dof 2") << 0.975 << 2.0 << 0.95 / std::sqrt(2 * 0.975 * 0.025) << 1e-13;
+    QTest::newRow("dof 2, lower half") << 0.3 << 2.0 << -0.4 / std::sqrt(2 * 0.3 * 0.7) << 1e-13;
+    {
+        const double p = 0.995;
+        const double alpha = 4 * p * (1 - p);
+        const double q = std::cos(std::acos(std::sqrt(alpha)) / 3) / std::sqrt(alpha);
+        QTest::newRow("dof 4") << p << 4.0 << 2 * std::sqrt(q - 1) << 1e-12;
+    }
+    // Integer dof: inverted from the finite trigonometric sums of the t distribution function.
+    QTest::newRow("dof 3") << 0.975 << 3.0 << 3.1824463052837064 << 1e-13;
+    QTest::newRow("dof 10") << 0.975 << 10.0 << 2.228138851986274 << 1e-13;
+    QTest::newRow("dof 30, 0.995") << 0.995 << 30.0 << 2.7499956535672174 << 1e-13;
+    QTest::newRow("dof 100, 0.6") << 0.6 << 100.0 << 0.2540221824582274 << 1e-13;
+    QTest::newRow("dof 999") << 0.975 << 999.0 << 1.9623414611334318 << 1e-12;
+    QTest::newRow("dof 1000") << 0.975 << 1000.0 << 1.9623390808263723 << 1e-12;
+    QTest::newRow("dof 7, far tail") << 1e-6 << 7.0 << -14.241469651747 << 1e-9;
+    QTest::newRow("dof 1001, far tail") << 1e-6 << 1001.0 << -4.7815803191959585 << 1e-9;
+    // Reference values of a statistics library, itself accurate to a few 1e-10.
+    QTest::newRow("dof 1e6, 0.995") << 0.995 << 1e6 << 2.575834220105334 << 1e-9;
+    QTest::newRow("fractional dof") << 0.975 << 2.5 << 3.5746548420118773 << 1e-9;
+    QTest::newRow("dof below 1") << 0.975 << 0.5 << 164.55767352096103 << 1e-9;
+    QTest::newRow("median") << 0.5 << 5.0 << 0.0 << 0.0;
+}
+
+void TestFitting::studentQuantileMatchesKnownValues()
+{
+    QFETCH(double, probability);
+    QFETCH(double, dof);
+    QFETCH(double, quantile);
+    QFETCH(double, tolerance);
+
+    const double t = fitting::studentTQuantile(probability, dof);
+    QVERIFY2(std::abs(t - quantile) <= tolerance * std::max(1.0, std::abs(quantile)),
+             qPrintable(QString::number(t, 'g', 17)));
+    // 1 - probability is rounded, so the mirror image agrees only to that rounding.
+    const double mirrored = fitting::studentTQuantile(1 - probability, dof);
+    QVERIFY(std::abs(mirrored + t) <= 1e-9 * std::max(1.0, std::abs(t)));
+}
+
+QTEST_GUILESS_MAIN(TestFitting)
+#include "tst_fitting.moc"
