@@ -1,0 +1,40 @@
+#include "widget.h"
+
+#include "apptheme.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+Widget::Widget(QWidget *parent) : QWidget(parent)
+{
+    ui.setupUi(this);
+}
+
+QString Widget::aboutText() const
+{
+    return tr("<p><b>tamsel</b> %1</p>"
+              "<p>Fits function curves to scatter data.</p>"
+              "<p>Built with Qt %2, running on Qt %3.</p>"
+              "<p>MIT licence</p>")
+        .arg(QStringLiteral(TAMSEL_VERSION), QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion()));
+}
+
+void Widget::on_aboutBtn_clicked()
+{
+    if (aboutBox) {
+        aboutBox->raise();
+        aboutBox->activateWindow();
+        return;
+    }
+    aboutBox = new QMessageBox(QMessageBox::Information, tr("About tamsel"), aboutText(), QMessageBox::Ok, this);
+    aboutBox->setObjectName(QStringLiteral("aboutBox"));
+    aboutBox->setTextFormat(Qt::RichText);
+    aboutBox->setIconPixmap(windowIcon().pixmap(64, 64));
+    aboutBox->setAttribute(Qt::WA_DeleteOnClose);
+    aboutBox->open();
+}
+
+void Widget::on_themeBtn_clicked()
+{
+    tamsel::app::toggleTheme(*qApp);
+}
