@@ -138,7 +138,6 @@ qsizetype readDigitRun(CodePointCursor &cursor, OnDigit onDigit)
 std::optional<AsciiNumeral> rewriteNumeral(CodePointCursor &cursor)
 {
     AsciiNumeral numeral;
-    numeral.text.reserve(32);
     std::int64_t integerDigitsAfterLeadingZeros = 0;
     std::int64_t fractionLeadingZeros = 0;
     bool inFraction = false;
@@ -201,11 +200,6 @@ std::optional<AsciiNumeral> rewriteNumeral(CodePointCursor &cursor)
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-QString latin1ToQString(const char *begin, const char *end)
-{
-    return QString::fromLatin1(begin, qsizetype(end - begin));
-}
-
 std::optional<QString> nonFiniteText(double value)
 {
     if (std::isnan(value))
@@ -215,16 +209,26 @@ std::optional<QString> nonFiniteText(double value)
     return std::nullopt;
 }
 
-// C's "%e" writes at least two exponent digits; make sure of that whatever the library gives.
-void padExponentToTwoDigits(std::string &text)
-{
-    const auto e = text.find('e');
-    if (e == std::string::npos)
-        return;
-    const std::size_t digitsStart = e + 2; // after "e" and the sign
-    if (text.size() == digitsStart + 1)
-        text.insert(digitsStart, 1, '0');
-}
+// A short ASCII text built on the stack.
+class ShortText {
+public:
+    void push(char c) { m_chars[m_size++] = c; }
+    void append(const char *chars, int count)
+    {
+        std::copy_n(chars, count, m_chars.data() + m_size);
+        m_size += count;
+    }
+    void fill(char c, int count)
+    {
+        std::fill_n(m_chars.data() + m_size, count, c);
+        m_size += count;
+    }
+    QString toQString() const { return QString::fromLatin1(m_chars.data(), m_size); }
+
+private:
+    std::array<char, 48> m_chars;
+    int m_size = 0;
+};
 
 // Beyond these counts of decimals every further digit of a double's exact value is zero:
 // a double has at most 1074 binary, hence decimal, fraction digits, and at most 767 significant
@@ -277,6 +281,19 @@ QString shortest_number_text(double value)
     if (auto special = nonFiniteText(value))
         return *special;
 
+    // Whole numbers below 10^16, the usual cell content, are their digits followed by ".0".
+    if (std::abs(value) < 1e16 && value == std::trunc(value)) {
+        ShortText out;
+        if (std::signbit(value))
+            out.push('-');
+        std::array<char, 20> digits;
+        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                           std::int64_t(std::abs(value)));
+        out.append(digits.data(), int(written.ptr - digits.data()));
+        out.append(".0", 2);
+        return out.toQString();
+    }
+
     // The shortest round-trip digits in the form [-]d[.ddd]e±XX.
     std::array<char, 64> buffer;
     const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
@@ -296,35 +313,37 @@ QString shortest_number_text(double value)
     int exponent = 0;
     std::from_chars(ePos[1] == '+' ? ePos + 2 : ePos + 1, end, exponent);
 
-    std::string out;
-    out.reserve(32);
+    // At most a sign, "0.", 3 zeros and 17 digits, or 17 digits and an exponent of 5 characters.
+    ShortText out;
     if (negative)
-        out.push_back('-');
+        out.push('-');
     if (exponent >= -4 && exponent <= 15) {
         if (exponent < 0) {
-            out.append("0.");
-            out.append(std::size_t(-exponent - 1), '0');
-            out.append(digits.data(), std::size_t(digitCount));
+            out.append("0.", 2);
+            out.fill('0', -exponent - 1);
+            out.append(digits.data(), digitCount);
         } else {
             const int integerDigits = exponent + 1;
             for (int i = 0; i < integerDigits; ++i)
-                out.push_back(i < digitCount ? digits[i] : '0');
-            out.push_back('.');
+                out.push(i < digitCount ? digits[i] : '0');
+            out.push('.');
             if (digitCount > integerDigits)
-                out.append(digits.data() + integerDigits, std::size_t(digitCount - integerDigits));
+                out.append(digits.data() + integerDigits, digitCount - integerDigits);
             else
-                out.push_back('0');
+                out.push('0');
         }
     } else {
-        out.push_back(digits[0]);
+        out.push(digits[0]);
         if (digitCount > 1) {
-            out.push_back('.');
-            out.append(digits.data() + 1, std::size_t(digitCount - 1));
+            out.push('.');
+            out.append(digits.data() + 1, digitCount - 1);
         }
-        out.append(ePos, std::size_t(end - ePos));
-        padExponentToTwoDigits(out);
+        out.append(ePos, 2); // "e" and the sign
+        if (end - ePos == 3)
+            out.push('0');
+        out.append(ePos + 2, int(end - ePos - 2));
     }
-    return latin1ToQString(out.data(), out.data() + out.size());
+    return out.toQString();
 }
 
 QString format_number(double value, int dec, bool sci)
@@ -336,22 +355,39 @@ QString format_number(double value, int dec, bool sci)
 
     const int exactDecimals = std::min(dec, sci ? maxExactScientificDecimals : maxExactFixedDecimals);
     // Sign, up to 309 integer digits, the point, the decimals and an exponent of up to 5 chars.
-    std::string out(std::size_t(exactDecimals) + 330, '\0');
-    const auto [end, error] = std::to_chars(out.data(), out.data() + out.size(), value,
+    const std::size_t capacity = std::size_t(exactDecimals) + 330;
+    std::array<char, 400> small;
+    std::string large;
+    char *first = small.data();
+    if (capacity > small.size()) {
+        large.resize(capacity);
+        first = large.data();
+    }
+    const auto [end, error] = std::to_chars(first, first + capacity, value,
                                             sci ? std::chars_format::scientific : std::chars_format::fixed,
                                             exactDecimals);
     if (error != std::errc())
         throw std::runtime_error("format_number: buffer too small");
-    out.resize(std::size_t(end - out.data()));
 
-    if (sci)
-        padExponentToTwoDigits(out);
-    if (dec > exactDecimals) {
-        const std::size_t zeros = std::size_t(dec - exactDecimals);
-        const std::size_t at = sci ? out.find('e') : out.size();
-        out.insert(at, zeros, '0');
+    // Digits beyond the exact ones are zeros; C writes at least two exponent digits.
+    const char *const last = end;
+    const char *mantissaEnd = sci ? std::find(static_cast<const char *>(first), last, 'e') : last;
+    const qsizetype zeros = dec - exactDecimals;
+    const qsizetype exponentDigits = sci ? qsizetype(end - mantissaEnd) - 2 : 0;
+    const qsizetype exponentPad = sci && exponentDigits < 2 ? 2 - exponentDigits : 0;
+    QString text(qsizetype(end - first) + zeros + exponentPad, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char *c = first; c != mantissaEnd; ++c)
+        *out++ = QLatin1Char(*c);
+    out = std::fill_n(out, zeros, QLatin1Char('0'));
+    if (sci) {
+        *out++ = QLatin1Char(mantissaEnd[0]);
+        *out++ = QLatin1Char(mantissaEnd[1]);
+        out = std::fill_n(out, exponentPad, QLatin1Char('0'));
+        for (const char *c = mantissaEnd + 2; c != end; ++c)
+            *out++ = QLatin1Char(*c);
     }
-    return latin1ToQString(out.data(), out.data() + out.size());
+    return text;
 }
 
 } // namespace quenth

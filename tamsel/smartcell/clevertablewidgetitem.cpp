@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QLoggingCategory>
 #include <QTableWidget>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <charconv>
@@ -103,6 +104,11 @@ QString operandText(double number)
     return text;
 }
 
+bool isAscii(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 // Name characters of the normalised expression: a name is a letter followed by letters, digits
 // and underscores, so an occurrence bordered by any of these is part of a longer name.
 bool isExpressionNameChar(char16_t c)
@@ -110,40 +116,49 @@ bool isExpressionNameChar(char16_t c)
     return isAsciiLetterOrDigit(c) || c == u'_';
 }
 
-// Replaces every whole-name occurrence of `name` in `expression` by `replacement`, left to right.
-// An occurrence directly after "." or directly before "(" is a function name (np.log10(...)),
-// never a cell reference, and stays.
-QString replaceWholeName(const QString &expression, const QString &name, const QString &replacement)
+struct Operand {
+    QStringView name;
+    QString text;
+};
+
+// Writes each operand's text in place of every whole-name occurrence of its name, in one pass
+// over `expression`. A whole name is a maximal run of name characters; one directly after "."
+// or directly before "(" is a function name (np.log10(...)), never a cell reference, and stays.
+// Since the texts written are never searched again, this equals replacing the names one after
+// another: a number text holds no name that a later name could match.
+template <typename Operands>
+QString substituteNames(const QString &expression, const Operands &operands)
 {
-    const qsizetype n = name.size();
-    if (n == 0)
-        return expression;
+    const QStringView text(expression);
+    const qsizetype size = text.size();
     QString out;
     qsizetype copiedUpTo = 0;
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype at = expression.indexOf(name, from, Qt::CaseSensitive);
-        if (at < 0)
-            break;
-        const qsizetype after = at + n;
-        const char16_t before = at > 0 ? expression[at - 1].unicode() : u' ';
-        const char16_t next = after < expression.size() ? expression[after].unicode() : u' ';
-        const bool wholeName = !isExpressionNameChar(before) && !isExpressionNameChar(next);
-        const bool functionName = before == u'.' || next == u'(';
-        if (!wholeName || functionName) {
-            from = at + 1;
+    qsizetype i = 0;
+    while (i < size) {
+        if (!isExpressionNameChar(text[i].unicode())) {
+            ++i;
             continue;
         }
-        if (out.isNull())
-            out.reserve(expression.size() + 16);
-        out += QStringView(expression).mid(copiedUpTo, at - copiedUpTo);
-        out += replacement;
-        copiedUpTo = after;
-        from = after;
+        qsizetype end = i + 1;
+        while (end < size && isExpressionNameChar(text[end].unicode()))
+            ++end;
+        const QStringView name = text.mid(i, end - i);
+        const bool functionName = (i > 0 && text[i - 1] == u'.') || (end < size && text[end] == u'(');
+        const auto operand = functionName ? operands.end()
+                                          : std::find_if(operands.begin(), operands.end(),
+                                                         [name](const Operand &o) { return o.name == name; });
+        if (operand != operands.end()) {
+            if (out.isNull())
+                out.reserve(size + 16 * qsizetype(operands.size()));
+            out.append(text.mid(copiedUpTo, i - copiedUpTo));
+            out.append(operand->text);
+            copiedUpTo = end;
+        }
+        i = end;
     }
     if (out.isNull())
         return expression;
-    out += QStringView(expression).mid(copiedUpTo);
+    out.append(text.mid(copiedUpTo));
     return out;
 }
 
@@ -193,6 +208,31 @@ std::optional<int> shiftedIndex(int index, int offset)
     if (shifted < 0 || shifted > std::numeric_limits<int>::max())
         return std::nullopt;
     return int(shifted);
+}
+
+// A cell label written into a fixed buffer: at most 7 letters for an int column and 10 digits.
+struct LabelText {
+    char16_t chars[20];
+    int size = 0;
+
+    QStringView view() const { return QStringView(chars, size); }
+    QString toString() const { return view().toString(); }
+};
+
+LabelText labelText(int row, int col)
+{
+    LabelText label;
+    char16_t letters[8];
+    int count = 0;
+    for (std::int64_t c = col; c >= 0; c = c / 26 - 1)
+        letters[count++] = char16_t(u'A' + c % 26);
+    while (count > 0)
+        label.chars[label.size++] = letters[--count];
+    char digits[12];
+    const auto written = std::to_chars(digits, digits + sizeof digits, std::int64_t(row) + 1);
+    for (const char *d = digits; d != written.ptr; ++d)
+        label.chars[label.size++] = char16_t(*d);
+    return label;
 }
 
 // The digit value of a decimal digit of any script (general category Nd), or -1.
@@ -304,14 +344,7 @@ std::optional<QString> CleverTableWidgetItem::index2label(int row, int col) cons
 {
     if (row < 0 || col < 0)
         return std::nullopt;
-    char16_t letters[8];
-    int count = 0;
-    for (std::int64_t c = col; c >= 0; c = c / 26 - 1)
-        letters[count++] = char16_t(u'A' + c % 26);
-    std::reverse(letters, letters + count);
-    QString label = QString(reinterpret_cast<const QChar *>(letters), count);
-    label += decimalText(std::int64_t(row) + 1);
-    return label;
+    return labelText(row, col).toString();
 }
 
 std::optional<QString> CleverTableWidgetItem::formulaOffset(int row, int col) const
@@ -322,23 +355,26 @@ std::optional<QString> CleverTableWidgetItem::formulaOffset(int row, int col) co
     if (row == 0 && col == 0)
         return raw;
 
+    QVarLengthArray<const QString *, 16> sortedArgs;
+    for (const QString &arg : std::as_const(*args))
+        sortedArgs.append(&arg);
+    std::sort(sortedArgs.begin(), sortedArgs.end(),
+              [](const QString *a, const QString *b) { return lessByCodePoint(*a, *b); });
+
     struct Replacement {
-        QString name;
-        QString newLabel;
+        QStringView name;
+        LabelText newLabel;
     };
-    QStringList sortedArgs = *args;
-    std::sort(sortedArgs.begin(), sortedArgs.end(), lessByCodePoint);
-    QList<Replacement> replacements;
-    replacements.reserve(sortedArgs.size());
-    for (const QString &arg : std::as_const(sortedArgs)) {
-        const std::optional<CellIndex> position = label2index(arg);
-        if (!position)
+    QVarLengthArray<Replacement, 16> replacements;
+    for (const QString *arg : std::as_const(sortedArgs)) {
+        const std::optional<CellIndex> position = label2index(*arg);
+        if (!position || arg->isEmpty())
             continue;
         const std::optional<int> newRow = shiftedIndex(position->first, row);
         const std::optional<int> newCol = shiftedIndex(position->second, col);
         if (!newRow || !newCol)
             continue;
-        replacements.append({arg, *index2label(*newRow, *newCol)});
+        replacements.append({QStringView(*arg), labelText(*newRow, *newCol)});
     }
     if (replacements.isEmpty())
         return raw;
@@ -347,7 +383,8 @@ std::optional<QString> CleverTableWidgetItem::formulaOffset(int row, int col) co
     // The borders are judged on the raw text, so a written label is never looked at again.
     const QStringView text(raw);
     QString out;
-    out.reserve(raw.size() + 8);
+    out.reserve(raw.size() + 32);
+    qsizetype copiedUpTo = 0;
     qsizetype i = 0;
     while (i < text.size()) {
         const bool startsName = i == 0 || !isAsciiLetterOrDigit(text[i - 1].unicode());
@@ -363,14 +400,16 @@ std::optional<QString> CleverTableWidgetItem::formulaOffset(int row, int col) co
                 break;
             }
         }
-        if (matched) {
-            out += matched->newLabel;
-            i += matched->name.size();
-        } else {
-            out += text[i];
+        if (!matched) {
             ++i;
+            continue;
         }
+        out.append(text.mid(copiedUpTo, i - copiedUpTo));
+        out.append(matched->newLabel.view());
+        i += matched->name.size();
+        copiedUpTo = i;
     }
+    out.append(text.mid(copiedUpTo));
     return out;
 }
 
@@ -400,29 +439,32 @@ std::optional<CleverTableWidgetItem::ResultPair> CleverTableWidgetItem::_calc_fo
     if (traceEnabled())
         trace(QLatin1String("Parsed formula: ") + *formula + QLatin1String(", args: ") + printedNameList(*args));
 
-    QString calcFormula = *formula;
+    QVarLengthArray<Operand, 8> operands;
     const QTableWidget *table = tableWidget();
     for (const QString &arg : std::as_const(*args)) {
-        const QString a = arg.toUpper();
-        const std::optional<CellIndex> index = label2index(a);
+        // The name in upper case is looked up and named in the texts. label2index reads ASCII
+        // letters in either case, so the conversion waits until a text needs it.
+        auto upperName = [&arg] { return arg.toUpper(); };
+        const std::optional<CellIndex> index = label2index(isAscii(arg) ? arg : upperName());
         if (!index)
-            return fail(errorPrefix + a + QLatin1String(" is invalid"));
+            return fail(errorPrefix + upperName() + QLatin1String(" is invalid"));
         const auto [refRow, refCol] = *index;
         if (refRow == row() && refCol == column())
-            return fail(errorPrefix + a + QLatin1String(" is self-referencing"));
+            return fail(errorPrefix + upperName() + QLatin1String(" is self-referencing"));
         if (traceEnabled()) {
-            trace(QLatin1String("label2index(") + a + QLatin1String(") = (") + decimalText(refRow)
+            trace(QLatin1String("label2index(") + upperName() + QLatin1String(") = (") + decimalText(refRow)
                   + QLatin1String(", ") + decimalText(refCol) + u')');
         }
         const QTableWidgetItem *item = table ? table->item(refRow, refCol) : nullptr;
         if (!item)
-            return fail(errorPrefix + a + QLatin1String(" is empty"));
+            return fail(errorPrefix + upperName() + QLatin1String(" is empty"));
         const std::optional<double> number = quenth::read_number(referencedText(*item));
         if (!number)
-            return fail(errorPrefix + a + QLatin1String(" is not a value"));
-        calcFormula = replaceWholeName(calcFormula, arg, operandText(*number));
+            return fail(errorPrefix + upperName() + QLatin1String(" is not a value"));
+        operands.append({QStringView(arg), operandText(*number)});
     }
 
+    const QString calcFormula = substituteNames(*formula, operands);
     const quenth::Expected<double> evaluated = quenth::evaluate(calcFormula);
     if (!evaluated)
         return fail(errorPrefix + evaluated.error().message);

@@ -1,0 +1,181 @@
+// Speed of the formula cell, measured against QTableWidgetItem::setText in the same table and the
+// same run. After the usual table, the program prints each figure as a ratio to its baseline.
+
+#include <tamsel/smartcell/clevertablewidgetitem.h>
+
+#include <quenth/quenth.h>
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QTableWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString numberA = QStringLiteral("1.5");
+const QString numberB = QStringLiteral("2.5");
+
+// A table as the application has it: some rows of numbers in two columns.
+std::unique_ptr<QTableWidget> makeTable()
+{
+    auto table = std::make_unique<QTableWidget>(50, 6);
+    for (int row = 0; row < 50; ++row) {
+        for (int col = 0; col < 2; ++col)
+            table->setItem(row, col, new CleverTableWidgetItem(QString::number(row * 2 + col)));
+    }
+    return table;
+}
+
+void BM_QTableWidgetItemSetText(benchmark::State &state)
+{
+    const auto table = makeTable();
+    auto *item = new QTableWidgetItem();
+    table->setItem(10, 4, item);
+    bool flip = false;
+    for (auto _ : state) {
+        item->setText(flip ? numberA : numberB);
+        flip = !flip;
+    }
+}
+BENCHMARK(BM_QTableWidgetItemSetText);
+
+void BM_SetTextNumber(benchmark::State &state)
+{
+    const auto table = makeTable();
+    auto *item = new CleverTableWidgetItem();
+    table->setItem(10, 4, item);
+    bool flip = false;
+    for (auto _ : state) {
+        item->setText(flip ? numberA : numberB);
+        flip = !flip;
+    }
+}
+BENCHMARK(BM_SetTextNumber);
+
+void BM_SetTextFormula(benchmark::State &state)
+{
+    const auto table = makeTable();
+    auto *item = new CleverTableWidgetItem();
+    table->setItem(10, 4, item);
+    const QString formula = QStringLiteral("=A1+B2");
+    for (auto _ : state)
+        item->setText(formula);
+    if (item->text() != QLatin1String("3.0"))
+        state.SkipWithError("the formula gave a wrong result");
+}
+BENCHMARK(BM_SetTextFormula);
+
+// The parts of a formula's setText that belong to the expression component, for the breakdown.
+void BM_ParseExpression(benchmark::State &state)
+{
+    const QString expression = QStringLiteral("A1+B2");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quenth::parse_expression(expression, false));
+}
+BENCHMARK(BM_ParseExpression);
+
+void BM_Evaluate(benchmark::State &state)
+{
+    const QString expression = QStringLiteral("0.0+3.0");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quenth::evaluate(expression));
+}
+BENCHMARK(BM_Evaluate);
+
+void BM_SetFormat(benchmark::State &state)
+{
+    const auto table = makeTable();
+    auto *item = new CleverTableWidgetItem(QStringLiteral("3.14159"));
+    table->setItem(10, 4, item);
+    for (auto _ : state)
+        item->setFormat(2);
+}
+BENCHMARK(BM_SetFormat);
+
+void BM_Label2Index(benchmark::State &state)
+{
+    const CleverTableWidgetItem item;
+    const QString label = QStringLiteral("AB12");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(item.label2index(label));
+}
+BENCHMARK(BM_Label2Index);
+
+void BM_FormulaOffset(benchmark::State &state)
+{
+    CleverTableWidgetItem item(QStringLiteral("=A1+B2*C3"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(item.formulaOffset(1, 1));
+    if (item.formulaOffset(1, 1) != QStringLiteral("=B2+C3*D4"))
+        state.SkipWithError("the offset gave a wrong text");
+}
+BENCHMARK(BM_FormulaOffset);
+
+// Prints the usual table and keeps each benchmark's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        // With repetitions the median is kept, otherwise the single run.
+        for (const Run &run : runs) {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
+                m_nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+
+    void printRatios() const
+    {
+        const auto baseline = m_nanoseconds.find("BM_QTableWidgetItemSetText");
+        if (baseline == m_nanoseconds.end())
+            return;
+        std::printf("\nRatios to BM_QTableWidgetItemSetText (%.1f ns):\n", baseline->second);
+        for (const char *name : {"BM_SetTextNumber", "BM_SetTextFormula", "BM_ParseExpression", "BM_Evaluate",
+                                 "BM_SetFormat"}) {
+            const auto it = m_nanoseconds.find(name);
+            if (it != m_nanoseconds.end())
+                std::printf("  %-20s %6.2fx\n", name, it->second / baseline->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_nanoseconds;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Trace lines are built only when debug output is on; measure the usual, filtered case.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+
+    // The machine may be busy: by default repeat, interleave and compare medians.
+    std::vector<char *> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=7";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+    if (argc == 1)
+        arguments.insert(arguments.end(), {repetitions, interleaving, aggregatesOnly});
+    int benchmarkArgc = int(arguments.size());
+    benchmark::Initialize(&benchmarkArgc, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(benchmarkArgc, arguments.data()))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
