@@ -18,16 +18,21 @@ int decimalExponent(double value)
     return int(std::floor(std::log10(std::abs(value)) + 1e-9));
 }
 
-int automaticDecimals(double value, const AxisFormat &format, double step)
+// Enough decimals to tell ticks `step` apart: for fixed-point from the step alone, for scientific
+// notation from the largest tick, whose mantissa needs the most digits.
+int automaticDecimals(const std::vector<double> &values, bool scientific, double step)
 {
     if (!(step > 0.0) || !std::isfinite(step))
-        return format.scientific ? 3 : 0;
+        return scientific ? 3 : 0;
     const int step_exponent = decimalExponent(step);
-    if (!format.scientific)
+    if (!scientific)
         return std::clamp(-step_exponent, 0, max_decimals);
-    if (value == 0.0)
-        return 0;
-    return std::clamp(decimalExponent(value) - step_exponent, 0, 15);
+    int decimals = 0;
+    for (double value : values) {
+        if (value != 0.0 && std::isfinite(value))
+            decimals = std::max(decimals, decimalExponent(value) - step_exponent);
+    }
+    return std::clamp(decimals, 0, 15);
 }
 
 // "-0.00" reads as a negative number that is not there.
@@ -53,12 +58,13 @@ std::optional<double> niceStep(double span, int target_count)
     const double raw = span / target_count;
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     const double fraction = raw / magnitude;
+    // The nice number nearest to the fraction, with the midpoints between 1, 2, 5 and 10.
     double nice = 10.0;
-    if (fraction <= 1.0 + 1e-9)
+    if (fraction < 1.5)
         nice = 1.0;
-    else if (fraction <= 2.0 + 1e-9)
+    else if (fraction < 3.5)
         nice = 2.0;
-    else if (fraction <= 5.0 + 1e-9)
+    else if (fraction < 7.5)
         nice = 5.0;
     const double step = nice * magnitude;
     if (!(step > 0.0) || !std::isfinite(step))
@@ -96,7 +102,7 @@ QString formatTick(double value, const AxisFormat &format, double step)
     if (value == 0.0)
         value = 0.0; // no "-0"
     const int decimals = format.decimals ? std::clamp(*format.decimals, 0, max_decimals)
-                                         : automaticDecimals(value, format, step);
+                                         : automaticDecimals({value}, format.scientific, step);
     std::array<char, 512> buffer{};
     const auto chars_format = format.scientific ? std::chars_format::scientific : std::chars_format::fixed;
     auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, chars_format, decimals);
@@ -105,6 +111,18 @@ QString formatTick(double value, const AxisFormat &format, double step)
     QString text = QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
     dropSignOfZero(text);
     return text;
+}
+
+QStringList tickLabels(const Ticks &ticks, const AxisFormat &format)
+{
+    AxisFormat shared = format;
+    if (!shared.decimals)
+        shared.decimals = automaticDecimals(ticks.values, format.scientific, ticks.step);
+    QStringList labels;
+    labels.reserve(qsizetype(ticks.values.size()));
+    for (double value : ticks.values)
+        labels.append(formatTick(value, shared, ticks.step));
+    return labels;
 }
 
 } // namespace plotview

@@ -9,6 +9,7 @@
 #include <plotview/plotview_global.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -37,7 +38,7 @@ struct Ticks {
     std::vector<double> values; // ascending, all inside the range
 };
 
-// The nice step (1, 2 or 5 times a power of ten) nearest above span / target_count.
+// The nice step (1, 2 or 5 times a power of ten) nearest to span / target_count.
 // Nothing for an empty, negative or non-finite span or a target count below 1.
 PLOTVIEW_EXPORT std::optional<double> niceStep(double span, int target_count);
 
@@ -47,5 +48,9 @@ PLOTVIEW_EXPORT Ticks niceTicks(AxisRange range, int target_count);
 
 // The label of a tick value. `step` is the tick step; it decides the automatic count of decimals.
 PLOTVIEW_EXPORT QString formatTick(double value, const AxisFormat &format, double step);
+
+// The labels of all ticks of an axis. Automatic decimals are shared by all labels, so that in
+// scientific notation 5.0e-01 stands next to 1.5e+00 rather than 5e-01.
+PLOTVIEW_EXPORT QStringList tickLabels(const Ticks &ticks, const AxisFormat &format);
 
 } // namespace plotview

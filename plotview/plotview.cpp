@@ -27,7 +27,7 @@ constexpr double padding = 8.0;
 constexpr double tick_length = 5.0;
 constexpr double label_gap = 3.0;
 constexpr double x_tick_spacing = 90.0; // pixels per tick wanted along x
-constexpr double y_tick_spacing = 55.0;
+constexpr double y_tick_spacing = 50.0;
 constexpr double zoom_step = 0.85;     // span factor per wheel notch
 constexpr double view_margin = 0.05;   // of the data span on each side after resetView
 constexpr int min_band_pixels = 4;     // smaller rubber bands are clicks
@@ -88,15 +88,6 @@ AxisRange paddedRange(double lower, double upper)
         return {NAN, NAN}; // too wide for doubles: not usable
     const double half = lower == 0.0 ? 1.0 : std::abs(lower) * 0.1;
     return {lower - half, lower + half};
-}
-
-QStringList tickLabels(const Ticks &ticks, const AxisFormat &format)
-{
-    QStringList labels;
-    labels.reserve(qsizetype(ticks.values.size()));
-    for (double value : ticks.values)
-        labels.append(formatTick(value, format, ticks.step));
-    return labels;
 }
 
 bool isRaster(const QPainter &painter)

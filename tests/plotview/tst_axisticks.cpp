@@ -32,6 +32,8 @@ private slots:
     void tickLabels_data();
     void tickLabels();
     void longLabelsAreComplete();
+    void axisLabelsShareDecimals_data();
+    void axisLabelsShareDecimals();
     void decimationKeepsColumnExtremes();
     void clipping_data();
     void clipping();
@@ -51,7 +53,8 @@ void TestAxisTicks::niceTicks_data()
     QTest::newRow("raw step exactly 1") << 0.0 << 4.0 << 4 << 1.0 << Values{0, 1, 2, 3, 4};
     QTest::newRow("odd range rounds up to 5") << -3.7 << 12.1 << 4 << 5.0 << Values{0, 5, 10};
     QTest::newRow("symmetric around zero") << -1.0 << 1.0 << 4 << 0.5 << Values{-1, -0.5, 0, 0.5, 1};
-    QTest::newRow("small values") << 0.001 << 0.0095 << 4 << 0.005 << Values{0.005};
+    QTest::newRow("small values") << 0.001 << 0.0095 << 4 << 0.002 << Values{0.002, 0.004, 0.006, 0.008};
+    QTest::newRow("nearest, not next above") << 1.6 << 10.4 << 4 << 2.0 << Values{2, 4, 6, 8, 10};
     QTest::newRow("ends on multiples despite rounding") << 0.1 << 0.3 << 4 << 0.05
                                                         << Values{0.1, 0.15, 0.2, 0.25, 0.3};
     QTest::newRow("millions") << 1e6 << 5e6 << 4 << 1e6 << Values{1e6, 2e6, 3e6, 4e6, 5e6};
@@ -142,6 +145,38 @@ void TestAxisTicks::longLabelsAreComplete()
     QCOMPARE(text.size(), 301 + 1 + 99);
     QVERIFY(text.startsWith(u'1'));
     QVERIFY(text.endsWith(u'.' + QString(99, u'0')));
+}
+
+void TestAxisTicks::axisLabelsShareDecimals_data()
+{
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<int>("decimals"); // -1: automatic
+    QTest::addColumn<bool>("scientific");
+    QTest::addColumn<QStringList>("labels");
+
+    QTest::newRow("fixed, automatic") << 0.4 << 1.6 << -1 << false << QStringList{"0.5", "1.0", "1.5"};
+    QTest::newRow("fixed, given") << 0.4 << 1.6 << 3 << false << QStringList{"0.500", "1.000", "1.500"};
+    QTest::newRow("scientific, automatic") << 0.4 << 1.6 << -1 << true
+                                           << QStringList{"5.0e-01", "1.0e+00", "1.5e+00"};
+    QTest::newRow("scientific, given") << 0.4 << 1.6 << 0 << true << QStringList{"5e-01", "1e+00", "2e+00"};
+    QTest::newRow("scientific across zero") << -2e-3 << 2e-3 << -1 << true
+                                            << QStringList{"-2e-03", "-1e-03", "0e+00", "1e-03", "2e-03"};
+}
+
+void TestAxisTicks::axisLabelsShareDecimals()
+{
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(int, decimals);
+    QFETCH(bool, scientific);
+    QFETCH(QStringList, labels);
+
+    AxisFormat format;
+    if (decimals >= 0)
+        format.decimals = decimals;
+    format.scientific = scientific;
+    QCOMPARE(plotview::tickLabels(plotview::niceTicks({lower, upper}, 3), format), labels);
 }
 
 void TestAxisTicks::decimationKeepsColumnExtremes()

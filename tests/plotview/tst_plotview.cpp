@@ -259,9 +259,11 @@ void TestPlotView::zoomStopsAtPrecisionLimit()
     const AxisRange x = f.view.xRange();
     QVERIFY(x.span() > 0);
     QVERIFY(!f.view.toImage(QSize(200, 150)).isNull());
-    for (int i = 0; i < 20000; ++i)
+    // Ten notches out per event: far enough to reach the largest span a view may have.
+    for (int i = 0; i < 500; ++i)
         sendWheel(f.view, cursor, -1200);
     QVERIFY(std::isfinite(f.view.xRange().span()));
+    QVERIFY(f.view.xRange().span() > 1e290);
 }
 
 void TestPlotView::rubberBandZoom_data()
