@@ -4,6 +4,7 @@
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
 #include <QChar>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTableWidgetItem>
@@ -344,11 +345,14 @@ OffsetExpectation expectedOffset(bool isFormula, const std::optional<QStringList
         expectation.judged = false;
         return expectation;
     }
-    struct Replacement { QString name; QString label; };
-    std::vector<Replacement> replacements;
+    // The moved label of each reference, keyed by its lower-case name; a later entry of the
+    // sorted list takes precedence where two names match at the same place.
+    struct Replacement { qsizetype order; QString label; };
+    QHash<QString, Replacement> replacements;
     QStringList sorted = *args;
     std::sort(sorted.begin(), sorted.end());
-    for (const QString &arg : sorted) {
+    for (qsizetype order = 0; order < sorted.size(); ++order) {
+        const QString &arg = sorted[order];
         const LabelReading cell = readLabel(arg);
         if (cell.kind != LabelReading::Kind::Cell)
             continue;
@@ -357,26 +361,32 @@ OffsetExpectation expectedOffset(bool isFormula, const std::optional<QStringList
         if (row > INT_MAX || col > INT_MAX)
             continue;
         if (const auto label = labelOf(row, col))
-            replacements.push_back({arg, *label});
+            replacements.insert(arg.toLower(), {order, *label});
     }
+    const auto isNameChar = [](QChar c) { return isAsciiLetterOrDigit(c) || c == QLatin1Char('_'); };
     QString out;
     qsizetype i = 0;
     while (i < raw.size()) {
-        bool replaced = false;
+        const Replacement *best = nullptr;
+        qsizetype bestEnd = i;
         if (i == 0 || !isAsciiLetterOrDigit(raw[i - 1])) {
-            for (auto it = replacements.rbegin(); it != replacements.rend(); ++it) {
-                const qsizetype end = i + it->name.size();
-                if (QStringView(raw).mid(i).startsWith(it->name, Qt::CaseInsensitive)
-                    && (end == raw.size() || !isAsciiLetterOrDigit(raw[end]))) {
-                    out += it->label;
-                    i = end;
-                    replaced = true;
-                    break;
+            // Every candidate is a run of name characters that ends where no letter or digit follows.
+            for (qsizetype end = i + 1; end <= raw.size() && isNameChar(raw[end - 1]); ++end) {
+                if (end < raw.size() && isAsciiLetterOrDigit(raw[end]))
+                    continue;
+                const auto found = replacements.constFind(raw.mid(i, end - i).toLower());
+                if (found != replacements.cend() && (!best || found->order > best->order)) {
+                    best = &*found;
+                    bestEnd = end;
                 }
             }
         }
-        if (!replaced)
+        if (best) {
+            out += best->label;
+            i = bestEnd;
+        } else {
             out += raw[i++];
+        }
     }
     expectation.text = out;
     return expectation;

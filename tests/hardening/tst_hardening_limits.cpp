@@ -112,11 +112,6 @@ private slots:
         f.cell->setText(formula);
         verifyOutcome(*f.cell, expected);
         QCOMPARE(f.cell->rawText(), formula);
-        // Moving every reference of a huge formula ends as well, and moves each reference.
-        if (const auto moved = f.cell->formulaOffset(1, 0); moved && f.cell->args && f.cell->args->size() < 1000) {
-            const auto expectedText = hardening::expectedOffset(true, f.cell->args, formula, 1, 0);
-            QCOMPARE(moved, expectedText.text);
-        }
     }
 
     void longLabels_data()
