@@ -13,6 +13,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <string>
 
 namespace quenth {
@@ -125,28 +126,89 @@ bool isWhiteSpace(char16_t c) noexcept
     return c >= 0x80 && QChar::isSpace(c);
 }
 
+// Whether an out-of-range numeral is too large (rather than too small) for a double: the decimal
+// exponent of its first significant digit tells.
+Q_NEVER_INLINE bool exceedsRange(QStringView numeral);
+
+// The exact fast path for the short numerals of everyday formulas (3.0, 2.5e-05): a mantissa
+// of at most 15 digits is an exact double, and so is every power of ten up to 10^22, so one
+// multiplication or division rounds correctly. Anything else is left to std::from_chars.
+std::optional<double> readShortNumeral(QStringView numeral) noexcept
+{
+    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char16_t *s = numeral.utf16();
+    const qsizetype n = numeral.size();
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int scale = 0; // decimal exponent contributed by digits after the point
+    qsizetype i = 0;
+    bool inFraction = false;
+    for (; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c == u'.') {
+            inFraction = true;
+            continue;
+        }
+        if (!isAsciiDigit(c))
+            break;
+        if (mantissa != 0 || c != u'0')
+            ++digits;
+        if (digits > 15)
+            return std::nullopt;
+        mantissa = mantissa * 10 + (c - u'0');
+        if (inFraction)
+            --scale;
+    }
+    if (i < n) { // exponent part
+        ++i;
+        bool negative = false;
+        if (s[i] == u'+' || s[i] == u'-')
+            negative = s[i++] == u'-';
+        int exponent = 0;
+        for (; i < n; ++i) {
+            exponent = exponent * 10 + (s[i] - u'0');
+            if (exponent > 400)
+                return std::nullopt;
+        }
+        scale += negative ? -exponent : exponent;
+    }
+    if (mantissa == 0)
+        return 0.0;
+    if (scale < -22 || scale > 22)
+        return std::nullopt;
+    const double m = double(mantissa);
+    return scale < 0 ? m / powersOfTen[-scale] : m * powersOfTen[scale];
+}
+
 // Reads a decimal numeral already checked against the grammar. The text is ASCII, so it is
 // narrowed and handed to std::from_chars, which is exact and ignores the locale.
 double readNumeral(QStringView numeral, bool &tooLarge)
 {
-    std::array<char, 64> small{};
+    tooLarge = false;
+    if (const std::optional<double> value = readShortNumeral(numeral))
+        return *value;
+    char small[64];
     std::string large;
-    char *buffer = small.data();
-    if (numeral.size() > qsizetype(small.size())) {
+    char *buffer = small;
+    if (numeral.size() > qsizetype(sizeof small)) {
         large.resize(std::size_t(numeral.size()));
         buffer = large.data();
     }
+    const char16_t *digits = numeral.utf16();
     for (qsizetype i = 0; i < numeral.size(); ++i)
-        buffer[i] = char(numeral[i].unicode());
+        buffer[i] = char(digits[i]);
     double value = 0.0;
-    const auto [end, ec] = std::from_chars(buffer, buffer + numeral.size(), value);
-    Q_UNUSED(end);
-    tooLarge = false;
-    if (ec != std::errc::result_out_of_range)
+    const std::from_chars_result result = std::from_chars(buffer, buffer + numeral.size(), value);
+    if (result.ec != std::errc::result_out_of_range)
         return value;
+    tooLarge = exceedsRange(numeral);
+    return 0.0; // underflow reads as zero
+}
 
-    // Out of range: the value is either above the largest double or below the smallest one.
-    // The decimal exponent of the first significant digit tells which.
+bool exceedsRange(QStringView numeral)
+{
     qsizetype i = 0;
     qsizetype integerDigits = 0;
     qsizetype zerosAfterPoint = 0;
@@ -181,8 +243,7 @@ double readNumeral(QStringView numeral, bool &tooLarge)
             exponent = -exponent;
     }
     const long long leading = integerDigits > 0 ? integerDigits - 1 : -1 - zerosAfterPoint;
-    tooLarge = significant && leading + exponent >= 0;
-    return 0.0; // underflow reads as zero
+    return significant && leading + exponent >= 0;
 }
 
 class Lexer {
@@ -196,8 +257,9 @@ public:
         qsizetype i = m_pos;
         while (i < n && isWhiteSpace(s[i]))
             ++i;
-        t = Token();
         t.pos = i;
+        t.prefixed = false;
+        t.tooLarge = false;
         if (i == n) {
             t.kind = Tok::End;
             m_pos = i;
@@ -324,12 +386,22 @@ public:
 
     std::optional<Error> run(Value &result)
     {
+        if (m_out) {
+            // The normalised text is written straight into its string: without white space it
+            // is never longer than the input plus the "np." of every function call, and a call
+            // takes at least four characters of the input ("f(x)"), so 7/4 of the input bounds it.
+            m_out->resize(m_text.size() + m_text.size() * 3 / 4 + 8);
+            m_write = reinterpret_cast<char16_t *>(m_out->data());
+        }
         advance();
-        if (m_tok.kind == Tok::End)
+        if (m_tok.kind == Tok::End) {
+            finishOutput();
             return Error{QStringLiteral("expression is empty"), std::nullopt};
+        }
         result = parseSum();
         if (!m_error && m_tok.kind != Tok::End)
             unexpected();
+        finishOutput();
         return std::move(m_error);
     }
 
@@ -339,20 +411,31 @@ private:
     QStringView source(const Token &t) const { return m_text.sliced(t.pos, t.len); }
     QStringView identifier(const Token &t) const { return m_text.sliced(t.namePos, t.nameLen); }
 
-    void put(QStringView s)
+    void finishOutput()
     {
         if (m_out)
-            m_out->append(s);
+            m_out->truncate(m_write - reinterpret_cast<const char16_t *>(m_out->constData()));
+    }
+
+    void put(QStringView s)
+    {
+        if (!m_write)
+            return;
+        const char16_t *from = s.utf16();
+        for (qsizetype i = 0; i < s.size(); ++i)
+            *m_write++ = from[i];
     }
     void put(QLatin1String s)
     {
-        if (m_out)
-            m_out->append(s);
+        if (!m_write)
+            return;
+        for (qsizetype i = 0; i < s.size(); ++i)
+            *m_write++ = char16_t(uchar(s[i].toLatin1()));
     }
     void put(char16_t c)
     {
-        if (m_out)
-            m_out->append(QChar(c));
+        if (m_write)
+            *m_write++ = c;
     }
 
     Value fail(QString message, qsizetype position)
@@ -596,6 +679,7 @@ private:
     Mode m_mode;
     Sink &m_sink;
     QString *m_out;
+    char16_t *m_write = nullptr; // next character of *m_out
     Token m_tok;
     int m_depth = 0;
     std::optional<Error> m_error;
@@ -839,7 +923,6 @@ private:
 
 std::optional<Error> parseTree(QStringView text, const QStringList &variables, Node &node)
 {
-    node.text.reserve(text.size() + 16);
     TreeSink sink(node, variables);
     Parser<TreeSink> parser(text, Mode::Model, sink, &node.text);
     std::int32_t root = -1;
@@ -854,7 +937,6 @@ std::optional<Error> parseTree(QStringView text, const QStringList &variables, N
 Expected<ParsedExpression> parse_expression(QStringView text, bool free_variables)
 {
     ParsedExpression parsed;
-    parsed.expression.reserve(text.size() + 16);
     detail::NameSink sink(parsed.args);
     detail::Parser<detail::NameSink> parser(text, free_variables ? detail::Mode::Model : detail::Mode::Formula,
                                             sink, &parsed.expression);

@@ -81,6 +81,19 @@ void TestExpression::evaluatesGrammar_data()
     row("upper-case exponent with sign", "1E+2", 100);
     row("shortest number text", "2.5e-05*1e+16", 2.5e11);
     row("underflow reads as zero", "1e-400", 0);
+    // numerals are read exactly, short ones and long ones
+    row("one tenth", "0.1", 0.1);
+    row("shortest text of 0.1+0.2", "0.30000000000000004", 0.30000000000000004);
+    row("fifteen digits", "1234567890.12345", 1234567890.12345);
+    row("largest exact power of ten", "1e22", 1e22);
+    row("inexact power of ten", "1e23", 1e23);
+    row("beyond 2^53", "9007199254740993", 9007199254740993.0);
+    row("eighteen digits", "123456789012345678", 123456789012345678.0);
+    row("many trailing zeros", "1.000000000000000000000", 1.0);
+    row("smallest subnormal", "4.9e-324", 4.9e-324);
+    row("smallest normal", "2.2250738585072014e-308", 2.2250738585072014e-308);
+    row("largest double", "1.7976931348623157e308", 1.7976931348623157e308);
+    row("point and exponent", ".5e-3", 0.0005);
     row("white space anywhere", " \t1 +\n2 *\u00a03 ", 7);
     // functions, any case, with and without np.
     row("sin", "sin(1)", std::sin(1.0));

@@ -1,0 +1,103 @@
+// Speed of the expression language, each figure next to a baseline of the same run:
+// - a formula edit (parse_expression, then evaluate of the text with the numbers written in)
+//   against copying and trimming the formula text, the least work a cell does on every edit;
+// - a compiled fit model, unchecked and checked, and its derivative, against the same model
+//   written in C++.
+
+#include <quenth/quenth.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const QString formula = QStringLiteral(" A1*2+sqrt(B2)/C3-1.5e-3 ");
+const QString calculated = QStringLiteral("3.0*2+np.sqrt(16.0)/0.25-1.5e-3");
+
+void baselineTrimFormula(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QString copy = formula;
+        benchmark::DoNotOptimize(copy.trimmed());
+    }
+}
+BENCHMARK(baselineTrimFormula);
+
+void parseFormula(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quenth::parse_expression(formula));
+}
+BENCHMARK(parseFormula);
+
+void evaluateFormula(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quenth::evaluate(calculated));
+}
+BENCHMARK(evaluateFormula);
+
+void failingFormula(benchmark::State &state)
+{
+    const QString broken = QStringLiteral("A1*(2+");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quenth::parse_expression(broken));
+}
+BENCHMARK(failingFormula);
+
+const QStringList variables{QStringLiteral("x"), QStringLiteral("a1"), QStringLiteral("b"), QStringLiteral("c")};
+const QString model = QStringLiteral("a1*x+exp(b*x)-c^x");
+
+double modelInCpp(const std::vector<double> &v)
+{
+    return v[1] * v[0] + std::exp(v[2] * v[0]) - std::pow(v[3], v[0]);
+}
+
+void baselineModelInCpp(benchmark::State &state)
+{
+    std::vector<double> values{0.5, 2.0, 0.3, 1.7};
+    for (auto _ : state) {
+        values[0] += 1e-9;
+        benchmark::DoNotOptimize(modelInCpp(values));
+    }
+}
+BENCHMARK(baselineModelInCpp);
+
+void modelUnchecked(benchmark::State &state)
+{
+    const quenth::Program program = quenth::Program::compile(model, variables).value();
+    std::vector<double> values{0.5, 2.0, 0.3, 1.7};
+    for (auto _ : state) {
+        values[0] += 1e-9;
+        benchmark::DoNotOptimize(program.evaluateUnchecked(values));
+    }
+}
+BENCHMARK(modelUnchecked);
+
+void modelChecked(benchmark::State &state)
+{
+    const quenth::Program program = quenth::Program::compile(model, variables).value();
+    std::vector<double> values{0.5, 2.0, 0.3, 1.7};
+    for (auto _ : state) {
+        values[0] += 1e-9;
+        benchmark::DoNotOptimize(program.evaluate(values));
+    }
+}
+BENCHMARK(modelChecked);
+
+void modelDerivativeUnchecked(benchmark::State &state)
+{
+    const quenth::Program derivative = quenth::Program::compile(model, variables).value().derivative(0);
+    std::vector<double> values{0.5, 2.0, 0.3, 1.7};
+    for (auto _ : state) {
+        values[0] += 1e-9;
+        benchmark::DoNotOptimize(derivative.evaluateUnchecked(values));
+    }
+}
+BENCHMARK(modelDerivativeUnchecked);
+
+} // namespace
+
+BENCHMARK_MAIN();
