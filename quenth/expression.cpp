@@ -609,7 +609,15 @@ private:
         const QStringView id = identifier(name);
         advance();
         const std::optional<Func> function = findFunction(id);
-        if (name.prefixed || m_tok.kind == Tok::LParen) {
+        const bool call = m_tok.kind == Tok::LParen;
+        if (name.prefixed && !call && !function) {
+            // np.pi and np.e, as in the numerical code that formulas are often copied from
+            if (const std::optional<Constant> constant = constantOf(id)) {
+                put(*constant == Constant::Pi ? QLatin1String("pi") : QLatin1String("e"));
+                return m_sink.constant(*constant, name.pos);
+            }
+        }
+        if (name.prefixed || call) {
             if (!function)
                 return fail(QLatin1String("unknown function ") + quoted(id), name.namePos);
             if (m_tok.kind != Tok::LParen)

@@ -15,7 +15,10 @@
 //   name       := letter (letter | digit | '_')*      ASCII letters and digits
 //
 // Functions (case-insensitive): sin cos tan asin acos atan sinh cosh tanh exp log (natural) log10
-// log2 sqrt abs floor ceil, pow(x, y), atan2(y, x). Constants: pi and e.
+// log2 sqrt abs floor ceil, pow(x, y), atan2(y, x). Constants: pi and e (also written np.pi,
+// np.e). Function names are reserved: one that is not followed by '(' is a syntax error, and a
+// name followed by '(' that is no function is an unknown function. A numeral too large for a
+// double fails ("the number '1e400' is too large"); one too small reads as zero.
 //
 // Everything is computed in doubles. Nothing but the text handed in is read: there is no access
 // to any object of the program, no assignment and no other name lookup than the constants above
@@ -44,6 +47,8 @@ inline constexpr double e = 2.71828182845904523536028747135266250;
 inline constexpr int max_depth = 200;
 
 // A failure: a message for the user and, where it helps, the 0-based position in the text.
+// Messages that name a position ("syntax error at position 4: unexpected ')'") count characters
+// from 1, as users do; `position` is that number minus one.
 struct Error {
     QString message;
     std::optional<qsizetype> position;
@@ -88,7 +93,9 @@ QUENTH_EXPORT Expected<ParsedExpression> parse_expression(QStringView text, bool
 // Evaluates a closed expression: the output of parse_expression after every name has been replaced
 // by a number, or any text of the grammar above without names. Fails on a syntax error, an unknown
 // name or function, a wrong count of arguments, division by zero, a math domain error, a result
-// that is not finite and nesting deeper than max_depth.
+// that is not finite and nesting deeper than max_depth. Constants are recognised in any letter
+// case; inf and nan are unknown names. Every intermediate result is checked, so 10^400/10^399
+// fails as not finite. A syntax error anywhere in the text is reported before an arithmetic one.
 QUENTH_EXPORT Expected<double> evaluate(QStringView expression);
 
 // The shortest text that reads back to exactly `value`: positional for decimal exponents -4..15
@@ -116,12 +123,17 @@ public:
     // text must be one of `variables`; a variable's index in that list is its index at evaluation.
     static Expected<Program> compile(QStringView text, const QStringList &variables);
 
-    // Evaluates with values.size() == variables().size(), checking every step like evaluate().
+    // Evaluates with values.size() == variables().size(), checking every step like evaluate();
+    // a value that is not finite fails as well.
     Expected<double> evaluate(std::span<const double> values) const;
     // Evaluates without checks: domain errors and overflow give NaN or infinity as IEEE arithmetic
-    // does. For inner loops of fitting; callers test std::isfinite themselves.
+    // does. For inner loops of fitting; callers test std::isfinite themselves. Fewer values than
+    // variables give NaN.
     double evaluateUnchecked(std::span<const double> values) const noexcept;
-    // The partial derivative with respect to variable `index`, differentiated symbolically.
+    // The partial derivative with respect to variable `index`, differentiated symbolically and
+    // simplified trivially; it has the same variables. An index that names no variable gives 0.
+    // Where a function has no derivative (abs at 0) the derivative's evaluate() fails and
+    // evaluateUnchecked() gives NaN; floor and ceil count as flat.
     Program derivative(qsizetype index) const;
 
     const QStringList &variables() const noexcept { return m_variables; }

@@ -114,6 +114,7 @@ void TestExpression::evaluatesGrammar_data()
     row("upper-case PI", "PI", pi);
     row("e", "e", e);
     row("upper-case E", "E^2", e * e);
+    row("constants with np prefix", "np.pi*np.e", pi * e);
 }
 
 void TestExpression::evaluatesGrammar()
@@ -213,6 +214,7 @@ void TestExpression::normalises_data()
     row("prefix on input kept once", "np.exp(1)+NP.Log(2)", false, "np.exp(1)+np.log(2)", {});
     row("function name is no argument", "log10(G10)", false, "np.log10(G10)", {QStringLiteral("G10")});
     row("constants in any case", "PI*Pi*E*e", false, "pi*pi*e*e", {});
+    row("constants with np prefix", "np.pi+np.E", false, "pi+e", {});
     row("distinct spellings in order of appearance", "B1+a1+A1+B1+a1", false, "B1+a1+A1+B1+a1",
         {QStringLiteral("B1"), QStringLiteral("a1"), QStringLiteral("A1")});
     row("words the cell writes for non-finite values", "inf+nan", false, "inf+nan",
