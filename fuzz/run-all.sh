@@ -40,9 +40,11 @@ for target in "${targets[@]}"; do
     for seeds in "$root/fuzz/corpus/$target" "$root/fuzz/regressions/$target"; do
         if [ -d "$seeds" ] && [ -n "$(ls -A "$seeds")" ]; then cp "$seeds"/* "$work/corpus/"; fi
     done
+    case $target in labels) dict=labels ;; *) dict=formula ;; esac
     echo "fuzz_$target: ${seconds}s from $(ls "$work/corpus" | wc -l) inputs, log $work/log"
     "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=4096 \
-        -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1 &
+        -dict="$root/fuzz/dict/$dict.dict" -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
+        "$work/corpus" >"$work/log" 2>&1 &
     pids+=($!)
 done
 
