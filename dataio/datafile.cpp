@@ -238,33 +238,57 @@ private:
     qsizetype m_line = 1;
 };
 
-// The separator whose sampled records have the same number of fields (more than one) and no
-// parse error, preferring tab, then semicolon, then comma. Without such a separator, the one
-// that splits the most records; a file of one column falls back to comma.
+struct SeparatorSample {
+    bool consistent = true;  // every non-blank record has `width` fields
+    qsizetype width = 0;
+    qsizetype split = 0;     // records with more than one field
+    bool failed = false;     // the sample ran into a parse error
+};
+
+SeparatorSample sampleWith(QStringView text, QChar separator)
+{
+    SeparatorSample out;
+    const Parsed sample = Parser(text, separator).run(separator_sample_records);
+    out.failed = sample.error.has_value();
+    std::optional<qsizetype> width;
+    for (const Record &record : sample.records) {
+        if (record.isBlank())
+            continue;
+        if (record.fields.size() > 1)
+            ++out.split;
+        if (!width)
+            width = record.fields.size();
+        else if (*width != record.fields.size())
+            out.consistent = false;
+    }
+    out.width = width.value_or(0);
+    out.consistent = out.consistent && out.width > 1;
+    return out;
+}
+
+// The separator whose sampled records have the same number of fields (more than one), preferring
+// tab, then semicolon, then comma. A sample that runs into a parse error counts only when no other
+// separator fits: the error is then most likely the file's own and reading must report it. Without
+// a fitting separator, the one that splits the most records; a file of one column gets comma.
 QChar detectSeparator(QStringView text)
 {
+    std::array<SeparatorSample, separator_candidates.size()> samples;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = sampleWith(text, separator_candidates[i]);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i].consistent && !samples[i].failed)
+            return separator_candidates[i];
+    }
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i].consistent)
+            return separator_candidates[i];
+    }
     std::optional<QChar> best;
     qsizetype best_split = 0;
-    for (QChar candidate : separator_candidates) {
-        const Parsed sample = Parser(text, candidate).run(separator_sample_records);
-        std::optional<qsizetype> width;
-        bool consistent = !sample.error.has_value();
-        qsizetype split = 0;
-        for (const Record &record : sample.records) {
-            if (record.isBlank())
-                continue;
-            if (record.fields.size() > 1)
-                ++split;
-            if (!width)
-                width = record.fields.size();
-            else if (*width != record.fields.size())
-                consistent = false;
-        }
-        if (consistent && width && *width > 1)
-            return candidate;
-        if (!sample.error && split > best_split) {
-            best = candidate;
-            best_split = split;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (!samples[i].failed && samples[i].split > best_split) {
+            best = separator_candidates[i];
+            best_split = samples[i].split;
         }
     }
     return best.value_or(QChar(u','));

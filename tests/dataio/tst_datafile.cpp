@@ -190,6 +190,8 @@ void TestDataFile::refusesBrokenInput_data()
         << QByteArray("1,2\n3,\"abc\n4,5\n") << "line 2: unterminated quoted field";
     QTest::newRow("unterminated quote after a good multi-line cell")
         << QByteArray("\"a\nb\",1\n2,\"x") << "line 3: unterminated quoted field";
+    QTest::newRow("unterminated quote decides nothing about the separator")
+        << QByteArray("a;b\n1;\"x\n2;3\n") << "line 2: unterminated quoted field";
     QTest::newRow("text after the closing quote")
         << QByteArray("a,b\n\"x\"y,2\n") << "line 2: unexpected text after the closing quote of a field";
     QTest::newRow("invalid byte") << QByteArray("a,b\n1,2\n\xFF,3\n") << "line 3: cannot read the file as UTF-8";
