@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMetaType>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTableWidget>
 #include <QVariant>
@@ -82,6 +83,21 @@ QString checkNumberReading(const QString &text)
     const QString written = quenth::shortest_number_text(*read);
     HARDENING_CHECK(sameOptionalDouble(quenth::read_number(written), read),
                     QStringLiteral("shortest text %1 of %2 does not read back").arg(quoted(written), quoted(text)));
+    return {};
+}
+
+// A bare decimal numeral means the same number to the evaluator as to read_number.
+QString checkNumeral(const QString &text)
+{
+    static const QRegularExpression numeral(QStringLiteral("^(?:[0-9]+(?:\\.[0-9]+)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
+    if (!numeral.match(text).hasMatch())
+        return {};
+    const auto read = quenth::read_number(text);
+    const auto evaluated = quenth::evaluate(text);
+    const bool finite = read && std::isfinite(*read);
+    HARDENING_CHECK(evaluated.ok() == finite && (!evaluated || sameDouble(*evaluated, *read)),
+                    QStringLiteral("the numeral %1 evaluates to %2 but reads as %3")
+                        .arg(quoted(text), evaluated ? describe(*evaluated) : evaluated.error().message, describe(read)));
     return {};
 }
 
@@ -322,6 +338,7 @@ QString checkExpressionInput(QByteArrayView data)
     HARDENING_RUN(checkParsed(text, true));
     HARDENING_RUN(checkEvaluation(text));
     HARDENING_RUN(checkNumberReading(text));
+    HARDENING_RUN(checkNumeral(text));
     if (data.size() >= 9) {
         double value = 0;
         std::memcpy(&value, data.data(), sizeof value);

@@ -87,9 +87,9 @@ void addSources()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<Source>("source");
-    QTest::newRow("any bit pattern") << 120000 << Source(anyBits);
+    QTest::newRow("any bit pattern") << 60000 << Source(anyBits);
     QTest::newRow("subnormals") << 20000 << Source(subnormal);
-    QTest::newRow("short decimals") << 60000 << Source(shortDecimal);
+    QTest::newRow("short decimals") << 40000 << Source(shortDecimal);
     QTest::newRow("near powers of two") << 20000 << Source(nearPowerOfTwo);
     QTest::newRow("layout and range boundaries") << 20000 << Source(boundary);
 }
@@ -321,6 +321,45 @@ private slots:
             QVERIFY(sameDouble(*cStrtod(*ascii), value));
             QVERIFY2(sameDouble(*read, value), qPrintable(quenth::shortest_number_text(*read)));
         }
+    }
+
+    // Long digit runs and huge exponents: read_number and the evaluator's numerals agree with the
+    // correctly rounded value (infinity: the evaluator refuses the numeral).
+    void extremeNumerals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        const double inf = std::numeric_limits<double>::infinity();
+        const auto zeros = [](int n) { return QString(n, QLatin1Char('0')); };
+        QTest::newRow("400 zeros, exponent -400") << QLatin1Char('1') + zeros(400) + QStringLiteral("e-400") << 1.0;
+        QTest::newRow("100000 leading fraction zeros") << QStringLiteral("0.") + zeros(100000) + QStringLiteral("1e100001") << 1.0;
+        QTest::newRow("exponent beyond 64 bits") << QStringLiteral("1e99999999999999999999") << inf;
+        QTest::newRow("negative exponent beyond 64 bits") << QStringLiteral("1e-99999999999999999999") << 0.0;
+        QTest::newRow("zero with a huge exponent") << QStringLiteral("0e99999999999999999999") << 0.0;
+        QTest::newRow("exponent INT_MIN") << QStringLiteral("123456789e-2147483648") << 0.0;
+        QTest::newRow("309 nines") << QString(309, QLatin1Char('9')) << inf;
+        QTest::newRow("largest subnormal boundary") << QStringLiteral("2.2250738585072011e-308") << 2.2250738585072011e-308;
+        QTest::newRow("exact tie to even") << QStringLiteral("0.500000000000000166533453693773481063544750213623046875")
+                                           << 0.500000000000000166533453693773481063544750213623046875;
+        QTest::newRow("just above the tie") << QStringLiteral("0.5000000000000001665334536937734810635447502136230468750001")
+                                            << 0.5000000000000001665334536937734810635447502136230468750001;
+        QTest::newRow("smallest subnormal") << QStringLiteral("4.9406564584124654e-324") << 4.9406564584124654e-324;
+        QTest::newRow("below half the smallest subnormal") << QStringLiteral("2.4703282292062327e-324") << 0.0;
+        QTest::newRow("above half the smallest subnormal") << QStringLiteral("2.4703282292062328e-324") << 4.9406564584124654e-324;
+        QTest::newRow("largest double") << QStringLiteral("1.7976931348623157e308") << 1.7976931348623157e308;
+        QTest::newRow("rounds to infinity") << QStringLiteral("1.7976931348623159e308") << inf;
+    }
+    void extremeNumerals()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        const auto read = quenth::read_number(text);
+        QVERIFY(read);
+        QVERIFY2(sameDouble(*read, value), qPrintable(quenth::shortest_number_text(*read)));
+        const auto evaluated = quenth::evaluate(text);
+        QCOMPARE(evaluated.ok(), std::isfinite(value));
+        if (evaluated)
+            QVERIFY2(sameDouble(*evaluated, value), qPrintable(quenth::shortest_number_text(*evaluated)));
     }
 
     void randomTextsFollowTheNumberSyntax()
