@@ -25,6 +25,12 @@ bool isSeparatorCandidate(QChar c)
         != separator_candidates.end();
 }
 
+// Any character but the quote and line breaks can separate cells when the caller names it.
+bool isUsableSeparator(QChar c)
+{
+    return !c.isNull() && c != quote && c != u'\n' && c != u'\r';
+}
+
 bool usesDecimalComma(QChar separator)
 {
     return separator == u';' || separator == tab;
@@ -125,45 +131,37 @@ struct Field {
     bool quoted = false;
 };
 
-struct Record {
-    QList<Field> fields;
-    qsizetype line = 0; // where the record starts
+using Fields = std::vector<Field>;
 
-    // A line with nothing on it (or only white space): no data.
-    bool isBlank() const
-    {
-        return fields.size() == 1 && !fields.front().quoted && fields.front().text.trimmed().isEmpty();
-    }
-};
+// A line with nothing on it (or only white space): no data.
+bool isBlank(const Fields &fields)
+{
+    return fields.size() == 1 && !fields.front().quoted && fields.front().text.trimmed().isEmpty();
+}
 
-struct Parsed {
-    QList<Record> records;
-    std::optional<DataError> error;
-};
-
+// Splits the text into records of fields and hands each record to a callback, so that the
+// table is built without an intermediate copy of the whole file.
 class Parser {
 public:
     Parser(QStringView text, QChar separator) : m_text(text), m_separator(separator) {}
 
-    // Parses up to `limit` records (all when absent).
-    Parsed run(std::optional<qsizetype> limit)
+    // Parses up to `limit` records (all when absent); `on_record(Fields &)` may move the texts out.
+    template <typename OnRecord>
+    std::optional<DataError> run(std::optional<qsizetype> limit, OnRecord &&on_record)
     {
-        Parsed out;
-        while (m_pos < m_text.size() && (!limit || out.records.size() < *limit)) {
-            Record record;
-            record.line = m_line;
+        Fields fields;
+        qsizetype records = 0;
+        while (m_pos < m_text.size() && (!limit || records < *limit)) {
+            fields.clear();
             for (;;) {
-                Field field;
+                Field &field = fields.emplace_back();
                 if (m_pos < m_text.size() && m_text[m_pos] == quote) {
-                    if (auto error = readQuoted(field.text)) {
-                        out.error = std::move(error);
-                        return out;
-                    }
+                    if (auto error = readQuoted(field.text))
+                        return error;
                     field.quoted = true;
                 } else {
                     readUnquoted(field.text);
                 }
-                record.fields.append(std::move(field));
                 if (m_pos < m_text.size() && m_text[m_pos] == m_separator) {
                     ++m_pos;
                     continue;
@@ -171,9 +169,10 @@ public:
                 skipLineBreak();
                 break;
             }
-            out.records.append(std::move(record));
+            ++records;
+            on_record(fields);
         }
-        return out;
+        return std::nullopt;
     }
 
 private:
@@ -248,19 +247,19 @@ struct SeparatorSample {
 SeparatorSample sampleWith(QStringView text, QChar separator)
 {
     SeparatorSample out;
-    const Parsed sample = Parser(text, separator).run(separator_sample_records);
-    out.failed = sample.error.has_value();
     std::optional<qsizetype> width;
-    for (const Record &record : sample.records) {
-        if (record.isBlank())
-            continue;
-        if (record.fields.size() > 1)
+    const auto error = Parser(text, separator).run(separator_sample_records, [&](const Fields &fields) {
+        if (isBlank(fields))
+            return;
+        const auto count = qsizetype(fields.size());
+        if (count > 1)
             ++out.split;
         if (!width)
-            width = record.fields.size();
-        else if (*width != record.fields.size())
+            width = count;
+        else if (*width != count)
             out.consistent = false;
-    }
+    });
+    out.failed = error.has_value();
     out.width = width.value_or(0);
     out.consistent = out.consistent && out.width > 1;
     return out;
@@ -294,27 +293,62 @@ QChar detectSeparator(QStringView text)
     return best.value_or(QChar(u','));
 }
 
+// Optional sign, digits with at most one decimal mark, optional exponent; nothing else.
+// A decimal comma number must have its comma: "15" is already a plain number.
+bool numberSyntax(QStringView t, QChar decimal_mark)
+{
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    while (i < t.size() && isDigit(t[i])) {
+        ++i;
+        ++digits;
+    }
+    const bool has_mark = i < t.size() && t[i] == decimal_mark;
+    if (has_mark) {
+        ++i;
+        while (i < t.size() && isDigit(t[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0 || (decimal_mark != u'.' && !has_mark))
+        return false;
+    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+            ++i;
+        qsizetype exponent_digits = 0;
+        while (i < t.size() && isDigit(t[i])) {
+            ++i;
+            ++exponent_digits;
+        }
+        if (exponent_digits == 0)
+            return false;
+    }
+    return i == t.size();
+}
+
 // "1,5" read as 1.5 in files that separate with semicolons or tabs. Quoted cells and formulas
 // are texts as written.
 std::optional<QString> decimalCommaNumber(QStringView text)
 {
     const QStringView trimmed = text.trimmed();
-    if (trimmed.count(u',') != 1 || trimmed.contains(u'.'))
+    if (!numberSyntax(trimmed, u','))
         return std::nullopt;
-    QString candidate = trimmed.toString();
-    candidate.replace(u',', u'.');
-    if (!readsAsNumber(candidate))
-        return std::nullopt;
-    return candidate;
+    QString number = trimmed.toString();
+    number.replace(u',', u'.');
+    return number;
 }
 
-QString cellText(const Field &field, QChar separator)
+QString cellText(Field &field, QChar separator)
 {
     if (!field.quoted && usesDecimalComma(separator) && !isFormula(field.text)) {
         if (auto number = decimalCommaNumber(field.text))
             return *std::move(number);
     }
-    return field.text;
+    return std::move(field.text);
 }
 
 // A cell that holds data as the table reads it: a number, a formula, or nothing.
@@ -348,40 +382,38 @@ void padTo(QStringList &row, qsizetype width)
 
 ReadResult parseText(QStringView text, const ReadOptions &options)
 {
-    const QChar separator = options.separator.value_or(QChar());
-    const QChar used = options.separator && isSeparatorCandidate(separator) ? separator
-                                                                               : detectSeparator(text);
-    Parsed parsed = Parser(text, used).run(std::nullopt);
-    if (parsed.error)
-        return *std::move(parsed.error);
-
-    while (!parsed.records.isEmpty() && parsed.records.back().isBlank())
-        parsed.records.removeLast();
-
+    const QChar used = options.separator && isUsableSeparator(*options.separator) ? *options.separator
+                                                                                   : detectSeparator(text);
     DataTable table;
     table.separator = used;
-    table.rows.reserve(parsed.records.size());
-    for (Record &record : parsed.records) {
+    QStringList first_texts; // the first record as written, for a header
+    qsizetype record_index = 0;
+    qsizetype pending_blank_rows = 0; // kept only if data follows: trailing empty lines are dropped
+    const auto error = Parser(text, used).run(std::nullopt, [&](Fields &fields) {
+        const bool first = record_index++ == 0;
+        if (isBlank(fields)) {
+            ++pending_blank_rows;
+            return;
+        }
+        for (; pending_blank_rows > 0; --pending_blank_rows)
+            table.rows.append(QStringList());
         QStringList row;
-        if (!record.isBlank()) {
-            row.reserve(record.fields.size());
-            for (const Field &field : record.fields)
-                row.append(cellText(field, used));
+        row.reserve(qsizetype(fields.size()));
+        for (Field &field : fields) {
+            if (first)
+                first_texts.append(field.text);
+            row.append(cellText(field, used));
         }
         table.rows.append(std::move(row));
-    }
+    });
+    if (error)
+        return *error;
 
     const bool header = options.header == HeaderMode::Present
         || (options.header == HeaderMode::Detect && looksLikeHeader(table.rows));
     if (header && !table.rows.isEmpty()) {
         // The header keeps the texts of the file: titles are not numbers to rewrite.
-        const Record &first = parsed.records.front();
-        table.header.clear();
-        for (qsizetype i = 0; i < table.rows.front().size(); ++i) {
-            const bool rewritten = !first.fields[i].quoted && usesDecimalComma(used)
-                && decimalCommaNumber(first.fields[i].text).has_value();
-            table.header.append(rewritten ? first.fields[i].text : table.rows.front()[i]);
-        }
+        table.header = table.rows.front().isEmpty() ? QStringList() : first_texts;
         table.rows.removeFirst();
     }
 
@@ -403,7 +435,7 @@ bool needsQuotes(QStringView cell, QChar separator, bool only_cell)
     for (QChar c : cell) {
         // Every separator candidate is quoted, not only the one in use, so that finding the
         // separator from the text cannot pick a different one when the file is read back.
-        if (c == quote || c == u'\n' || c == u'\r' || isSeparatorCandidate(c))
+        if (c == quote || c == u'\n' || c == u'\r' || c == separator || isSeparatorCandidate(c))
             return true;
     }
     if (cell.front().isSpace() || cell.back().isSpace())
@@ -459,37 +491,7 @@ QString DataError::text() const
 
 bool readsAsNumber(QStringView text)
 {
-    const QStringView t = text.trimmed();
-    qsizetype i = 0;
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
-        ++i;
-    qsizetype digits = 0;
-    while (i < t.size() && isDigit(t[i])) {
-        ++i;
-        ++digits;
-    }
-    if (i < t.size() && t[i] == u'.') {
-        ++i;
-        while (i < t.size() && isDigit(t[i])) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return false;
-    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
-        ++i;
-        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
-            ++i;
-        qsizetype exponent_digits = 0;
-        while (i < t.size() && isDigit(t[i])) {
-            ++i;
-            ++exponent_digits;
-        }
-        if (exponent_digits == 0)
-            return false;
-    }
-    return i == t.size();
+    return numberSyntax(text.trimmed(), u'.');
 }
 
 ReadResult readData(QByteArrayView bytes, const ReadOptions &options)
@@ -549,6 +551,8 @@ QChar separatorForPath(QStringView path)
 
 QByteArray writeData(const DataTable &table, QChar separator)
 {
+    if (!isUsableSeparator(separator))
+        separator = u',';
     const qsizetype width = table.columnCount();
     QString out;
     if (!table.header.isEmpty())

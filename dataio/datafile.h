@@ -78,7 +78,9 @@ enum class HeaderMode {
 };
 
 struct ReadOptions {
-    std::optional<QChar> separator;  // comma, semicolon or tab; found from the text when absent
+    // Found among comma, semicolon and tab when absent. Any other character but the quote and
+    // line breaks may be given; unusable ones are ignored.
+    std::optional<QChar> separator;
     HeaderMode header = HeaderMode::Detect;
     qint64 max_size = max_input_size;
 };
@@ -91,7 +93,8 @@ DATAIO_EXPORT ReadResult readFile(const QString &path, const ReadOptions &option
 DATAIO_EXPORT QChar separatorForPath(QStringView path);
 
 // The table as UTF-8 text with LF line ends, header row first when `table.header` is not empty,
-// cells separated by `separator` and quoted where reading them back would otherwise change them.
+// cells separated by `separator` (comma when it is a quote or a line break) and quoted where
+// reading them back would otherwise change them. Rows are padded to the widest row.
 DATAIO_EXPORT QByteArray writeData(const DataTable &table, QChar separator);
 
 // Writes the file atomically: on failure the previous file, if any, is left untouched.

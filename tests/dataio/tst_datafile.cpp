@@ -131,9 +131,25 @@ void TestDataFile::givenSeparatorOverridesDetection()
 {
     ReadOptions options;
     options.separator = u';';
-    const auto result = dataio::readData(QByteArray("1,5\n2,5\n"), options);
-    QVERIFY(result.ok());
-    QCOMPARE(result.table().rows, (Rows{{"1.5"}, {"2.5"}}));
+    const auto semicolon = dataio::readData(QByteArray("1,5\n2,5\n"), options);
+    QVERIFY(semicolon.ok());
+    QCOMPARE(semicolon.table().rows, (Rows{{"1.5"}, {"2.5"}}));
+
+    options.separator = u'|';
+    options.header = HeaderMode::Absent;
+    const DataTable piped{{}, {{"a|b", "1,5"}, {"2", ""}}, u'|'};
+    const QByteArray bytes = dataio::writeData(piped, u'|');
+    QCOMPARE(bytes, QByteArray("\"a|b\"|\"1,5\"\n2|\n"));
+    const auto read_back = dataio::readData(bytes, options);
+    QVERIFY(read_back.ok());
+    QCOMPARE(read_back.table(), piped);
+
+    // A quote cannot separate: detection takes over on reading, comma on writing.
+    options.separator = u'"';
+    const auto detected = dataio::readData(QByteArray("1;2\n"), options);
+    QVERIFY(detected.ok());
+    QCOMPARE(detected.table().separator, QChar(u';'));
+    QCOMPARE(dataio::writeData(DataTable{{}, {{"1", "2"}}, u','}, u'"'), QByteArray("1,2\n"));
 }
 
 void TestDataFile::headerModes_data()
