@@ -121,7 +121,7 @@ QString substituted(const quenth::ParsedExpression &parsed, const QString &numbe
 {
     QString text = parsed.expression;
     for (const QString &arg : parsed.args)
-        text = replaceWholeName(text, arg, number);
+        text = replaceName(text, arg, number);
     return text;
 }
 

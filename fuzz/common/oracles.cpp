@@ -267,22 +267,23 @@ std::optional<QString> labelOf(qint64 row, qint64 col)
     return letters + QString::number(row + 1);
 }
 
-QString replaceWholeName(const QString &text, const QString &name, const QString &replacement)
+QString replaceName(const QString &text, const QString &name, const QString &replacement)
 {
-    if (name.isEmpty())
-        return text;
+    const auto isNameChar = [](QChar c) { return isAsciiLetterOrDigit(c) || c == QLatin1Char('_'); };
     QString out;
     qsizetype i = 0;
     while (i < text.size()) {
-        const bool freeBefore = i == 0 || !isAsciiLetterOrDigit(text[i - 1]);
-        const qsizetype end = i + name.size();
-        if (freeBefore && QStringView(text).mid(i).startsWith(name)
-            && (end == text.size() || !isAsciiLetterOrDigit(text[end]))) {
-            out += replacement;
-            i = end;
-        } else {
+        if (!isNameChar(text[i])) {
             out += text[i++];
+            continue;
         }
+        qsizetype end = i;
+        while (end < text.size() && isNameChar(text[end]))
+            ++end;
+        const QStringView run = QStringView(text).mid(i, end - i);
+        const bool function = (i > 0 && text[i - 1] == QLatin1Char('.')) || (end < text.size() && text[end] == QLatin1Char('('));
+        out += !function && run == name ? replacement : run.toString();
+        i = end;
     }
     return out;
 }
@@ -321,7 +322,9 @@ FormulaOutcome expectedFormula(const QString &text, int ownRow, int ownCol, cons
         const auto number = ascii ? cStrtod(*ascii) : std::nullopt;
         if (!number)
             return fail(outcome, a + QStringLiteral(" is not a value"));
-        calc = replaceWholeName(calc, arg, quenth::shortest_number_text(*number));
+        // A negative number goes in parentheses so that it stays one operand: (-2.0)^2 is 4.
+        const QString numberText = quenth::shortest_number_text(*number);
+        calc = replaceName(calc, arg, numberText.startsWith(QLatin1Char('-')) ? QLatin1Char('(') + numberText + QLatin1Char(')') : numberText);
     }
     const auto evaluated = quenth::evaluate(calc);
     if (!evaluated)

@@ -63,12 +63,14 @@ std::optional<QString> labelOf(qint64 row, qint64 col);
 
 // --- formula cell ---------------------------------------------------------------------------
 
-// Replaces each whole-name occurrence of `name` (no ASCII letter or digit directly before or
-// after it, letter case significant) by `replacement`, scanning once from left to right.
-QString replaceWholeName(const QString &text, const QString &name, const QString &replacement);
+// Replaces each occurrence of `name` as a whole name of an expression (a maximal run of ASCII
+// letters, digits and underscores, letter case significant) by `replacement`, except where the
+// run is a function name (directly after "." or directly before "(").
+QString replaceName(const QString &text, const QString &name, const QString &replacement);
 
 // The expected outcome of evaluating the formula text `text` in the cell at (ownRow, ownCol) of
-// `table` (null: no table), given the fields the cell held before.
+// `table` (null: no table), given the fields the cell held before. Referenced numbers replace
+// whole names only, negative ones in parentheses.
 struct FormulaOutcome {
     QString result;
     std::optional<double> value;
