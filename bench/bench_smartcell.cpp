@@ -46,6 +46,22 @@ void BM_QTableWidgetItemSetText(benchmark::State &state)
 }
 BENCHMARK(BM_QTableWidgetItemSetText);
 
+// The two notifying role writes that a formula's setText makes (formula text, then result), on
+// a plain item: the floor under BM_SetTextFormula that no evaluation can remove.
+void BM_TwoRoleWrites(benchmark::State &state)
+{
+    const auto table = makeTable();
+    auto *item = new QTableWidgetItem();
+    table->setItem(10, 4, item);
+    const QString formula = QStringLiteral("=A1+B2");
+    const QString result = QStringLiteral("3.0");
+    for (auto _ : state) {
+        item->setData(Qt::EditRole, formula);
+        item->setData(Qt::DisplayRole, result);
+    }
+}
+BENCHMARK(BM_TwoRoleWrites);
+
 void BM_SetTextNumber(benchmark::State &state)
 {
     const auto table = makeTable();
@@ -141,8 +157,8 @@ public:
         if (baseline == m_nanoseconds.end())
             return;
         std::printf("\nRatios to BM_QTableWidgetItemSetText (%.1f ns):\n", baseline->second);
-        for (const char *name : {"BM_SetTextNumber", "BM_SetTextFormula", "BM_ParseExpression", "BM_Evaluate",
-                                 "BM_SetFormat"}) {
+        for (const char *name : {"BM_SetTextNumber", "BM_SetTextFormula", "BM_TwoRoleWrites", "BM_ParseExpression",
+                                 "BM_Evaluate", "BM_SetFormat"}) {
             const auto it = m_nanoseconds.find(name);
             if (it != m_nanoseconds.end())
                 std::printf("  %-20s %6.2fx\n", name, it->second / baseline->second);

@@ -197,6 +197,27 @@ std::optional<AsciiNumeral> rewriteNumeral(CodePointCursor &cursor)
     return numeral;
 }
 
+// The common cell content, a short run of ASCII digits with an optional "-", read directly:
+// below 10^15 every such integer is exactly a double. Anything else goes the general way.
+std::optional<double> readPlainWholeNumber(QStringView text)
+{
+    const qsizetype size = text.size();
+    if (size == 0 || size > 15)
+        return std::nullopt;
+    const bool negative = text[0] == u'-';
+    qsizetype i = negative ? 1 : 0;
+    if (i == size)
+        return std::nullopt;
+    std::int64_t n = 0;
+    for (; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        n = n * 10 + (c - u'0');
+    }
+    return negative ? -double(n) : double(n);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing
 
@@ -240,6 +261,8 @@ constexpr int maxExactScientificDecimals = 800;
 
 std::optional<double> read_number(QStringView text)
 {
+    if (const std::optional<double> whole = readPlainWholeNumber(text))
+        return whole;
     const QStringView trimmed = trimUnicodeSpace(text);
     CodePointCursor cursor(trimmed.data(), trimmed.data() + trimmed.size());
     if (cursor.atEnd())

@@ -129,12 +129,16 @@ struct Operand {
 template <typename Operands>
 QString substituteNames(const QString &expression, const Operands &operands)
 {
+    struct Match {
+        qsizetype at;
+        qsizetype length;
+        const Operand *operand;
+    };
     const QStringView text(expression);
     const qsizetype size = text.size();
-    QString out;
-    qsizetype copiedUpTo = 0;
-    qsizetype i = 0;
-    while (i < size) {
+    QVarLengthArray<Match, 16> matches;
+    qsizetype newSize = size;
+    for (qsizetype i = 0; i < size;) {
         if (!isExpressionNameChar(text[i].unicode())) {
             ++i;
             continue;
@@ -142,23 +146,31 @@ QString substituteNames(const QString &expression, const Operands &operands)
         qsizetype end = i + 1;
         while (end < size && isExpressionNameChar(text[end].unicode()))
             ++end;
-        const QStringView name = text.mid(i, end - i);
         const bool functionName = (i > 0 && text[i - 1] == u'.') || (end < size && text[end] == u'(');
-        const auto operand = functionName ? operands.end()
-                                          : std::find_if(operands.begin(), operands.end(),
-                                                         [name](const Operand &o) { return o.name == name; });
-        if (operand != operands.end()) {
-            if (out.isNull())
-                out.reserve(size + 16 * qsizetype(operands.size()));
-            out.append(text.mid(copiedUpTo, i - copiedUpTo));
-            out.append(operand->text);
-            copiedUpTo = end;
+        if (!functionName) {
+            const QStringView name = text.mid(i, end - i);
+            for (const Operand &operand : operands) {
+                if (operand.name.size() == name.size() && std::equal(name.begin(), name.end(), operand.name.begin())) {
+                    matches.append({i, end - i, &operand});
+                    newSize += operand.text.size() - (end - i);
+                    break;
+                }
+            }
         }
         i = end;
     }
-    if (out.isNull())
+    if (matches.isEmpty())
         return expression;
-    out.append(text.mid(copiedUpTo));
+
+    QString out(newSize, Qt::Uninitialized);
+    QChar *write = out.data();
+    qsizetype copiedUpTo = 0;
+    for (const Match &match : std::as_const(matches)) {
+        write = std::copy(text.begin() + copiedUpTo, text.begin() + match.at, write);
+        write = std::copy(match.operand->text.cbegin(), match.operand->text.cend(), write);
+        copiedUpTo = match.at + match.length;
+    }
+    std::copy(text.begin() + copiedUpTo, text.end(), write);
     return out;
 }
 
@@ -434,13 +446,17 @@ std::optional<CleverTableWidgetItem::ResultPair> CleverTableWidgetItem::_calc_fo
     quenth::Expected<quenth::ParsedExpression> parsed = quenth::parse_expression(expression, false);
     if (!parsed)
         return fail(errorPrefix + parsed.error().message);
-    formula = parsed->expression;
-    args = parsed->args;
+    quenth::ParsedExpression parsedExpression = std::move(parsed).value();
+    formula = std::move(parsedExpression.expression);
+    args = std::move(parsedExpression.args);
     if (traceEnabled())
         trace(QLatin1String("Parsed formula: ") + *formula + QLatin1String(", args: ") + printedNameList(*args));
 
     QVarLengthArray<Operand, 8> operands;
     const QTableWidget *table = tableWidget();
+    // The cell's own position, for the self-reference test (-1, -1 outside a table).
+    const int ownRow = args->isEmpty() || !table ? -1 : row();
+    const int ownColumn = args->isEmpty() || !table ? -1 : column();
     for (const QString &arg : std::as_const(*args)) {
         // The name in upper case is looked up and named in the texts. label2index reads ASCII
         // letters in either case, so the conversion waits until a text needs it.
@@ -449,7 +465,7 @@ std::optional<CleverTableWidgetItem::ResultPair> CleverTableWidgetItem::_calc_fo
         if (!index)
             return fail(errorPrefix + upperName() + QLatin1String(" is invalid"));
         const auto [refRow, refCol] = *index;
-        if (refRow == row() && refCol == column())
+        if (refRow == ownRow && refCol == ownColumn)
             return fail(errorPrefix + upperName() + QLatin1String(" is self-referencing"));
         if (traceEnabled()) {
             trace(QLatin1String("label2index(") + upperName() + QLatin1String(") = (") + decimalText(refRow)
