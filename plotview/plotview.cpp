@@ -605,8 +605,9 @@ void PlotView::drawCurve(QPainter &painter, const Layout &layout) const
     if (m_curve.isEmpty())
         return;
     const DataTransform transform(m_x_range, m_y_range, layout.plot);
-    // Clip a little outside the area so that the clipped ends of the line are not visible.
-    const double guard = m_style.line_width + 2;
+    // On raster devices clip a little outside the area so that the cut ends of the line are
+    // hidden by the painter's clip. Vector files may ignore that clip: cut at the frame itself.
+    const double guard = isRaster(painter) ? m_style.line_width + 2 : 0.0;
     const QRectF clip = layout.plot.adjusted(-guard, -guard, guard, guard);
     const auto polylines = curvePolylines(std::span<const QPointF>(m_curve.constData(), m_curve.size()),
                                           transform, clip);
@@ -653,8 +654,10 @@ void PlotView::drawMarkers(QPainter &painter, const Layout &layout) const
     const QRectF &plot = layout.plot;
     const DataTransform transform(m_x_range, m_y_range, plot);
     const double radius = m_style.marker_size / 2;
-    const QRectF visible = plot.adjusted(-radius, -radius, radius, radius);
     const bool raster = isRaster(painter);
+    // Markers cut by the frame need the painter's clip, which vector files may ignore.
+    const double reach = raster ? radius : 0.0;
+    const QRectF visible = plot.adjusted(-reach, -reach, reach, reach);
     const double ratio = raster && painter.device() ? painter.device()->devicePixelRatio() : 1.0;
 
     // One marker per device pixel: points that land on a pixel already drawn add nothing.
