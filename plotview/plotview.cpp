@@ -10,6 +10,7 @@
 #include <QPageSize>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QSvgGenerator>
@@ -606,8 +607,9 @@ void PlotView::drawCurve(QPainter &painter, const Layout &layout) const
         return;
     const DataTransform transform(m_x_range, m_y_range, layout.plot);
     // On raster devices clip a little outside the area so that the cut ends of the line are
-    // hidden by the painter's clip. Vector files may ignore that clip: cut at the frame itself.
-    const double guard = isRaster(painter) ? m_style.line_width + 2 : 0.0;
+    // hidden by the painter's clip. Vector files may ignore that clip: there the line stops half
+    // its width inside the frame, so that its round caps end at the frame.
+    const double guard = isRaster(painter) ? m_style.line_width + 2 : -m_style.line_width / 2;
     const QRectF clip = layout.plot.adjusted(-guard, -guard, guard, guard);
     const auto polylines = curvePolylines(std::span<const QPointF>(m_curve.constData(), m_curve.size()),
                                           transform, clip);
@@ -695,8 +697,19 @@ void PlotView::drawMarkers(QPainter &painter, const Layout &layout) const
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_style.point_color);
-    for (const QPointF &centre : centres)
-        painter.drawEllipse(centre, radius, radius);
+    const QRectF inner = plot.adjusted(radius, radius, -radius, -radius);
+    QPainterPath frame;
+    frame.addRect(plot);
+    for (const QPointF &centre : centres) {
+        if (inner.contains(centre)) {
+            painter.drawEllipse(centre, radius, radius);
+            continue;
+        }
+        // Cut at the frame by hand: vector files may ignore the painter's clip.
+        QPainterPath marker;
+        marker.addEllipse(centre, radius, radius);
+        painter.drawPath(marker.intersected(frame));
+    }
 }
 
 void PlotView::drawLegend(QPainter &painter, const Layout &layout) const

@@ -107,6 +107,7 @@ class TestPlotView : public QObject {
 
 private slots:
     void exportsPngSvgAndPdf();
+    void vectorExportStaysInsideFrame();
     void failedExportLeavesNoFile();
     void toImageSizes();
     void drawsMarkersWhereTheDataIs();
@@ -159,6 +160,49 @@ void TestPlotView::exportsPngSvgAndPdf()
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.startsWith("%PDF-"));
     QVERIFY(bytes.size() > 1000);
+}
+
+void TestPlotView::vectorExportStaysInsideFrame()
+{
+    // A thick line and big markers running far beyond the view: nothing may spill over the frame
+    // even where the file format has no clipping.
+    PlotView view;
+    view.setFixedPlotSize(QSize(400, 300));
+    PlotStyle style;
+    style.point_color = QColor(0, 0, 255);
+    style.curve_color = QColor(255, 0, 0);
+    style.line_width = 8;
+    style.marker_size = 20;
+    view.setPlotStyle(style);
+    view.setData({{0, 0}, {1, 1}, {0, 1}, {1, 0}});
+    view.setCurve({{-10, -10}, {10, 10}});
+    QVERIFY(view.setViewRange({0, 1}, {0, 1}));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString svg = dir.filePath("plot.svg");
+    QVERIFY(view.saveSvg(svg));
+    QSvgRenderer renderer(svg);
+    QImage image(400, 300, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+
+    const QRect inside = view.plotArea().adjusted(-1, -1, 1, 1);
+    int coloured_inside = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const bool series = (c.red() > 200 && c.green() < 120 && c.blue() < 120)
+                || (c.blue() > 200 && c.red() < 120 && c.green() < 120);
+            if (!series)
+                continue;
+            QVERIFY2(inside.contains(x, y), qPrintable(QStringLiteral("series pixel at %1,%2").arg(x).arg(y)));
+            ++coloured_inside;
+        }
+    }
+    QVERIFY(coloured_inside > 0);
 }
 
 void TestPlotView::failedExportLeavesNoFile()
