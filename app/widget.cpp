@@ -1,6 +1,9 @@
 #include "widget.h"
 
 #include "apptheme.h"
+#include "datapanel.h"
+#include "fitpanel.h"
+#include "plotpanel.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -8,6 +11,9 @@
 Widget::Widget(QWidget *parent) : QWidget(parent)
 {
     ui.setupUi(this);
+    dataPanel = new DataPanel(ui, this);
+    fitPanel = new FitPanel(ui, this);
+    plotPanel = new PlotPanel(ui, this);
 }
 
 QString Widget::aboutText() const

@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
+class DataPanel;
+class FitPanel;
+class PlotPanel;
 class QMessageBox;
 
 // The tool's single window: the form built by Ui_Widget and the slots behind its buttons.
@@ -28,4 +31,8 @@ private:
 
     Ui_Widget ui;
     QPointer<QMessageBox> aboutBox;
+    // The three tabs' behaviour, children of this window.
+    DataPanel *dataPanel = nullptr;
+    FitPanel *fitPanel = nullptr;
+    PlotPanel *plotPanel = nullptr;
 };
