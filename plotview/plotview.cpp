@@ -3,7 +3,9 @@
 #include <plotview/plotgeometry.h>
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QFontInfo>
+#include <QImageWriter>
 #include <QFontMetricsF>
 #include <QMarginsF>
 #include <QMouseEvent>
@@ -406,16 +408,33 @@ bool PlotView::writeAtomically(const QString &path, const QByteArray &bytes) con
     return file.commit();
 }
 
-bool PlotView::savePng(const QString &path) const
+bool PlotView::saveRaster(const QString &path, const char *format) const
 {
     const QImage image = toImage(exportSize());
     if (image.isNull())
         return false;
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    if (!image.save(&buffer, format))
         return false;
     return writeAtomically(path, buffer.data());
+}
+
+bool PlotView::savePng(const QString &path) const
+{
+    return saveRaster(path, "PNG");
+}
+
+bool PlotView::saveImage(const QString &path) const
+{
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    if (suffix == "svg")
+        return saveSvg(path);
+    if (suffix == "pdf")
+        return savePdf(path);
+    if (suffix.isEmpty() || !QImageWriter::supportedImageFormats().contains(suffix))
+        return false;
+    return saveRaster(path, suffix.constData());
 }
 
 bool PlotView::saveSvg(const QString &path) const

@@ -112,6 +112,9 @@ public:
     bool savePng(const QString &path) const;
     bool saveSvg(const QString &path) const;
     bool savePdf(const QString &path) const;
+    // By the file name's suffix: .svg, .pdf, or a raster format Qt can write (.png, .jpg, .bmp
+    // and others). False for an unknown suffix.
+    bool saveImage(const QString &path) const;
     // The plot drawn on white at `size`; a null image for an empty or too large size.
     QImage toImage(QSize size) const;
 
@@ -149,6 +152,7 @@ private:
     bool showAnchored(QPointF pixel, QPointF value, AxisRange x, AxisRange y);
     void changeView(AxisRange x, AxisRange y);
     bool writeAtomically(const QString &path, const QByteArray &bytes) const;
+    bool saveRaster(const QString &path, const char *format) const;
 
     enum class Drag { None, Band, Pan };
 

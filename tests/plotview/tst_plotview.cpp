@@ -107,6 +107,8 @@ class TestPlotView : public QObject {
 
 private slots:
     void exportsPngSvgAndPdf();
+    void saveImageChoosesFormatBySuffix_data();
+    void saveImageChoosesFormatBySuffix();
     void vectorExportStaysInsideFrame();
     void failedExportLeavesNoFile();
     void toImageSizes();
@@ -160,6 +162,36 @@ void TestPlotView::exportsPngSvgAndPdf()
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.startsWith("%PDF-"));
     QVERIFY(bytes.size() > 1000);
+}
+
+void TestPlotView::saveImageChoosesFormatBySuffix_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("magic"); // empty: refused
+    QTest::newRow("png") << "plot.png" << QByteArray("\x89PNG");
+    QTest::newRow("upper-case svg") << "plot.SVG" << QByteArray("<?xml");
+    QTest::newRow("pdf") << "plot.pdf" << QByteArray("%PDF-");
+    QTest::newRow("bmp") << "plot.bmp" << QByteArray("BM");
+    QTest::newRow("unknown suffix") << "plot.docx" << QByteArray();
+    QTest::newRow("no suffix") << "plot" << QByteArray();
+}
+
+void TestPlotView::saveImageChoosesFormatBySuffix()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, magic);
+    Fixture f;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(name);
+    QCOMPARE(f.view.saveImage(path), !magic.isEmpty());
+    if (magic.isEmpty()) {
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith(magic));
 }
 
 void TestPlotView::vectorExportStaysInsideFrame()
