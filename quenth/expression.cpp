@@ -624,7 +624,7 @@ private:
                 return syntaxError(QLatin1String("expected '(' after ") + quoted(source(name)), m_tok.pos);
             return parseCall(*function, name.pos);
         }
-        if (function)
+        if (function && !(m_mode == Mode::Formula && isAsciiDigit(id.back().unicode())))
             return syntaxError(QLatin1String("expected '(' after ") + quoted(id), m_tok.pos);
         if (const std::optional<Constant> constant = constantOf(id)) {
             put(*constant == Constant::Pi ? QLatin1String("pi") : QLatin1String("e"));

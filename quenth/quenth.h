@@ -16,8 +16,9 @@
 //
 // Functions (case-insensitive): sin cos tan asin acos atan sinh cosh tanh exp log (natural) log10
 // log2 sqrt abs floor ceil, pow(x, y), atan2(y, x). Constants: pi and e (also written np.pi,
-// np.e). Function names are reserved: one that is not followed by '(' is a syntax error, and a
-// name followed by '(' that is no function is an unknown function. A numeral too large for a
+// np.e). Function names are reserved: one that is not followed by '(' is a syntax error (except
+// that in a spreadsheet formula LOG10, LOG2 and ATAN2 without '(' are the cell labels they look
+// like), and a name followed by '(' that is no function is an unknown function. A numeral too large for a
 // double fails ("the number '1e400' is too large"); one too small reads as zero.
 //
 // Everything is computed in doubles. Nothing but the text handed in is read: there is no access

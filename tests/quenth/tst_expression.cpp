@@ -40,8 +40,8 @@ private slots:
     void failsWithMessage();
     void normalises_data();
     void normalises();
-    void parseFailsLikeEvaluate_data();
-    void parseFailsLikeEvaluate();
+    void parseFailures_data();
+    void parseFailures();
     void nestingLimit_data();
     void nestingLimit();
     void largeExpressions_data();
@@ -222,6 +222,8 @@ void TestExpression::normalises_data()
     row("arithmetic faults are no parse failure", "A1/0", false, "A1/0", {QStringLiteral("A1")});
     row("two-argument functions", "pow(A1, 2) + atan2(y, x)", false, "np.pow(A1,2)+np.atan2(y,x)",
         {QStringLiteral("A1"), QStringLiteral("y"), QStringLiteral("x")});
+    row("function names that are cell labels", "LOG10*log2(ATAN2)", false, "LOG10*np.log2(ATAN2)",
+        {QStringLiteral("LOG10"), QStringLiteral("ATAN2")});
     row("names with underscores", "a_1*b_", false, "a_1*b_", {QStringLiteral("a_1"), QStringLiteral("b_")});
     row("model: lower-case constants", "a*exp(-x/e)+pi", true, "a*np.exp(-x/e)+pi",
         {QStringLiteral("a"), QStringLiteral("x")});
@@ -243,26 +245,33 @@ void TestExpression::normalises()
     QCOMPARE(parsed->args, args);
 }
 
-void TestExpression::parseFailsLikeEvaluate_data()
+void TestExpression::parseFailures_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("formulaMessage");
+    QTest::addColumn<QString>("modelMessage");
 
-    QTest::newRow("empty") << QString() << QStringLiteral("expression is empty");
-    QTest::newRow("syntax") << QStringLiteral("A1+)") << QStringLiteral("syntax error at position 4: unexpected ')'");
-    QTest::newRow("unknown function") << QStringLiteral("summe(A1)") << QStringLiteral("unknown function 'summe'");
-    QTest::newRow("argument count") << QStringLiteral("pow(A1)") << QStringLiteral("function 'pow' takes 2 arguments");
-    QTest::newRow("function as a name") << QStringLiteral("sqrt*2")
-                                        << QStringLiteral("syntax error at position 5: expected '(' after 'sqrt'");
-    QTest::newRow("literal too large") << QStringLiteral("A1*1e999") << QStringLiteral("the number '1e999' is too large");
+    auto row = [](const char *name, const char *text, const char *formula, const char *model) {
+        QTest::newRow(name) << QString::fromUtf8(text) << QString::fromUtf8(formula) << QString::fromUtf8(model);
+    };
+    row("empty", "", "expression is empty", "expression is empty");
+    row("syntax", "A1+)", "syntax error at position 4: unexpected ')'", "syntax error at position 4: unexpected ')'");
+    row("unknown function", "summe(A1)", "unknown function 'summe'", "unknown function 'summe'");
+    row("argument count", "pow(A1)", "function 'pow' takes 2 arguments", "function 'pow' takes 2 arguments");
+    row("function as a name", "sqrt*2", "syntax error at position 5: expected '(' after 'sqrt'",
+        "syntax error at position 5: expected '(' after 'sqrt'");
+    row("a label-like function name is a label in formulas only", "log10*2", "<no failure>",
+        "syntax error at position 6: expected '(' after 'log10'");
+    row("literal too large", "A1*1e999", "the number '1e999' is too large", "the number '1e999' is too large");
 }
 
-void TestExpression::parseFailsLikeEvaluate()
+void TestExpression::parseFailures()
 {
     QFETCH(QString, text);
-    QFETCH(QString, message);
-    QCOMPARE(messageOf(parse_expression(text)), message);
-    QCOMPARE(messageOf(parse_expression(text, true)), message);
+    QFETCH(QString, formulaMessage);
+    QFETCH(QString, modelMessage);
+    QCOMPARE(messageOf(parse_expression(text)), formulaMessage);
+    QCOMPARE(messageOf(parse_expression(text, true)), modelMessage);
 }
 
 void TestExpression::nestingLimit_data()
