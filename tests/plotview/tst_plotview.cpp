@@ -112,6 +112,7 @@ private slots:
     void vectorExportStaysInsideFrame();
     void failedExportLeavesNoFile();
     void toImageSizes();
+    void drawsMarkersWhereTheDataIs_data();
     void drawsMarkersWhereTheDataIs();
     void drawsLongCurvesAndItsBreaks();
     void wheelZoomKeepsPointUnderCursor();
@@ -259,8 +260,16 @@ void TestPlotView::toImageSizes()
     QVERIFY(f.view.toImage(QSize(PlotView::max_export_side + 1, 10)).isNull());
 }
 
+void TestPlotView::drawsMarkersWhereTheDataIs_data()
+{
+    QTest::addColumn<int>("ratio"); // device pixels per pixel, as on a high-density screen
+    QTest::newRow("1x") << 1;
+    QTest::newRow("2x") << 2;
+}
+
 void TestPlotView::drawsMarkersWhereTheDataIs()
 {
+    QFETCH(int, ratio);
     PlotView view;
     view.setFixedPlotSize(QSize(300, 200));
     PlotStyle style;
@@ -269,15 +278,23 @@ void TestPlotView::drawsMarkersWhereTheDataIs()
     view.setData({{1, 1}, {5, 5}});
     QVERIFY(view.setViewRange({0, 2}, {0, 2})); // (5, 5) is outside
 
-    const QImage image = view.toImage(view.exportSize());
+    const auto render = [&] {
+        QImage image(view.exportSize() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        view.paintPlot(painter, QRect(QPoint(0, 0), view.exportSize()));
+        return image;
+    };
+    const QImage image = render();
     const QPoint centre = view.mapFromData(QPointF(1, 1)).toPoint();
     QVERIFY(view.plotArea().contains(centre));
-    QVERIFY(hasColourNear(image, centre, style.point_color));
+    QVERIFY(hasColourNear(image, centre * ratio, style.point_color, ratio));
     // One marker only: the point outside the view is not drawn at the border either.
     const int one_marker = countColour(image, style.point_color);
     QVERIFY(one_marker > 0);
     QVERIFY(view.setViewRange({0, 6}, {0, 6}));
-    QVERIFY(countColour(view.toImage(view.exportSize()), style.point_color) >= 2 * one_marker - 2);
+    QVERIFY(countColour(render(), style.point_color) >= 2 * one_marker - 2 * ratio);
 }
 
 void TestPlotView::drawsLongCurvesAndItsBreaks()
