@@ -69,8 +69,10 @@ std::optional<Func> findFunction(QStringView name) noexcept
 {
     if (name.size() < 3 || name.size() > 5)
         return std::nullopt;
+    const char first = char(toLowerAscii(name[0].unicode()));
     for (std::size_t i = 0; i < functionTable.size(); ++i) {
-        if (equalsLowerWord(name, functionTable[i].name))
+        const QLatin1String candidate = functionTable[i].name;
+        if (candidate[0].toLatin1() == first && equalsLowerWord(name, candidate))
             return Func(i);
     }
     return std::nullopt;
@@ -717,6 +719,8 @@ public:
     {
         if (isKnown(id))
             return true;
+        if (m_names.isEmpty())
+            m_names.reserve(4); // a formula names a few cells; spares the list regrowing by one
         m_names.append(id.toString());
         if (!m_seen.isEmpty())
             m_seen.insert(id);

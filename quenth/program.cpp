@@ -724,6 +724,8 @@ Expected<Program> Program::compile(QStringView text, const QStringList &variable
 
 Expected<double> Program::evaluate(std::span<const double> values) const
 {
+    if (!m_root) // moved from
+        return Error{QStringLiteral("expression is empty"), std::nullopt};
     if (qsizetype(values.size()) != m_variables.size()) {
         return Error{QLatin1String("expected ") + QString::number(m_variables.size()) + QLatin1String(" values, got ")
                          + QString::number(values.size()),
@@ -738,7 +740,7 @@ Expected<double> Program::evaluate(std::span<const double> values) const
 
 double Program::evaluateUnchecked(std::span<const double> values) const noexcept
 {
-    if (qsizetype(values.size()) < m_variables.size())
+    if (!m_root || qsizetype(values.size()) < m_variables.size())
         return std::nan("");
     constexpr int inlineMemory = 128;
     const int needed = m_root->stackSize + m_root->registerCount;
@@ -752,6 +754,8 @@ double Program::evaluateUnchecked(std::span<const double> values) const noexcept
 
 Program Program::derivative(qsizetype index) const
 {
+    if (!m_root) // moved from
+        return *this;
     auto node = std::make_shared<detail::Node>();
     node->terms = m_root->terms;
     const std::int32_t variable = (index >= 0 && index < m_variables.size()) ? std::int32_t(index) : -1;
@@ -767,6 +771,8 @@ QString Program::text() const
 {
     // The text of a derivative writes out every use of a shared term, so it is made only when
     // asked for.
+    if (!m_root)
+        return QString();
     if (m_root->hasText)
         return m_root->text;
     return detail::Printer(*m_root, m_variables).print();

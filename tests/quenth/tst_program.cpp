@@ -68,6 +68,7 @@ private slots:
     void higherDerivatives();
     void longChains_data();
     void longChains();
+    void copiesShareAndMovedFromIsHarmless();
 };
 
 void TestProgram::evaluates_data()
@@ -301,6 +302,21 @@ void TestProgram::longChains()
     const Program derivative = program.derivative(0);
     QCOMPARE(derivative.evaluate(values).value(), slope);
     QCOMPARE(derivative.evaluateUnchecked(values), slope);
+}
+
+void TestProgram::copiesShareAndMovedFromIsHarmless()
+{
+    Program original = compiled(QStringLiteral("a*x+b"), xab);
+    const std::vector<double> values{2, 3, 4};
+    const Program copy = original;
+    Program moved = std::move(original);
+    QCOMPARE(copy.evaluateUnchecked(values), 10.0);
+    QCOMPARE(moved.evaluate(values).value(), 10.0);
+    QVERIFY(std::isnan(original.evaluateUnchecked(values))); // NOLINT(bugprone-use-after-move)
+    QVERIFY(!original.evaluate({}).ok());
+    QVERIFY(original.text().isEmpty());
+    original = copy.derivative(0);
+    QCOMPARE(original.evaluateUnchecked(values), 3.0);
 }
 
 QTEST_GUILESS_MAIN(TestProgram)
