@@ -78,19 +78,24 @@ Bounds finiteBounds(const QList<QPointF> &points)
     return bounds;
 }
 
-// The range of the values with a margin; a single value gets a range around it.
+// The range of the values with a margin; a single value gets a range around it, and values too
+// close together for doubles to tell apart get the narrowest range that still can.
 AxisRange paddedRange(double lower, double upper)
 {
     const double span = upper - lower;
-    if (span > 0.0 && std::isfinite(span)) {
-        AxisRange padded{lower - span * view_margin, upper + span * view_margin};
-        if (isUsable(padded))
-            return padded;
-    }
-    if (span != 0.0)
+    if (!std::isfinite(span))
         return {NAN, NAN}; // too wide for doubles: not usable
-    const double half = lower == 0.0 ? 1.0 : std::abs(lower) * 0.1;
-    return {lower - half, lower + half};
+    AxisRange padded{lower - span * view_margin, upper + span * view_margin};
+    if (span == 0.0) {
+        const double half = lower == 0.0 ? 1.0 : std::abs(lower) * 0.1;
+        padded = {lower - half, lower + half};
+    }
+    if (!isUsable(padded)) {
+        const double centre = lower / 2 + upper / 2;
+        const double half = std::max(std::abs(lower), std::abs(upper)) * 1e-11;
+        padded = {centre - half, centre + half};
+    }
+    return padded;
 }
 
 bool isRaster(const QPainter &painter)
@@ -279,12 +284,11 @@ void PlotView::resetView()
         bounds = finiteBounds(m_curve);
     AxisRange x{0.0, 1.0}, y{0.0, 1.0};
     if (!bounds.empty()) {
-        const AxisRange fitted_x = paddedRange(bounds.x_min, bounds.x_max);
-        const AxisRange fitted_y = paddedRange(bounds.y_min, bounds.y_max);
-        if (isUsable(fitted_x) && isUsable(fitted_y)) {
-            x = fitted_x;
-            y = fitted_y;
-        }
+        // Each axis on its own: data that one axis cannot show still shows along the other.
+        if (const AxisRange fitted = paddedRange(bounds.x_min, bounds.x_max); isUsable(fitted))
+            x = fitted;
+        if (const AxisRange fitted = paddedRange(bounds.y_min, bounds.y_max); isUsable(fitted))
+            y = fitted;
     }
     changeView(x, y);
     update();

@@ -460,8 +460,11 @@ void TestPlotView::resetViewFitsFiniteData_data()
     QTest::newRow("one point") << QList<QPointF>{{5, 0}} << QList<QPointF>{} << AxisRange{4.5, 5.5}
                                << AxisRange{-1, 1};
     QTest::newRow("nothing") << QList<QPointF>{} << QList<QPointF>{} << AxisRange{0, 1} << AxisRange{0, 1};
-    QTest::newRow("span too large for doubles") << QList<QPointF>{{-1.7e308, 0}, {1.7e308, 1}} << QList<QPointF>{}
-                                                << AxisRange{0, 1} << AxisRange{0, 1};
+    QTest::newRow("x span too large for doubles") << QList<QPointF>{{-1.7e308, 0}, {1.7e308, 1}}
+                                                  << QList<QPointF>{} << AxisRange{0, 1} << AxisRange{-0.05, 1.05};
+    QTest::newRow("values closer than doubles can show") << QList<QPointF>{{1e6, 0}, {1e6 + 1e-7, 1}}
+                                                         << QList<QPointF>{} << AxisRange{1e6 + 5e-8 - 1e-5, 1e6 + 5e-8 + 1e-5}
+                                                         << AxisRange{-0.05, 1.05};
 }
 
 void TestPlotView::resetViewFitsFiniteData()
