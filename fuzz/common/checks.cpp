@@ -38,6 +38,8 @@ namespace {
             return failure;                                                                        \
     } while (false)
 
+QString asUtf16Units(QByteArrayView data);
+
 QString quoted(const QString &text)
 {
     constexpr qsizetype shown = 200;
@@ -338,6 +340,7 @@ QString checkExpressionInput(QByteArrayView data)
     HARDENING_RUN(checkParsed(text, true));
     HARDENING_RUN(checkEvaluation(text));
     HARDENING_RUN(checkNumberReading(text));
+    HARDENING_RUN(checkNumberReading(asUtf16Units(data)));
     HARDENING_RUN(checkNumeral(text));
     if (data.size() >= 9) {
         double value = 0;
@@ -395,10 +398,18 @@ QString checkCellInput(QTableWidget &table, QByteArrayView data)
     return {};
 }
 
-QString checkLabelInput(QByteArrayView data)
+namespace {
+
+// The input's bytes as UTF-16 units, lone surrogates included, which UTF-8 decoding never yields.
+QString asUtf16Units(QByteArrayView data)
 {
-    const CleverTableWidgetItem item;
-    const QString label = QString::fromUtf8(data);
+    QString text(data.size() / 2, Qt::Uninitialized);
+    std::memcpy(text.data(), data.data(), size_t(text.size()) * 2);
+    return text;
+}
+
+QString checkLabel(const CleverTableWidgetItem &item, const QString &label)
+{
     const auto got = item.label2index(label);
     const LabelReading expected = readLabel(label);
     const QString when = QStringLiteral("label2index(%1)").arg(quoted(label));
@@ -421,6 +432,16 @@ QString checkLabelInput(QByteArrayView data)
         break;
     }
     }
+    return {};
+}
+
+} // namespace
+
+QString checkLabelInput(QByteArrayView data)
+{
+    const CleverTableWidgetItem item;
+    HARDENING_RUN(checkLabel(item, QString::fromUtf8(data)));
+    HARDENING_RUN(checkLabel(item, asUtf16Units(data)));
     if (data.size() >= 8) {
         qint32 row = 0;
         qint32 col = 0;
