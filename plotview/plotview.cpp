@@ -128,7 +128,6 @@ PlotView::PlotView(QWidget *parent)
     , m_fit_name(QStringLiteral("fit"))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(false);
     setCursor(Qt::CrossCursor);
     setFocusPolicy(Qt::WheelFocus);
     setAdaptiveSize();
