@@ -1,6 +1,7 @@
 // Speed of the expression language, each figure next to a baseline of the same run:
 // - a formula edit (parse_expression, then evaluate of the text with the numbers written in)
 //   against copying and trimming the formula text, the least work a cell does on every edit;
+// - a 1 MB expression and a deeply nested one against a linear scan of the same text;
 // - a compiled fit model, unchecked and checked, and its derivative, against the same model
 //   written in C++.
 
@@ -46,6 +47,52 @@ void failingFormula(benchmark::State &state)
         benchmark::DoNotOptimize(quenth::parse_expression(broken));
 }
 BENCHMARK(failingFormula);
+
+// Large input: a 1 MB sum and 100 000 nested parentheses, against one linear scan of the text.
+QString megabyteSum()
+{
+    QString text;
+    for (int i = 0; i < (1 << 19); ++i)
+        text += QLatin1String("1+");
+    return text + u'1';
+}
+
+QString deepParentheses()
+{
+    return QString(100'000, u'(') + u'1' + QString(100'000, u')');
+}
+
+void baselineScanMegabyte(benchmark::State &state)
+{
+    const QString text = megabyteSum();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text.count(u'+'));
+}
+BENCHMARK(baselineScanMegabyte)->Unit(benchmark::kMicrosecond);
+
+void evaluateMegabyte(benchmark::State &state)
+{
+    const QString text = megabyteSum();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quenth::evaluate(text));
+}
+BENCHMARK(evaluateMegabyte)->Unit(benchmark::kMicrosecond);
+
+void parseMegabyte(benchmark::State &state)
+{
+    const QString text = megabyteSum();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quenth::parse_expression(text));
+}
+BENCHMARK(parseMegabyte)->Unit(benchmark::kMicrosecond);
+
+void rejectDeepNesting(benchmark::State &state)
+{
+    const QString text = deepParentheses();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quenth::evaluate(text));
+}
+BENCHMARK(rejectDeepNesting)->Unit(benchmark::kMicrosecond);
 
 const QStringList variables{QStringLiteral("x"), QStringLiteral("a1"), QStringLiteral("b"), QStringLiteral("c")};
 const QString model = QStringLiteral("a1*x+exp(b*x)-c^x");

@@ -361,11 +361,11 @@ enum class Mode {
     Closed,  // no names at all; constants in any letter case
 };
 
-// A long token shown inside a message is cut short.
-QString quoted(QStringView text)
+// A token shown inside a message, in quotes; a long one is cut short.
+void appendQuoted(QString &out, QStringView text)
 {
     constexpr qsizetype limit = 24;
-    QString out = QStringLiteral("'");
+    out += u'\'';
     if (text.size() > limit) {
         out += text.first(limit - 4);
         out += QLatin1String("...");
@@ -373,6 +373,12 @@ QString quoted(QStringView text)
         out += text;
     }
     out += u'\'';
+}
+
+QString quoted(QStringView text)
+{
+    QString out;
+    appendQuoted(out, text);
     return out;
 }
 
@@ -447,33 +453,47 @@ private:
         return Value{};
     }
 
-    Value syntaxError(const QString &what, qsizetype position)
+    // "syntax error at position N: <what>", followed by the quoted token if there is one. Built
+    // in one string: while a formula is being typed, most edits end here.
+    Value syntaxError(QLatin1String what, qsizetype position, std::optional<QStringView> token = std::nullopt)
     {
-        return fail(QLatin1String("syntax error at position ") + QString::number(position + 1)
-                        + QLatin1String(": ") + what,
-                    position);
+        if (m_error)
+            return Value{};
+        QString message;
+        message.reserve(64);
+        message += QLatin1String("syntax error at position ");
+        char digits[24];
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, position + 1);
+        message += QLatin1String(digits, end.ptr - digits);
+        message += QLatin1String(": ");
+        message += what;
+        if (token) {
+            message += u' ';
+            appendQuoted(message, *token);
+        }
+        return fail(std::move(message), position);
     }
 
     Value unexpected()
     {
         switch (m_tok.kind) {
         case Tok::End:
-            return syntaxError(QStringLiteral("unexpected end of expression"), m_tok.pos);
+            return syntaxError(QLatin1String("unexpected end of expression"), m_tok.pos);
         case Tok::Number:
-            return syntaxError(QLatin1String("unexpected number ") + quoted(source(m_tok)), m_tok.pos);
+            return syntaxError(QLatin1String("unexpected number"), m_tok.pos, source(m_tok));
         case Tok::Name:
-            return syntaxError(QLatin1String("unexpected name ") + quoted(source(m_tok)), m_tok.pos);
+            return syntaxError(QLatin1String("unexpected name"), m_tok.pos, source(m_tok));
         case Tok::Bad:
-            return syntaxError(QLatin1String("unexpected character ") + quoted(source(m_tok)), m_tok.pos);
+            return syntaxError(QLatin1String("unexpected character"), m_tok.pos, source(m_tok));
         default:
-            return syntaxError(QLatin1String("unexpected ") + quoted(source(m_tok)), m_tok.pos);
+            return syntaxError(QLatin1String("unexpected"), m_tok.pos, source(m_tok));
         }
     }
 
     Value expectClosing()
     {
         if (m_tok.kind == Tok::End)
-            return syntaxError(QStringLiteral("missing ')'"), m_tok.pos);
+            return syntaxError(QLatin1String("missing ')'"), m_tok.pos);
         return unexpected();
     }
 
@@ -623,11 +643,11 @@ private:
             if (!function)
                 return fail(QLatin1String("unknown function ") + quoted(id), name.namePos);
             if (m_tok.kind != Tok::LParen)
-                return syntaxError(QLatin1String("expected '(' after ") + quoted(source(name)), m_tok.pos);
+                return syntaxError(QLatin1String("expected '(' after"), m_tok.pos, source(name));
             return parseCall(*function, name.pos);
         }
         if (function && !(m_mode == Mode::Formula && isAsciiDigit(id.back().unicode())))
-            return syntaxError(QLatin1String("expected '(' after ") + quoted(id), m_tok.pos);
+            return syntaxError(QLatin1String("expected '(' after"), m_tok.pos, id);
         if (const std::optional<Constant> constant = constantOf(id)) {
             put(*constant == Constant::Pi ? QLatin1String("pi") : QLatin1String("e"));
             return m_sink.constant(*constant, name.pos);
