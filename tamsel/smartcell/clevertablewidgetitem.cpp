@@ -85,6 +85,14 @@ QString decimalText(std::int64_t n)
     return QString::fromLatin1(buffer, qsizetype(result.ptr - buffer));
 }
 
+// The table's item at (row, col), or none, also for a position outside the table (row -1 included).
+const QTableWidgetItem *itemAt(const QTableWidget &table, int row, int col)
+{
+    if (row < 0 || col < 0 || row >= table.rowCount() || col >= table.columnCount())
+        return nullptr;
+    return table.item(row, col);
+}
+
 // The text of a referenced cell: a formula cell is read through its own text() (its unformatted
 // result), any other item through QTableWidgetItem::text().
 QString referencedText(const QTableWidgetItem &item)
@@ -454,9 +462,6 @@ std::optional<CleverTableWidgetItem::ResultPair> CleverTableWidgetItem::_calc_fo
 
     QVarLengthArray<Operand, 8> operands;
     const QTableWidget *table = tableWidget();
-    // The cell's own position, for the self-reference test (-1, -1 outside a table).
-    const int ownRow = args->isEmpty() || !table ? -1 : row();
-    const int ownColumn = args->isEmpty() || !table ? -1 : column();
     for (const QString &arg : std::as_const(*args)) {
         // The name in upper case is looked up and named in the texts. label2index reads ASCII
         // letters in either case, so the conversion waits until a text needs it.
@@ -465,13 +470,15 @@ std::optional<CleverTableWidgetItem::ResultPair> CleverTableWidgetItem::_calc_fo
         if (!index)
             return fail(errorPrefix + upperName() + QLatin1String(" is invalid"));
         const auto [refRow, refCol] = *index;
-        if (refRow == ownRow && refCol == ownColumn)
+        // The item at the cell index is this one exactly when the index is this cell's own
+        // row and column: then the formula refers to itself.
+        const QTableWidgetItem *item = table ? itemAt(*table, refRow, refCol) : nullptr;
+        if (item == this)
             return fail(errorPrefix + upperName() + QLatin1String(" is self-referencing"));
         if (traceEnabled()) {
             trace(QLatin1String("label2index(") + upperName() + QLatin1String(") = (") + decimalText(refRow)
                   + QLatin1String(", ") + decimalText(refCol) + u')');
         }
-        const QTableWidgetItem *item = table ? table->item(refRow, refCol) : nullptr;
         if (!item)
             return fail(errorPrefix + upperName() + QLatin1String(" is empty"));
         const std::optional<double> number = quenth::read_number(referencedText(*item));

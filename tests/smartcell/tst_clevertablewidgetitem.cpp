@@ -606,6 +606,8 @@ void TestCleverTableWidgetItem::formulas_data()
     fails("no item", "=A9", QStringLiteral("#ERR: A9 is empty"));
     fails("outside the table", "=Z99", QStringLiteral("#ERR: Z99 is empty"));
     fails("row zero", "=A0", QStringLiteral("#ERR: A0 is empty"));
+    fails("row zero beyond the last column", "=Z0", QStringLiteral("#ERR: Z0 is empty"));
+    fails("beyond the last column", "=E1", QStringLiteral("#ERR: E1 is empty"));
     fails("row beyond int", "=A1+A2147483649", QStringLiteral("#ERR: A2147483649 is invalid"));
     fails("name that is no label", "=A1+x", QStringLiteral("#ERR: X is invalid"));
     fails("comma", "=A4", QStringLiteral("#ERR: A4 is not a value"));
