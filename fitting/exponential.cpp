@@ -1,4 +1,5 @@
 #include "internal.h"
+#include "kernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,31 +102,112 @@ private:
     double m_t0;
 };
 
-// Residuals A*exp(B*tau) - y in the parameters (A, B), or (B) with A fixed.
-struct ExponentialResiduals {
+// The triangular factor R of a tall matrix M with few columns, from its Gram matrix M^T M when
+// that is safe: the Cholesky factor of the Gram matrix is R up to signs, and one pass of sums is
+// far cheaper than a Householder factorisation. It is safe when the leading `checked` columns are
+// well conditioned (the Gram matrix squares the condition); otherwise, or when Cholesky fails,
+// nothing is returned and the caller factors M itself.
+std::optional<Eigen::MatrixXd> triangleFromGram(const Eigen::MatrixXd &gram, Eigen::Index checked)
+{
+    if (!gram.allFinite())
+        return std::nullopt;
+    const Eigen::LLT<Eigen::MatrixXd> cholesky(gram);
+    if (cholesky.info() != Eigen::Success)
+        return std::nullopt;
+    Eigen::MatrixXd triangle = cholesky.matrixU();
+    const Eigen::VectorXd diagonal = triangle.diagonal().head(checked).cwiseAbs();
+    if (!triangle.allFinite() || !(diagonal.minCoeff() > 1e-5 * diagonal.maxCoeff()))
+        return std::nullopt;
+    return triangle;
+}
+
+// The least-squares problem in A*exp(B*tau) - y, parameters (A, B), or (B) with A fixed,
+// handed to Levenberg-Marquardt in compressed form: with [J | r] = Q R for the Jacobian J and the
+// residuals r, the residual vector is the last column of R and the Jacobian its other columns.
+// Both have the norms and the linear model ||r + J p|| of the full problem, so the iteration
+// takes the same steps, while each evaluation is one pass over the points (exp once for both)
+// and the solver works on (free + 1) rows instead of one per point.
+struct CompressedExponentialResiduals {
     Eigen::Map<const Eigen::ArrayXd> tau;
     Eigen::Map<const Eigen::ArrayXd> y;
     std::optional<double> fixedA;
+    Eigen::Index free;
+    mutable Eigen::VectorXd lastParameters;
+    mutable Eigen::MatrixXd lastTriangle;
+    mutable double lastSquares = 0.0;
 
-    int values() const { return static_cast<int>(y.size()); }
+    int values() const { return static_cast<int>(free + 1); }
 
     double amplitude(const Eigen::VectorXd &p) const { return fixedA ? *fixedA : p[0]; }
     double rate(const Eigen::VectorXd &p) const { return fixedA ? p[0] : p[1]; }
 
+    // The Gram matrix of the rows [exp(b*t), a*t*exp(b*t), a*exp(b*t) - y] (first column only
+    // with A free), summed in blocks.
+    Eigen::MatrixXd gram(double a, double b) const
+    {
+        const Eigen::Index width = free + 1;
+        Eigen::MatrixXd total = Eigen::MatrixXd::Zero(width, width);
+        constexpr Eigen::Index blockSize = 2048;
+        for (Eigen::Index start = 0; start < tau.size(); start += blockSize) {
+            const Eigen::Index count = std::min(tau.size() - start, blockSize);
+            double products[6];
+            exponentialGram(tau.data() + start, y.data() + start, static_cast<long>(count), a, b, products);
+            const auto [ee, et, er, tt, tr, rr] = products;
+            if (free == 2) {
+                total(0, 0) += ee;
+                total(0, 1) += et;
+                total(0, 2) += er;
+                total(1, 1) += tt;
+                total(1, 2) += tr;
+                total(2, 2) += rr;
+            } else {
+                total(0, 0) += tt;
+                total(0, 1) += tr;
+                total(1, 1) += rr;
+            }
+        }
+        return total.selfadjointView<Eigen::Upper>();
+    }
+
+    const Eigen::MatrixXd &triangleAt(const Eigen::VectorXd &p) const
+    {
+        if (lastParameters.size() == p.size() && lastParameters == p)
+            return lastTriangle;
+        const double a = amplitude(p);
+        const double b = rate(p);
+        const Eigen::MatrixXd sums = gram(a, b);
+        lastSquares = sums(free, free);
+        if (auto triangle = triangleFromGram(sums, free)) {
+            lastTriangle = std::move(*triangle);
+        } else {
+            Eigen::ArrayXd growth;
+            const auto fill = [&](Eigen::Index start, Eigen::Index rows, auto &block) {
+                const auto t = tau.segment(start, rows);
+                growth = (b * t).exp();
+                if (!fixedA)
+                    block.col(0) = growth.matrix();
+                block.col(free - 1) = (a * t * growth).matrix();
+                block.col(free) = (a * growth - y.segment(start, rows)).matrix();
+            };
+            lastTriangle = stackedTriangle(tau.size(), free + 1, fill);
+        }
+        lastParameters = p;
+        return lastTriangle;
+    }
+
     int operator()(const Eigen::VectorXd &p, Eigen::VectorXd &residuals) const
     {
-        residuals = (amplitude(p) * (rate(p) * tau).exp() - y).matrix();
-        if (!residuals.allFinite())
-            residuals = residuals.unaryExpr([](double r) { return std::isfinite(r) ? r : hugeResidual; });
+        const Eigen::MatrixXd &triangle = triangleAt(p);
+        if (triangle.allFinite())
+            residuals = triangle.col(free);
+        else
+            residuals.setConstant(free + 1, hugeResidual);
         return 0;
     }
 
     int df(const Eigen::VectorXd &p, Eigen::MatrixXd &jacobian) const
     {
-        const Eigen::ArrayXd growth = (rate(p) * tau).exp();
-        if (!fixedA)
-            jacobian.col(0) = growth.matrix();
-        jacobian.col(jacobian.cols() - 1) = (amplitude(p) * tau * growth).matrix();
+        jacobian = triangleAt(p).leftCols(free);
         return 0;
     }
 };
@@ -141,49 +223,74 @@ int majoritySign(std::span<const double> y)
     return negative > positive ? -1 : 1;
 }
 
-// The start (A, B) from the line through (tau, ln|y|), weighted by y^2 so that it approximates
-// the fit in y; only points with y of sign `sign` enter.
-Eigen::VectorXd linearisedStart(std::span<const double> tau, std::span<const double> y, int sign,
-                                std::optional<double> fixedA, int &unusable)
+// The start from the line through (tau, ln|y|) (or through the origin in (tau, ln(y/a)) with a
+// fixed), weighted by |y| so that it approximates the fit in y; only points with y of sign
+// `sign` enter.
+Eigen::VectorXd linearisedStart(const Eigen::Map<const Eigen::ArrayXd> &tau, const Eigen::Map<const Eigen::ArrayXd> &y,
+                                int sign, std::optional<double> fixedA, int &unusable)
 {
-    std::vector<double> rows;
-    std::vector<double> columnT;
-    std::vector<double> right;
-    for (std::size_t i = 0; i < y.size(); ++i) {
-        if (!(y[i] * sign > 0.0))
-            continue;
-        const double weight = std::abs(y[i]);
-        const double logValue = fixedA ? std::log(y[i] / *fixedA) : std::log(std::abs(y[i]));
-        rows.push_back(weight);
-        columnT.push_back(weight * tau[i]);
-        right.push_back(weight * logValue);
+    const Eigen::Index free = fixedA ? 1 : 2;
+    const double divisor = fixedA ? *fixedA : static_cast<double>(sign);
+    Eigen::Index usable = 0;
+    const auto fill = [&](Eigen::Index start, Eigen::Index rows, auto &block) {
+        const auto v = y.segment(start, rows);
+        const Eigen::Array<bool, Eigen::Dynamic, 1> valid = v * sign > 0.0;
+        usable += valid.count();
+        const Eigen::ArrayXd weight = valid.select(v.abs(), 0.0);
+        const Eigen::ArrayXd logValue = valid.select(v / divisor, 1.0).log();
+        if (!fixedA)
+            block.col(0) = weight.matrix();
+        block.col(free - 1) = (weight * tau.segment(start, rows)).matrix();
+        block.col(free) = (weight * logValue).matrix();
+    };
+    // The Gram matrix of the weighted rows, in one pass; factored directly when that is safe.
+    Eigen::MatrixXd sums = Eigen::MatrixXd::Zero(free + 1, free + 1);
+    constexpr Eigen::Index blockSize = 2048;
+    for (Eigen::Index start = 0; start < y.size(); start += blockSize) {
+        const Eigen::Index count = std::min(y.size() - start, blockSize);
+        double products[6];
+        usable += weightedLogGram(tau.data() + start, y.data() + start, static_cast<long>(count), sign, divisor, products);
+        const auto [ww, wt, wl, tt, tl, ll] = products;
+        if (fixedA) {
+            sums(0, 0) += tt;
+            sums(0, 1) += tl;
+            sums(1, 1) += ll;
+        } else {
+            sums(0, 0) += ww;
+            sums(0, 1) += wt;
+            sums(0, 2) += wl;
+            sums(1, 1) += tt;
+            sums(1, 2) += tl;
+            sums(2, 2) += ll;
+        }
     }
-    unusable = static_cast<int>(y.size() - rows.size());
-    const auto m = static_cast<Eigen::Index>(rows.size());
-    if (fixedA) {
-        const Eigen::Map<const Eigen::VectorXd> t(columnT.data(), m);
-        const Eigen::Map<const Eigen::VectorXd> r(right.data(), m);
-        const double norm = t.squaredNorm();
-        Eigen::VectorXd start(1);
-        start[0] = norm > 0.0 ? t.dot(r) / norm : 0.0;
-        return start;
-    }
-    Eigen::MatrixXd design(m, 2);
-    design.col(0) = Eigen::Map<const Eigen::VectorXd>(rows.data(), m);
-    design.col(1) = Eigen::Map<const Eigen::VectorXd>(columnT.data(), m);
-    Eigen::VectorXd start(2);
-    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(design);
-    if (m >= 2 && qr.rank() == 2) {
-        const Eigen::Vector2d line = qr.solve(Eigen::Map<const Eigen::VectorXd>(right.data(), m));
-        start << sign * std::exp(line[0]), line[1];
+    sums = sums.selfadjointView<Eigen::Upper>();
+    Eigen::MatrixXd triangle;
+    if (auto fromGram = triangleFromGram(sums, free)) {
+        triangle = std::move(*fromGram);
     } else {
-        double meanAbs = 0.0;
-        for (double v : y)
-            meanAbs += std::abs(v);
-        start << sign * std::max(meanAbs / static_cast<double>(y.size()), 1e-300), 0.0;
+        usable = 0;
+        triangle = stackedTriangle(tau.size(), free + 1, fill);
+    }
+    unusable = static_cast<int>(y.size() - usable);
+
+    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(free, free);
+    qr.setThreshold(1e-10);
+    qr.compute(triangle.topLeftCorner(free, free));
+    Eigen::VectorXd start(free);
+    if (usable >= free && qr.rank() == free) {
+        const Eigen::VectorXd line = qr.solve(triangle.col(free).head(free));
+        if (fixedA)
+            start << line[0];
+        else
+            start << sign * std::exp(line[0]), line[1];
+    } else if (fixedA) {
+        start << 0.0;
+    } else {
+        start << sign * std::max(y.abs().mean(), 1e-300), 0.0;
     }
     if (!start.allFinite())
-        start << sign, 0.0;
+        start.setZero();
     return start;
 }
 
@@ -270,21 +377,22 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
     for (std::size_t i = 0; i < t.size(); ++i)
         tau[i] = t[i] - t0;
 
+    const Eigen::Map<const Eigen::ArrayXd> tauValues(tau.data(), n);
+    const Eigen::Map<const Eigen::ArrayXd> yValues(points.y.data(), n);
     const int sign = intercept ? (*intercept < 0.0 ? -1 : 1) : majoritySign(points.y);
     int unusable = 0;
-    Eigen::VectorXd parameters = linearisedStart(tau, points.y, sign, intercept, unusable);
+    Eigen::VectorXd parameters = linearisedStart(tauValues, yValues, sign, intercept, unusable);
 
-    ExponentialResiduals residuals {Eigen::Map<const Eigen::ArrayXd>(tau.data(), n),
-                                    Eigen::Map<const Eigen::ArrayXd>(points.y.data(), n), intercept};
+    CompressedExponentialResiduals residuals {tauValues, yValues, intercept, free, {}, {}};
     if (!minimizeLeastSquares(residuals, parameters))
         return Error {ErrorKind::NoConvergence,
                       QStringLiteral("The exponential fit did not converge from the log-linear start.")};
 
-    Eigen::MatrixXd jacobian(n, free);
-    residuals.df(parameters, jacobian);
+    // (J^T J)^-1 = (R^T R)^-1 with R the triangular factor of the Jacobian at the optimum.
     Eigen::MatrixXd covariance;
-    if (jacobian.allFinite()) {
-        Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(jacobian);
+    const Eigen::MatrixXd triangle = residuals.triangleAt(parameters).topLeftCorner(free, free);
+    if (triangle.allFinite()) {
+        Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(triangle);
         if (qr.rank() == free)
             covariance = unscaledCovarianceFrom(qr);
     }
@@ -303,6 +411,7 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
     solution.names = {QStringLiteral("a"), QStringLiteral("b")};
     solution.values = {a, b};
     solution.fixed = {intercept.has_value(), false};
+    solution.residualSquares = residuals.lastSquares;
     solution.excludedFromStart = unusable;
     if (covariance.size() > 0) {
         if (intercept) {

@@ -38,18 +38,30 @@ bool needsPositiveX(ModelKind kind)
 
 detail::Points usablePoints(ModelKind kind, std::span<const double> x, std::span<const double> y)
 {
-    detail::Points points;
-    points.x.reserve(x.size());
-    points.y.reserve(y.size());
     const bool positiveX = needsPositiveX(kind);
+    const auto usable = [positiveX](double u, double v) {
+        return std::isfinite(u) && std::isfinite(v) && (!positiveX || u > 0.0);
+    };
+    detail::Points points;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        count += usable(x[i], y[i]);
+    if (count == x.size()) {
+        points.x = x;
+        points.y = y;
+        return points;
+    }
+    points.ownedX.reserve(count);
+    points.ownedY.reserve(count);
     for (std::size_t i = 0; i < x.size(); ++i) {
-        const bool usable = std::isfinite(x[i]) && std::isfinite(y[i]) && (!positiveX || x[i] > 0.0);
-        if (usable) {
-            points.x.push_back(x[i]);
-            points.y.push_back(y[i]);
+        if (usable(x[i], y[i])) {
+            points.ownedX.push_back(x[i]);
+            points.ownedY.push_back(y[i]);
         }
     }
-    points.excluded = static_cast<int>(x.size() - points.x.size());
+    points.x = points.ownedX;
+    points.y = points.ownedY;
+    points.excluded = static_cast<int>(x.size() - count);
     return points;
 }
 
@@ -116,10 +128,8 @@ Expected<FitResult> fit(const FitRequest &request, std::span<const double> x, st
     result.x_max = *highest;
     result.model = solution->model;
 
-    std::vector<double> fitted(points.x.size());
-    result.model->evaluate(points.x, fitted);
     const std::optional<double> reference = request.kind == ModelKind::Custom ? std::nullopt : request.intercept;
-    detail::fillStatistics(result, *solution, points.y, fitted, reference);
+    detail::fillStatistics(result, *solution, points, reference);
     result.equation = equationText(result);
     return result;
 }

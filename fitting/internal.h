@@ -32,11 +32,20 @@ public:
     double at(double x) const;
 };
 
-// The points a fit uses, after dropping the unusable ones.
+// The points a fit uses, after dropping the unusable ones: views of the caller's arrays when
+// every point is usable, of copies otherwise. Moving keeps the views valid; copying would not.
 struct Points {
-    std::vector<double> x;
-    std::vector<double> y;
+    std::span<const double> x;
+    std::span<const double> y;
     int excluded = 0;
+    std::vector<double> ownedX;
+    std::vector<double> ownedY;
+
+    Points() = default;
+    Points(Points &&) = default;
+    Points &operator=(Points &&) = default;
+    Points(const Points &) = delete;
+    Points &operator=(const Points &) = delete;
 };
 
 // The outcome of a model-specific solver, handed to the common statistics.
@@ -49,6 +58,9 @@ struct Solution {
     // fit cannot provide it (no finite Jacobian at the optimum).
     Eigen::MatrixXd unscaledCovariance;
     int excludedFromStart = 0;
+    // The residual sum of squares when the solver has it already; the statistics compute it
+    // from the model otherwise.
+    std::optional<double> residualSquares;
 };
 
 Expected<Solution> fitPolynomial(int degree, std::optional<double> intercept, const Points &points);
@@ -59,9 +71,9 @@ Expected<Solution> fitCustom(const QString &expression, const Points &points);
 // (A^T A)^-1 from a full-rank column-pivoted QR of A.
 Eigen::MatrixXd unscaledCovarianceFrom(const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> &qr);
 
-// Fills r^2, errors and intervals of `result` from the fitted values of the used points.
-void fillStatistics(FitResult &result, const Solution &solution, std::span<const double> y,
-                    std::span<const double> fitted, std::optional<double> reference);
+// Fills r^2, errors and intervals of `result` from the model's residuals at the used points.
+void fillStatistics(FitResult &result, const Solution &solution, const Points &points,
+                    std::optional<double> reference);
 
 // Number texts for equations: a value standing alone, and one standing after an operator
 // (negative numbers in parentheses).
@@ -103,5 +115,29 @@ bool minimizeLeastSquares(Functor &functor, Eigen::VectorXd &parameters, int max
 
 // Residuals that are not finite become this, so that the step that produced them is rejected.
 inline constexpr double hugeResidual = 1e100;
+
+} // namespace fitting::detail
+
+namespace fitting::detail {
+
+// The triangular factor R (width x width) of the tall matrix whose rows `fill(start, rows, block)`
+// writes, `rows` at a time from row `start`, into a rows x width block. Each block is stacked
+// under the factor so far and factored again by Householder QR, which keeps the working set in
+// cache and gives the R of one Householder QR of the whole matrix.
+template <typename Fill>
+Eigen::MatrixXd stackedTriangle(Eigen::Index rowCount, Eigen::Index width, Fill fill)
+{
+    constexpr Eigen::Index blockRows = 1024;
+    Eigen::MatrixXd work = Eigen::MatrixXd::Zero(width + blockRows, width);
+    Eigen::HouseholderQR<Eigen::MatrixXd> qr(width + blockRows, width);
+    for (Eigen::Index start = 0; start < rowCount; start += blockRows) {
+        const Eigen::Index rows = std::min(blockRows, rowCount - start);
+        auto block = work.middleRows(width, rows);
+        fill(start, rows, block);
+        qr.compute(work.topRows(width + rows));
+        work.topRows(width) = qr.matrixQR().topRows(width).template triangularView<Eigen::Upper>();
+    }
+    return work.topRows(width);
+}
 
 } // namespace fitting::detail

@@ -57,6 +57,7 @@ std::vector<long double> substituteLinear(const std::vector<long double> &ofU, l
 struct ChebyshevForm {
     double centre = 0.0;
     double halfWidth = 1.0;
+    double inverseWidth = 1.0;
     std::vector<double> chebyshev;
     std::optional<double> intercept;
     double scale = 1.0;
@@ -75,7 +76,7 @@ struct ChebyshevForm {
 
     double value(double x) const
     {
-        const double q = series((x - centre) / halfWidth);
+        const double q = series((x - centre) * inverseWidth);
         return intercept ? *intercept + (x / scale) * q : q;
     }
 
@@ -218,43 +219,31 @@ int distinctValues(std::span<const double> x, int enough, bool skipZero)
     return static_cast<int>(seen.size());
 }
 
-// The triangular factor of the augmented design matrix [A | y], accumulated block by block
-// (each block stacked under the factor so far and refactored), which keeps the working set in
-// cache and equals one Householder QR of the whole matrix.
+// The triangular factor of the augmented design matrix [A | y - intercept].
 Eigen::MatrixXd augmentedTriangle(const ChebyshevForm &form, int columns, const Points &points)
 {
-    constexpr Eigen::Index blockRows = 1024;
-    const Eigen::Index width = columns + 1;
-    const auto n = static_cast<Eigen::Index>(points.x.size());
-    Eigen::MatrixXd work = Eigen::MatrixXd::Zero(width + blockRows, width);
-    Eigen::HouseholderQR<Eigen::MatrixXd> qr(width + blockRows, width);
     const double offset = form.intercept.value_or(0.0);
-    for (Eigen::Index start = 0; start < n; start += blockRows) {
-        const Eigen::Index rows = std::min(blockRows, n - start);
+    const double inverseWidth = 1.0 / form.halfWidth;
+    const auto fill = [&](Eigen::Index start, Eigen::Index rows, auto &block) {
         for (Eigen::Index i = 0; i < rows; ++i) {
             const double x = points.x[start + i];
-            const double u = (x - form.centre) / form.halfWidth;
+            const double u = (x - form.centre) * inverseWidth;
             const double factor = form.intercept ? x / form.scale : 1.0;
             double previous = factor;
             double current = factor * u;
-            for (Eigen::Index j = 0; j < columns; ++j) {
-                if (j == 0) {
-                    work(width + i, j) = previous;
-                } else if (j == 1) {
-                    work(width + i, j) = current;
-                } else {
-                    const double next = 2.0 * u * current - previous;
-                    previous = current;
-                    current = next;
-                    work(width + i, j) = current;
-                }
+            block(i, 0) = previous;
+            if (columns > 1)
+                block(i, 1) = current;
+            for (Eigen::Index j = 2; j < columns; ++j) {
+                const double next = 2.0 * u * current - previous;
+                previous = current;
+                current = next;
+                block(i, j) = current;
             }
-            work(width + i, columns) = points.y[start + i] - offset;
+            block(i, columns) = points.y[start + i] - offset;
         }
-        qr.compute(work.topRows(width + rows));
-        work.topRows(width) = qr.matrixQR().topRows(width).triangularView<Eigen::Upper>();
-    }
-    return work.topRows(width);
+    };
+    return stackedTriangle(static_cast<Eigen::Index>(points.x.size()), columns + 1, fill);
 }
 
 } // namespace
@@ -283,6 +272,7 @@ Expected<Solution> fitPolynomial(int degree, std::optional<double> intercept, co
         form.halfWidth = std::max(std::abs(form.centre), 1.0);
     if (!(form.scale > 0.0))
         form.scale = 1.0;
+    form.inverseWidth = 1.0 / form.halfWidth;
 
     const Eigen::MatrixXd triangle = augmentedTriangle(form, free, points);
     Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(free, free);

@@ -182,27 +182,49 @@ Eigen::MatrixXd unscaledCovarianceFrom(const Eigen::ColPivHouseholderQR<Eigen::M
     return qr.colsPermutation() * pivoted * qr.colsPermutation().transpose();
 }
 
-void fillStatistics(FitResult &result, const Solution &solution, std::span<const double> y,
-                    std::span<const double> fitted, std::optional<double> reference)
+void fillStatistics(FitResult &result, const Solution &solution, const Points &points,
+                    std::optional<double> reference)
 {
-    const auto n = static_cast<qsizetype>(y.size());
+    const auto n = static_cast<qsizetype>(points.y.size());
     const auto free = static_cast<qsizetype>(std::count(solution.fixed.begin(), solution.fixed.end(), false));
-    long double sse = 0.0L;
-    for (qsizetype i = 0; i < n; ++i) {
-        const long double r = static_cast<long double>(y[i]) - fitted[i];
-        sse += r * r;
-    }
+    // Sums in double within blocks, blocks added in long double: accurate and quick.
+    constexpr std::size_t blockSize = 4096;
     long double centre = 0.0L;
     if (reference) {
         centre = *reference;
     } else {
-        for (double v : y)
-            centre += v;
+        for (std::size_t start = 0; start < points.y.size(); start += blockSize) {
+            const std::size_t end = std::min(points.y.size(), start + blockSize);
+            double sum = 0.0;
+            for (std::size_t i = start; i < end; ++i)
+                sum += points.y[i];
+            centre += sum;
+        }
         centre /= n;
     }
+    const double centreValue = static_cast<double>(centre);
+    long double sse = solution.residualSquares.value_or(0.0);
     long double sst = 0.0L;
-    for (double v : y)
-        sst += (v - centre) * (v - centre);
+    const bool needResiduals = !solution.residualSquares;
+    std::vector<double> fitted(needResiduals ? std::min(blockSize, points.y.size()) : 0);
+    for (std::size_t start = 0; start < points.y.size(); start += blockSize) {
+        const std::size_t count = std::min(blockSize, points.y.size() - start);
+        double blockSst = 0.0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double d = points.y[start + i] - centreValue;
+            blockSst += d * d;
+        }
+        sst += blockSst;
+        if (!needResiduals)
+            continue;
+        solution.model->evaluate(points.x.subspan(start, count), std::span<double>(fitted.data(), count));
+        double blockSse = 0.0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double r = points.y[start + i] - fitted[i];
+            blockSse += r * r;
+        }
+        sse += blockSse;
+    }
 
     const qsizetype dof = n - free;
     result.uncentered_r2 = reference.has_value();

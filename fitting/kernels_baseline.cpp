@@ -1,0 +1,7 @@
+#include "kernels.h"
+
+#include <math.h>
+
+namespace fitting::detail::baseline {
+#include "kernels.inc"
+} // namespace fitting::detail::baseline
