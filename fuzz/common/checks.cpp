@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -137,6 +138,31 @@ QString checkEvaluation(const QString &expression)
     return {};
 }
 
+// A compiled model gives what the evaluator gives for the same numbers. The program may group
+// operations differently, so the values agree to rounding, and only where both succeed.
+QString checkProgram(const QString &text, const QStringList &names, const QString &closed)
+{
+    const auto program = quenth::Program::compile(text, names);
+    HARDENING_CHECK(program.ok(), QStringLiteral("Program::compile(%1) fails on its own names: %2")
+                                      .arg(quoted(text), program ? QString() : program.error().message));
+    const std::vector<double> values(size_t(names.size()), 1.5);
+    const auto compiled = program->evaluate(values);
+    const auto direct = quenth::evaluate(closed);
+    if (compiled && direct) {
+        const double scale = std::max(std::abs(*compiled), std::abs(*direct));
+        HARDENING_CHECK(std::abs(*compiled - *direct) <= 1e-9 * scale + 1e-300,
+                        QStringLiteral("Program(%1) with every name 1.5 gives %2, evaluate(%3) gives %4")
+                            .arg(quoted(text), describe(*compiled), quoted(closed), describe(*direct)));
+    }
+    (void)program->evaluateUnchecked(values);
+    // Derivatives grow with the text; keep them to texts of formula size.
+    if (text.size() <= 256) {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            (void)program->derivative(i).evaluateUnchecked(values);
+    }
+    return {};
+}
+
 QString checkParsed(const QString &text, bool freeVariables)
 {
     const auto parsed = quenth::parse_expression(text, freeVariables);
@@ -158,6 +184,8 @@ QString checkParsed(const QString &text, bool freeVariables)
                         .arg(quoted(text), mode, quoted(parsed->expression)));
     const QString closed = substituted(*parsed, QStringLiteral("1.5"));
     HARDENING_RUN(checkEvaluation(closed));
+    if (freeVariables)
+        HARDENING_RUN(checkProgram(text, parsed->args, closed));
     return {};
 }
 
