@@ -3,6 +3,7 @@
 
 #include "expression_p.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <memory>
