@@ -244,7 +244,14 @@ public:
         std::fill_n(m_chars.data() + m_size, count, c);
         m_size += count;
     }
-    QString toQString() const { return QString::fromLatin1(m_chars.data(), m_size); }
+    QString toQString() const
+    {
+        QString text(m_size, Qt::Uninitialized);
+        QChar *out = text.data();
+        for (int i = 0; i < m_size; ++i)
+            out[i] = QLatin1Char(m_chars[i]);
+        return text;
+    }
 
 private:
     std::array<char, 48> m_chars;
