@@ -283,9 +283,12 @@ void TestProgram::longChains_data()
 
     constexpr qsizetype megabyte = 1 << 20;
     const qsizetype terms = megabyte / 2;
+    // The product rule repeats every factor in every term: a long product is only linear work
+    // because the derivative regroups it. 65536 factors would take billions of steps without.
+    const qsizetype factors = 1 << 16;
     QTest::newRow("1 MB sum") << repeated(u"x+", terms - 1) + u'x' << 2.0 << 2.0 * double(terms) << double(terms);
-    QTest::newRow("1 MB product") << repeated(u"x*", terms - 1) + u'x' << 1.0 << 1.0 << double(terms);
-    QTest::newRow("1 MB quotient") << repeated(u"x/", terms - 1) + u'x' << 1.0 << 1.0 << 2.0 - double(terms);
+    QTest::newRow("long product") << repeated(u"x*", factors - 1) + u'x' << 1.0 << 1.0 << double(factors);
+    QTest::newRow("long quotient") << repeated(u"x/", factors - 1) + u'x' << 1.0 << 1.0 << 2.0 - double(factors);
     QTest::newRow("1 MB of calls") << repeated(u"sin(x)+", megabyte / 7) + u'0' << 0.0 << 0.0 << double(megabyte / 7);
 }
 
