@@ -89,7 +89,7 @@ void BM_CubicFit1M(benchmark::State &state)
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_CubicFit1M)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CubicFit1M)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 
 void BM_ExponentialFit100k(benchmark::State &state)
 {
@@ -99,7 +99,7 @@ void BM_ExponentialFit100k(benchmark::State &state)
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_ExponentialFit100k)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ExponentialFit100k)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 
 // A console reporter that also keeps the best seconds per iteration of each benchmark.
 class RecordingReporter : public benchmark::ConsoleReporter {

@@ -128,7 +128,8 @@ std::optional<Eigen::MatrixXd> triangleFromGram(const Eigen::MatrixXd &gram, Eig
 // takes the same steps, while each evaluation is one pass over the points (exp once for both)
 // and the solver works on (free + 1) rows instead of one per point.
 struct CompressedExponentialResiduals {
-    Eigen::Map<const Eigen::ArrayXd> tau;
+    Eigen::Map<const Eigen::ArrayXd> t;   // tau = t - shift
+    double shift;
     Eigen::Map<const Eigen::ArrayXd> y;
     std::optional<double> fixedA;
     Eigen::Index free;
@@ -148,10 +149,10 @@ struct CompressedExponentialResiduals {
         const Eigen::Index width = free + 1;
         Eigen::MatrixXd total = Eigen::MatrixXd::Zero(width, width);
         constexpr Eigen::Index blockSize = 2048;
-        for (Eigen::Index start = 0; start < tau.size(); start += blockSize) {
-            const Eigen::Index count = std::min(tau.size() - start, blockSize);
+        for (Eigen::Index start = 0; start < t.size(); start += blockSize) {
+            const Eigen::Index count = std::min(t.size() - start, blockSize);
             double products[6];
-            exponentialGram(tau.data() + start, y.data() + start, static_cast<long>(count), a, b, products);
+            exponentialGram(t.data() + start, y.data() + start, static_cast<long>(count), shift, a, b, products);
             const auto [ee, et, er, tt, tr, rr] = products;
             if (free == 2) {
                 total(0, 0) += ee;
@@ -182,14 +183,14 @@ struct CompressedExponentialResiduals {
         } else {
             Eigen::ArrayXd growth;
             const auto fill = [&](Eigen::Index start, Eigen::Index rows, auto &block) {
-                const auto t = tau.segment(start, rows);
-                growth = (b * t).exp();
+                const Eigen::ArrayXd tau = t.segment(start, rows) - shift;
+                growth = (b * tau).exp();
                 if (!fixedA)
                     block.col(0) = growth.matrix();
-                block.col(free - 1) = (a * t * growth).matrix();
+                block.col(free - 1) = (a * tau * growth).matrix();
                 block.col(free) = (a * growth - y.segment(start, rows)).matrix();
             };
-            lastTriangle = stackedTriangle(tau.size(), free + 1, fill);
+            lastTriangle = stackedTriangle(t.size(), free + 1, fill);
         }
         lastParameters = p;
         return lastTriangle;
@@ -212,22 +213,13 @@ struct CompressedExponentialResiduals {
     }
 };
 
-int majoritySign(std::span<const double> y)
-{
-    qsizetype positive = 0;
-    qsizetype negative = 0;
-    for (double v : y) {
-        positive += v > 0.0;
-        negative += v < 0.0;
-    }
-    return negative > positive ? -1 : 1;
-}
 
 // The start from the line through (tau, ln|y|) (or through the origin in (tau, ln(y/a)) with a
 // fixed), weighted by |y| so that it approximates the fit in y; only points with y of sign
 // `sign` enter.
-Eigen::VectorXd linearisedStart(const Eigen::Map<const Eigen::ArrayXd> &tau, const Eigen::Map<const Eigen::ArrayXd> &y,
-                                int sign, std::optional<double> fixedA, int &unusable)
+Eigen::VectorXd linearisedStart(const Eigen::Map<const Eigen::ArrayXd> &t, double shift,
+                                const Eigen::Map<const Eigen::ArrayXd> &y, int sign, std::optional<double> fixedA,
+                                int &unusable)
 {
     const Eigen::Index free = fixedA ? 1 : 2;
     const double divisor = fixedA ? *fixedA : static_cast<double>(sign);
@@ -240,7 +232,7 @@ Eigen::VectorXd linearisedStart(const Eigen::Map<const Eigen::ArrayXd> &tau, con
         const Eigen::ArrayXd logValue = valid.select(v / divisor, 1.0).log();
         if (!fixedA)
             block.col(0) = weight.matrix();
-        block.col(free - 1) = (weight * tau.segment(start, rows)).matrix();
+        block.col(free - 1) = (weight * (t.segment(start, rows) - shift)).matrix();
         block.col(free) = (weight * logValue).matrix();
     };
     // The Gram matrix of the weighted rows, in one pass; factored directly when that is safe.
@@ -249,7 +241,8 @@ Eigen::VectorXd linearisedStart(const Eigen::Map<const Eigen::ArrayXd> &tau, con
     for (Eigen::Index start = 0; start < y.size(); start += blockSize) {
         const Eigen::Index count = std::min(y.size() - start, blockSize);
         double products[6];
-        usable += weightedLogGram(tau.data() + start, y.data() + start, static_cast<long>(count), sign, divisor, products);
+        usable += weightedLogGram(t.data() + start, y.data() + start, static_cast<long>(count), shift, sign, divisor,
+                                  products);
         const auto [ww, wt, wl, tt, tl, ll] = products;
         if (fixedA) {
             sums(0, 0) += tt;
@@ -270,7 +263,7 @@ Eigen::VectorXd linearisedStart(const Eigen::Map<const Eigen::ArrayXd> &tau, con
         triangle = std::move(*fromGram);
     } else {
         usable = 0;
-        triangle = stackedTriangle(tau.size(), free + 1, fill);
+        triangle = stackedTriangle(t.size(), free + 1, fill);
     }
     unusable = static_cast<int>(y.size() - usable);
 
@@ -361,29 +354,38 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
         return Error {ErrorKind::RankDeficient, QStringLiteral("With a fixed at 0 the function is 0 everywhere and b "
                                                                "cannot be determined.")};
 
-    std::vector<double> t(points.x.size());
-    for (std::size_t i = 0; i < t.size(); ++i)
-        t[i] = kind == ModelKind::Power ? std::log(points.x[i]) : points.x[i];
-    const auto [lowest, highest] = std::minmax_element(t.begin(), t.end());
-    const bool spread = *lowest < *highest;
-    const bool anyNonzero = std::any_of(t.begin(), t.end(), [](double v) { return v != 0.0; });
+    // t = x, or ln x for the power model.
+    std::vector<double> logarithms;
+    std::span<const double> t = points.x;
+    double lowest = points.xMin;
+    double highest = points.xMax;
+    bool anyNonzero = lowest != 0.0 || highest != 0.0;
+    if (kind == ModelKind::Power) {
+        logarithms.resize(points.x.size());
+        for (std::size_t i = 0; i < logarithms.size(); ++i)
+            logarithms[i] = std::log(points.x[i]);
+        const auto [low, high] = std::minmax_element(logarithms.begin(), logarithms.end());
+        lowest = *low;
+        highest = *high;
+        anyNonzero = std::any_of(logarithms.begin(), logarithms.end(), [](double v) { return v != 0.0; });
+        t = logarithms;
+    }
+    const bool spread = lowest < highest;
     if (intercept ? !anyNonzero : !spread) {
         const QString what = kind == ModelKind::Power ? (intercept ? QStringLiteral("an x other than 1") : QStringLiteral("2 distinct x values"))
                                                       : (intercept ? QStringLiteral("an x other than 0") : QStringLiteral("2 distinct x values"));
         return Error {ErrorKind::RankDeficient, QStringLiteral("The fit needs at least %1.").arg(what)};
     }
-    const double t0 = intercept ? 0.0 : *lowest + (*highest - *lowest) / 2.0;
-    std::vector<double> tau(t.size());
-    for (std::size_t i = 0; i < t.size(); ++i)
-        tau[i] = t[i] - t0;
+    const double t0 = intercept ? 0.0 : lowest + (highest - lowest) / 2.0;
 
-    const Eigen::Map<const Eigen::ArrayXd> tauValues(tau.data(), n);
+    const Eigen::Map<const Eigen::ArrayXd> tValues(t.data(), n);
     const Eigen::Map<const Eigen::ArrayXd> yValues(points.y.data(), n);
-    const int sign = intercept ? (*intercept < 0.0 ? -1 : 1) : majoritySign(points.y);
+    const int majority = points.negativeY > points.positiveY ? -1 : 1;
+    const int sign = intercept ? (*intercept < 0.0 ? -1 : 1) : majority;
     int unusable = 0;
-    Eigen::VectorXd parameters = linearisedStart(tauValues, yValues, sign, intercept, unusable);
+    Eigen::VectorXd parameters = linearisedStart(tValues, t0, yValues, sign, intercept, unusable);
 
-    CompressedExponentialResiduals residuals {tauValues, yValues, intercept, free, {}, {}};
+    CompressedExponentialResiduals residuals {tValues, t0, yValues, intercept, free, {}, {}};
     if (!minimizeLeastSquares(residuals, parameters))
         return Error {ErrorKind::NoConvergence,
                       QStringLiteral("The exponential fit did not converge from the log-linear start.")};

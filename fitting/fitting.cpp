@@ -44,8 +44,27 @@ detail::Points usablePoints(ModelKind kind, std::span<const double> x, std::span
     };
     detail::Points points;
     std::size_t count = 0;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        count += usable(x[i], y[i]);
+    double xMin = std::numeric_limits<double>::infinity();
+    double xMax = -xMin;
+    double ySum = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!usable(x[i], y[i]))
+            continue;
+        ++count;
+        xMin = std::min(xMin, x[i]);
+        xMax = std::max(xMax, x[i]);
+        points.positiveY += y[i] > 0.0;
+        points.negativeY += y[i] < 0.0;
+        ySum += y[i];
+        // Partial sums in double, carried over in long double now and then.
+        if ((count & 4095) == 0) {
+            points.ySum += ySum;
+            ySum = 0.0;
+        }
+    }
+    points.ySum += ySum;
+    points.xMin = xMin;
+    points.xMax = xMax;
     if (count == x.size()) {
         points.x = x;
         points.y = y;
@@ -123,9 +142,8 @@ Expected<FitResult> fit(const FitRequest &request, std::span<const double> x, st
     result.used = static_cast<int>(points.x.size());
     result.excluded = points.excluded;
     result.excluded_from_start = solution->excludedFromStart;
-    const auto [lowest, highest] = std::minmax_element(points.x.begin(), points.x.end());
-    result.x_min = *lowest;
-    result.x_max = *highest;
+    result.x_min = points.xMin;
+    result.x_max = points.xMax;
     result.model = solution->model;
 
     const std::optional<double> reference = request.kind == ModelKind::Custom ? std::nullopt : request.intercept;

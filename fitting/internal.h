@@ -38,6 +38,12 @@ struct Points {
     std::span<const double> x;
     std::span<const double> y;
     int excluded = 0;
+    // Summaries of the usable points, gathered while choosing them.
+    double xMin = 0.0;
+    double xMax = 0.0;
+    long double ySum = 0.0L;
+    qsizetype positiveY = 0;
+    qsizetype negativeY = 0;
     std::vector<double> ownedX;
     std::vector<double> ownedY;
 
@@ -129,13 +135,14 @@ Eigen::MatrixXd stackedTriangle(Eigen::Index rowCount, Eigen::Index width, Fill 
 {
     constexpr Eigen::Index blockRows = 1024;
     Eigen::MatrixXd work = Eigen::MatrixXd::Zero(width + blockRows, width);
-    Eigen::HouseholderQR<Eigen::MatrixXd> qr(width + blockRows, width);
     for (Eigen::Index start = 0; start < rowCount; start += blockRows) {
         const Eigen::Index rows = std::min(blockRows, rowCount - start);
         auto block = work.middleRows(width, rows);
         fill(start, rows, block);
-        qr.compute(work.topRows(width + rows));
-        work.topRows(width) = qr.matrixQR().topRows(width).template triangularView<Eigen::Upper>();
+        // Factored in place: R lands in the upper triangle of the top rows.
+        Eigen::Ref<Eigen::MatrixXd> stacked = work.topRows(width + rows);
+        const Eigen::HouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(stacked);
+        work.topRows(width).template triangularView<Eigen::StrictlyLower>().setZero();
     }
     return work.topRows(width);
 }

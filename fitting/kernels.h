@@ -5,14 +5,16 @@
 namespace fitting::detail {
 
 namespace baseline {
-void exponentialGram(const double *tau, const double *y, long n, double a, double b, double *sums);
-long weightedLogGram(const double *tau, const double *y, long n, double sign, double divisor, double *sums);
+void exponentialGram(const double *t, const double *y, long n, double shift, double a, double b, double *sums);
+long weightedLogGram(const double *t, const double *y, long n, double shift, double sign, double divisor,
+                     double *sums);
 } // namespace baseline
 
 #if defined(TAMSEL_FITTING_AVX2)
 namespace avx2 {
-void exponentialGram(const double *tau, const double *y, long n, double a, double b, double *sums);
-long weightedLogGram(const double *tau, const double *y, long n, double sign, double divisor, double *sums);
+void exponentialGram(const double *t, const double *y, long n, double shift, double a, double b, double *sums);
+long weightedLogGram(const double *t, const double *y, long n, double shift, double sign, double divisor,
+                     double *sums);
 } // namespace avx2
 #endif
 
@@ -26,22 +28,23 @@ inline bool processorHasAvx2()
 #endif
 }
 
-inline void exponentialGram(const double *tau, const double *y, long n, double a, double b, double *sums)
+inline void exponentialGram(const double *t, const double *y, long n, double shift, double a, double b, double *sums)
 {
 #if defined(TAMSEL_FITTING_AVX2)
     if (processorHasAvx2())
-        return avx2::exponentialGram(tau, y, n, a, b, sums);
+        return avx2::exponentialGram(t, y, n, shift, a, b, sums);
 #endif
-    baseline::exponentialGram(tau, y, n, a, b, sums);
+    baseline::exponentialGram(t, y, n, shift, a, b, sums);
 }
 
-inline long weightedLogGram(const double *tau, const double *y, long n, double sign, double divisor, double *sums)
+inline long weightedLogGram(const double *t, const double *y, long n, double shift, double sign, double divisor,
+                            double *sums)
 {
 #if defined(TAMSEL_FITTING_AVX2)
     if (processorHasAvx2())
-        return avx2::weightedLogGram(tau, y, n, sign, divisor, sums);
+        return avx2::weightedLogGram(t, y, n, shift, sign, divisor, sums);
 #endif
-    return baseline::weightedLogGram(tau, y, n, sign, divisor, sums);
+    return baseline::weightedLogGram(t, y, n, shift, sign, divisor, sums);
 }
 
 } // namespace fitting::detail

@@ -263,11 +263,10 @@ Expected<Solution> fitPolynomial(int degree, std::optional<double> intercept, co
     }
 
     ChebyshevForm form;
-    const auto [lowest, highest] = std::minmax_element(points.x.begin(), points.x.end());
-    form.centre = *lowest + (*highest - *lowest) / 2.0;
-    form.halfWidth = (*highest - *lowest) / 2.0;
+    form.centre = points.xMin + (points.xMax - points.xMin) / 2.0;
+    form.halfWidth = (points.xMax - points.xMin) / 2.0;
     form.intercept = intercept;
-    form.scale = std::max(std::abs(*lowest), std::abs(*highest));
+    form.scale = std::max(std::abs(points.xMin), std::abs(points.xMax));
     if (!(form.halfWidth > 0.0))
         form.halfWidth = std::max(std::abs(form.centre), 1.0);
     if (!(form.scale > 0.0))
@@ -309,6 +308,8 @@ Expected<Solution> fitPolynomial(int degree, std::optional<double> intercept, co
         solution.fixed.push_back(intercept && k == 0);
     }
     solution.unscaledCovariance = toRaw * chebyshevCovariance * toRaw.transpose();
+    // The last diagonal entry of the factor of [A | y] is the norm of the least-squares residual.
+    solution.residualSquares = triangle(free, free) * triangle(free, free);
     solution.model = std::move(model);
     return solution;
 }

@@ -193,14 +193,7 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
     if (reference) {
         centre = *reference;
     } else {
-        for (std::size_t start = 0; start < points.y.size(); start += blockSize) {
-            const std::size_t end = std::min(points.y.size(), start + blockSize);
-            double sum = 0.0;
-            for (std::size_t i = start; i < end; ++i)
-                sum += points.y[i];
-            centre += sum;
-        }
-        centre /= n;
+        centre = points.ySum / n;
     }
     const double centreValue = static_cast<double>(centre);
     long double sse = solution.residualSquares.value_or(0.0);
