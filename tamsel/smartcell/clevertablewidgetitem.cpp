@@ -311,51 +311,51 @@ void CleverTableWidgetItem::clearFormat()
 
 std::optional<CleverTableWidgetItem::CellIndex> CleverTableWidgetItem::label2index(const QString &label) const
 {
-    // Column letters, read as bijective base 26; the run is taken whole.
-    const QChar *p = label.constData();
-    const QChar *const end = p + label.size();
+    const char16_t *p = reinterpret_cast<const char16_t *>(label.constData());
+    const char16_t *const end = p + label.size();
     constexpr std::int64_t indexLimit = std::int64_t(std::numeric_limits<int>::max()) + 1;
+
+    // Column letters, read as bijective base 26; the run is taken whole. Seven letters reach
+    // past the range of int already, so the sum cannot overflow before the run ends.
     std::int64_t column = 0;
-    bool columnFits = true;
-    const QChar *const lettersStart = p;
-    while (p != end && isAsciiLetter(p->unicode())) {
-        if (columnFits) {
-            column = column * 26 + (asciiUpper(p->unicode()) - u'A' + 1);
-            columnFits = column <= indexLimit;
-        }
-        ++p;
+    const char16_t *const lettersStart = p;
+    for (; p != end; ++p) {
+        // Setting bit 5 maps exactly A-Z and a-z onto a-z.
+        const unsigned letter = unsigned(*p | 0x20) - unsigned(u'a');
+        if (letter >= 26)
+            break;
+        if (column <= indexLimit)
+            column = column * 26 + letter + 1;
     }
     if (p == lettersStart)
         return std::nullopt;
 
     // The row number: decimal digits of any script, outside the BMP as surrogate pairs.
     std::int64_t rowNumber = 0;
-    bool rowFits = true;
-    const QChar *const digitsStart = p;
+    const char16_t *const digitsStart = p;
     while (p != end) {
-        const char16_t unit = p->unicode();
-        int digit;
+        int digit = int(*p) - int(u'0');
         int width = 1;
-        if (isAsciiDigit(unit)) {
-            digit = unit - u'0';
-        } else if (QChar::isHighSurrogate(unit) && p + 1 != end && p[1].isLowSurrogate()) {
-            digit = decimalDigitValue(QChar::surrogateToUcs4(unit, p[1].unicode()));
-            width = 2;
-        } else {
-            digit = decimalDigitValue(unit);
+        if (unsigned(digit) > 9) {
+            if (*p < 0x80) {
+                break;
+            } else if (QChar::isHighSurrogate(*p) && p + 1 != end && QChar::isLowSurrogate(p[1])) {
+                digit = decimalDigitValue(QChar::surrogateToUcs4(p[0], p[1]));
+                width = 2;
+            } else {
+                digit = decimalDigitValue(*p);
+            }
+            if (digit < 0)
+                break;
         }
-        if (digit < 0)
-            break;
-        if (rowFits) {
+        if (rowNumber <= indexLimit)
             rowNumber = rowNumber * 10 + digit;
-            rowFits = rowNumber <= indexLimit;
-        }
         p += width;
     }
     if (p == digitsStart)
         return std::nullopt;
     // A label beyond the range of int names no cell; it must never wrap into another one.
-    if (!columnFits || !rowFits)
+    if (column > indexLimit || rowNumber > indexLimit)
         return std::nullopt;
     return CellIndex{int(rowNumber - 1), int(column - 1)};
 }
