@@ -1,16 +1,93 @@
 #pragma once
 
-#include <QObject>
+#include <fitting/fitting.h>
 
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <vector>
+
+class QThread;
 class Ui_Widget;
 
 // Behind the fit controls of the window: connects to the form's widgets explicitly and keeps
 // the state those controls work on.
+//
+// The fit button fits the chosen model to the X and Y columns of the input table and writes the
+// coefficients into the output table and the report into the result text; the two calculation
+// buttons evaluate the fit at a given X and solve it for a given Y. Failures are written into the
+// window (never a modal box), with the cause.
+//
+// For the plot tab: curve() and fitChanged().
 class FitPanel : public QObject {
     Q_OBJECT
 public:
     FitPanel(Ui_Widget &ui, QObject *parent);
+    ~FitPanel() override;
+
+    // The fitted function, for drawing; an empty function when nothing has been fitted yet.
+    std::function<double(double)> curve() const;
+
+    // Fits of more points than this run on a worker thread while the window stays responsive;
+    // smaller ones run at once. Lowering it lets a test drive the worker path with few points.
+    void setWorkerThreshold(qsizetype points) { workerThreshold = points; }
+    // True while a fit runs on the worker thread.
+    bool isFitting() const { return worker != nullptr; }
+
+signals:
+    // A fit succeeded and replaced the previous one: curve() now gives the new function.
+    void fitChanged();
 
 private:
+    // What one fit needs, copied out of the widgets so that it can run on another thread.
+    struct FitJob {
+        fitting::FitRequest request;
+        std::vector<double> x;
+        std::vector<double> y;
+        int skipped = 0;
+        QString note;
+    };
+    struct FitOutcome {
+        std::optional<fitting::FitResult> result;
+        std::optional<fitting::Error> error;
+        int skipped = 0;
+        QString note;
+    };
+    static FitOutcome runJob(const FitJob &job);
+
+    void startFit();
+    std::optional<FitJob> prepareJob();
+    void runInWorker(FitJob job);
+    void finishWorker();
+    void deliver(FitOutcome outcome);
+    void showFailure(const QString &message);
+
+    void fillOutputTable();
+    void applyOutputFormat();
+    void writeReport();
+
+    void showFormula(int modelIndex);
+    void calculateY();
+    void calculateX();
+
+    fitting::NumberStyle outputStyle() const;
+
     Ui_Widget &ui;
+    // The fit on show; shared with the functions that curve() hands out.
+    std::shared_ptr<const fitting::FitResult> current;
+    // Table rows left out of the current fit because a cell was empty or not a number.
+    int currentSkipped = 0;
+    // A note on the settings of the current fit that the user should know about.
+    QString currentNote;
+    // The failure of the last attempt, shown above the current fit's report until the next fit.
+    QString lastFailure;
+
+    qsizetype workerThreshold = 200000;
+    QThread *worker = nullptr;
+    std::shared_ptr<std::optional<FitOutcome>> workerOutcome;
+    QString fitButtonText;
 };
