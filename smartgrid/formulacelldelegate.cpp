@@ -1,9 +1,9 @@
 #include "formulacelldelegate.h"
 
+#include <smartgrid/clevertablewidget.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
 #include <QMetaProperty>
-#include <QTableWidget>
 
 #include <memory>
 
@@ -21,11 +21,11 @@ QMetaProperty textUserProperty(const QWidget *editor)
 
 } // namespace
 
-FormulaCellDelegate::FormulaCellDelegate(QTableWidget *table) : QStyledItemDelegate(table) {}
+FormulaCellDelegate::FormulaCellDelegate(CleverTableWidget *table) : QStyledItemDelegate(table) {}
 
-QTableWidget *FormulaCellDelegate::table() const
+CleverTableWidget *FormulaCellDelegate::table() const
 {
-    return static_cast<QTableWidget *>(parent());
+    return static_cast<CleverTableWidget *>(parent());
 }
 
 void FormulaCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
@@ -41,25 +41,20 @@ void FormulaCellDelegate::setEditorData(QWidget *editor, const QModelIndex &inde
 
 void FormulaCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
-    QTableWidgetItem *item = table()->item(index.row(), index.column());
+    const QTableWidgetItem *item = table()->item(index.row(), index.column());
     const QMetaProperty property = textUserProperty(editor);
-    // A plain item placed by the host, or an editor that does not edit text: the ordinary path.
-    if ((item && !dynamic_cast<CleverTableWidgetItem *>(item)) || !property.isValid()) {
+    // An editor that does not edit text, or a plain item holding something other than text (a
+    // number the host stored as such): the ordinary path.
+    const bool plain = item && !dynamic_cast<const CleverTableWidgetItem *>(item);
+    if (!property.isValid() || (plain && item->data(Qt::EditRole).isValid() && item->data(Qt::EditRole).typeId() != QMetaType::QString)) {
         QStyledItemDelegate::setModelData(editor, model, index);
         return;
     }
-
     const QString text = property.read(editor).toString();
-    auto *cell = static_cast<CleverTableWidgetItem *>(item);
-    if (!cell) {
-        // Leaving an empty cell empty creates nothing.
-        if (text.isEmpty())
-            return;
-        // Place the cell before giving it its text: a formula is evaluated at once and needs
-        // the table to look up the cells it refers to.
-        auto created = std::make_unique<CleverTableWidgetItem>();
-        cell = created.get();
-        table()->setItem(index.row(), index.column(), created.release());
-    }
-    cell->setText(text);
+    // A commit that changes nothing is no step in the undo history.
+    if (table()->cellRawText(index.row(), index.column()) == text && (item || text.isEmpty()))
+        return;
+    // One undoable edit: an empty cell becomes a formula cell, a formula cell gets the text
+    // through setText, a plain item stays plain.
+    table()->setCellText(index.row(), index.column(), text);
 }

@@ -2,7 +2,7 @@
 
 #include <QStyledItemDelegate>
 
-class QTableWidget;
+class CleverTableWidget;
 
 // The cell editor's glue between a CleverTableWidget and its formula cells.
 //
@@ -10,15 +10,16 @@ class QTableWidget;
 // result there; the formula itself lives only in its raw text. The standard delegate would
 // therefore open the editor on the result and write the edit back with setData, which bypasses
 // CleverTableWidgetItem::setText and so never evaluates anything. This delegate reads and writes
-// formula cells through rawText() and setText(), creates a formula cell when the user fills an
-// empty cell, and leaves every other item to the standard path.
+// formula cells through rawText() and setText() (by way of the table's undoable
+// CleverTableWidget::setCellText), creates a formula cell when the user fills an empty cell, and
+// edits plain items' texts the same undoable way.
 class FormulaCellDelegate final : public QStyledItemDelegate {
 public:
-    explicit FormulaCellDelegate(QTableWidget *table);
+    explicit FormulaCellDelegate(CleverTableWidget *table);
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
 private:
-    QTableWidget *table() const;
+    CleverTableWidget *table() const;
 };
