@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -18,6 +19,13 @@
 #include <vector>
 
 namespace {
+
+// On a machine shared with other work, the fastest repetition is the best estimate of the cost
+// itself; the ratios are taken between these.
+double fastest(const std::vector<double> &times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
 
 const QString numberA = QStringLiteral("1.5");
 const QString numberB = QStringLiteral("2.5");
@@ -44,7 +52,7 @@ void BM_QTableWidgetItemSetText(benchmark::State &state)
         flip = !flip;
     }
 }
-BENCHMARK(BM_QTableWidgetItemSetText);
+BENCHMARK(BM_QTableWidgetItemSetText)->ComputeStatistics("min", fastest);
 
 // The two notifying role writes that a formula's setText makes (formula text, then result), on
 // a plain item: the floor under BM_SetTextFormula that no evaluation can remove.
@@ -60,7 +68,7 @@ void BM_TwoRoleWrites(benchmark::State &state)
         item->setData(Qt::DisplayRole, result);
     }
 }
-BENCHMARK(BM_TwoRoleWrites);
+BENCHMARK(BM_TwoRoleWrites)->ComputeStatistics("min", fastest);
 
 void BM_SetTextNumber(benchmark::State &state)
 {
@@ -73,7 +81,7 @@ void BM_SetTextNumber(benchmark::State &state)
         flip = !flip;
     }
 }
-BENCHMARK(BM_SetTextNumber);
+BENCHMARK(BM_SetTextNumber)->ComputeStatistics("min", fastest);
 
 void BM_SetTextFormula(benchmark::State &state)
 {
@@ -86,7 +94,7 @@ void BM_SetTextFormula(benchmark::State &state)
     if (item->text() != QLatin1String("3.0"))
         state.SkipWithError("the formula gave a wrong result");
 }
-BENCHMARK(BM_SetTextFormula);
+BENCHMARK(BM_SetTextFormula)->ComputeStatistics("min", fastest);
 
 // The parts of a formula's setText that belong to the expression component, for the breakdown.
 void BM_ParseExpression(benchmark::State &state)
@@ -95,7 +103,7 @@ void BM_ParseExpression(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(quenth::parse_expression(expression, false));
 }
-BENCHMARK(BM_ParseExpression);
+BENCHMARK(BM_ParseExpression)->ComputeStatistics("min", fastest);
 
 void BM_Evaluate(benchmark::State &state)
 {
@@ -103,7 +111,7 @@ void BM_Evaluate(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(quenth::evaluate(expression));
 }
-BENCHMARK(BM_Evaluate);
+BENCHMARK(BM_Evaluate)->ComputeStatistics("min", fastest);
 
 void BM_SetFormat(benchmark::State &state)
 {
@@ -113,7 +121,7 @@ void BM_SetFormat(benchmark::State &state)
     for (auto _ : state)
         item->setFormat(2);
 }
-BENCHMARK(BM_SetFormat);
+BENCHMARK(BM_SetFormat)->ComputeStatistics("min", fastest);
 
 void BM_Label2Index(benchmark::State &state)
 {
@@ -122,7 +130,7 @@ void BM_Label2Index(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(item.label2index(label));
 }
-BENCHMARK(BM_Label2Index);
+BENCHMARK(BM_Label2Index)->ComputeStatistics("min", fastest);
 
 void BM_FormulaOffset(benchmark::State &state)
 {
@@ -132,7 +140,7 @@ void BM_FormulaOffset(benchmark::State &state)
     if (item.formulaOffset(1, 1) != QStringLiteral("=B2+C3*D4"))
         state.SkipWithError("the offset gave a wrong text");
 }
-BENCHMARK(BM_FormulaOffset);
+BENCHMARK(BM_FormulaOffset)->ComputeStatistics("min", fastest);
 
 // Prints the usual table and keeps each benchmark's time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -140,13 +148,13 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        // With repetitions the median is kept, otherwise the single run.
+        // With repetitions the fastest repetition is kept, otherwise the single run.
         for (const Run &run : runs) {
             if (run.error_occurred)
                 continue;
             if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
                 m_nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
                 m_nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
     }
@@ -178,7 +186,7 @@ int main(int argc, char **argv)
     // Trace lines are built only when debug output is on; measure the usual, filtered case.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 
-    // The machine may be busy: by default repeat, interleave and compare medians.
+    // The machine may be busy: by default repeat, interleave and compare the fastest repetitions.
     std::vector<char *> arguments(argv, argv + argc);
     char repetitions[] = "--benchmark_repetitions=7";
     char interleaving[] = "--benchmark_enable_random_interleaving=true";
