@@ -1,0 +1,589 @@
+// The fit tab, driven through the window's own widgets: the fit button against independent
+// least-squares oracles, the output table and report, the output format, the fixed intercept, the
+// failures the user must see, the X and Y calculations, and the curve handed to the plot.
+#include "fitpanel.h"
+#include "widget.h"
+
+#include <fitting/fitting.h>
+#include <quenth/quenth.h>
+#include <tamsel/smartcell/clevertablewidgetitem.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+using Values = QList<double>;
+
+class TestFitTab : public QObject {
+    Q_OBJECT
+private slots:
+    void exampleQuadraticMatchesNormalEquations();
+    void exactDataRecoversCoefficients_data();
+    void exactDataRecoversCoefficients();
+    void tableKeepsFullPrecisionAndFollowsTheFormat();
+    void fixedInterceptPinsA0AndLabelsR2Uncentered();
+    void rowsWithoutNumbersAreSkippedAndFormulasCount();
+    void failuresAreShownAndKeepTheTable_data();
+    void failuresAreShownAndKeepTheTable();
+    void calculatesYAndSolvesForX_data();
+    void calculatesYAndSolvesForX();
+    void calculationsExplainBadInput_data();
+    void calculationsExplainBadInput();
+    void curveFollowsTheFit();
+    void largeFitRunsOnWorkerThread();
+    void functionTypeShowsItsFormula_data();
+    void functionTypeShowsItsFormula();
+};
+
+namespace {
+
+// The window and the widgets of its fit tab.
+struct FitTab {
+    Widget window;
+    QTableWidget *input = child<QTableWidget>("inputTable");
+    QTableWidget *output = child<QTableWidget>("outputTable");
+    QTextEdit *report = child<QTextEdit>("outputEdit");
+    QComboBox *model = child<QComboBox>("comboBox");
+    QSpinBox *degree = child<QSpinBox>("numberSpin");
+    QCheckBox *interceptCheck = child<QCheckBox>("interceptCheck");
+    QLineEdit *intercept = child<QLineEdit>("interceptIn");
+    QLineEdit *expression = child<QLineEdit>("funcInput");
+    QSpinBox *decimals = child<QSpinBox>("decimalOutBox");
+    QCheckBox *scientific = child<QCheckBox>("scientificOutCheck");
+    QToolButton *fitButton = child<QToolButton>("fitBtn");
+    QLineEdit *xIn = child<QLineEdit>("xIn");
+    QLineEdit *yOut = child<QLineEdit>("yOut");
+    QLineEdit *yIn = child<QLineEdit>("yIn");
+    QLineEdit *xOut = child<QLineEdit>("xOut");
+    QToolButton *calcY = child<QToolButton>("calcYOut");
+    QToolButton *calcX = child<QToolButton>("calcXOut");
+    FitPanel *panel = window.findChild<FitPanel *>();
+
+    template <typename T>
+    T *child(const char *name)
+    {
+        T *widget = window.findChild<T *>(QLatin1String(name));
+        Q_ASSERT(widget);
+        return widget;
+    }
+
+    // Replaces the input table's contents with the points, X in column 0 and Y in column 1.
+    void setPoints(const Values &x, const Values &y)
+    {
+        input->clearContents();
+        input->setRowCount(int(x.size()));
+        for (int row = 0; row < int(x.size()); ++row) {
+            input->setItem(row, 0, new CleverTableWidgetItem(quenth::shortest_number_text(x[row])));
+            input->setItem(row, 1, new CleverTableWidgetItem(quenth::shortest_number_text(y[row])));
+        }
+    }
+
+    void fit() { fitButton->click(); }
+
+    // The text a cell of the output table keeps, whatever format it shows. (QTableWidgetItem's
+    // own text() is the shown text: the cell's text() hides it.)
+    QString fullText(int row) const
+    {
+        const auto *cell = dynamic_cast<const CleverTableWidgetItem *>(output->item(row, 0));
+        return cell ? cell->text() : QString();
+    }
+
+    // The number a cell of the output table holds, at full precision.
+    double value(int row) const { return quenth::read_number(fullText(row)).value_or(std::nan("")); }
+
+    QString header(int row) const
+    {
+        const QTableWidgetItem *item = output->verticalHeaderItem(row);
+        return item ? item->text() : QString();
+    }
+
+    QString shown(int row) const { return output->item(row, 0)->data(Qt::DisplayRole).toString(); }
+
+    // Everything the output table shows, headers included.
+    QStringList tableTexts() const
+    {
+        QStringList texts;
+        for (int row = 0; row < output->rowCount(); ++row)
+            texts << header(row) << output->item(row, 0)->data(Qt::DisplayRole).toString();
+        return texts;
+    }
+
+    QString firstParagraph() const { return report->toPlainText().section(QLatin1Char('\n'), 0, 0); }
+};
+
+const Values exampleX {2, 4, 6, 8, 10};
+const Values exampleY {0.1, 0.3, 0.6, 1.1, 1.7};
+
+Values range(double from, double to, int count)
+{
+    Values values;
+    for (int i = 0; i < count; ++i)
+        values.append(from + (to - from) * i / (count - 1));
+    return values;
+}
+
+std::vector<double> toVector(const Values &values) { return {values.begin(), values.end()}; }
+
+double relativeDifference(double a, double b)
+{
+    return std::abs(a - b) / std::max(std::abs(b), 1e-300);
+}
+
+// y of the model `kind` with coefficients `c`; the custom rows use the placeholder's expression
+// a1*x+exp(b*x)-c^x.
+double modelValue(int kind, const Values &c, double x)
+{
+    switch (kind) {
+    case 0: {
+        double sum = 0;
+        for (qsizetype k = c.size() - 1; k >= 0; --k)
+            sum = sum * x + c[k];
+        return sum;
+    }
+    case 1:
+        return c[0] * std::exp(c[1] * x);
+    case 2:
+        return c[0] * std::pow(c[1], x);
+    case 3:
+        return c[0] + c[1] * std::log(x);
+    case 4:
+        return c[0] * std::pow(x, c[1]);
+    default:
+        return c[0] * x + std::exp(c[1] * x) - std::pow(c[2], x);
+    }
+}
+
+Values modelValues(int kind, const Values &c, const Values &x)
+{
+    Values y;
+    for (double v : x)
+        y.append(modelValue(kind, c, v));
+    return y;
+}
+
+// Least squares of a quadratic by the normal equations, solved in long double.
+std::array<long double, 3> quadraticByNormalEquations(const Values &x, const Values &y)
+{
+    long double m[3][4] = {};
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        const long double powers[3] = {1.0L, x[i], (long double)x[i] * x[i]};
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                m[r][c] += powers[r] * powers[c];
+            m[r][3] += powers[r] * y[i];
+        }
+    }
+    for (int p = 0; p < 3; ++p) {
+        int pivot = p;
+        for (int r = p + 1; r < 3; ++r)
+            if (std::abs(m[r][p]) > std::abs(m[pivot][p]))
+                pivot = r;
+        std::swap(m[p], m[pivot]);
+        for (int r = 0; r < 3; ++r) {
+            if (r == p)
+                continue;
+            const long double f = m[r][p] / m[p][p];
+            for (int c = p; c < 4; ++c)
+                m[r][c] -= f * m[p][c];
+        }
+    }
+    return {m[0][3] / m[0][0], m[1][3] / m[1][1], m[2][3] / m[2][2]};
+}
+
+} // namespace
+
+void TestFitTab::exampleQuadraticMatchesNormalEquations()
+{
+    FitTab tab;
+    QCOMPARE(tab.degree->value(), 2);
+    tab.fit(); // on the form's own example points
+
+    const auto a = quadraticByNormalEquations(exampleX, exampleY);
+    long double sse = 0, mean = 0, sst = 0;
+    for (double y : exampleY)
+        mean += y;
+    mean /= exampleY.size();
+    for (qsizetype i = 0; i < exampleX.size(); ++i) {
+        const long double r = exampleY[i] - (a[0] + a[1] * exampleX[i] + a[2] * exampleX[i] * exampleX[i]);
+        sse += r * r;
+        sst += (exampleY[i] - mean) * (exampleY[i] - mean);
+    }
+
+    QCOMPARE(tab.output->rowCount(), 4);
+    for (int k = 0; k < 3; ++k)
+        QVERIFY2(relativeDifference(tab.value(k + 1), double(a[k])) <= 1e-12,
+                 qPrintable(tab.fullText(k + 1)));
+    QVERIFY(relativeDifference(tab.value(0), double(1 - sse / sst)) <= 1e-12);
+}
+
+void TestFitTab::exactDataRecoversCoefficients_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("degree");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<Values>("x");
+    QTest::addColumn<Values>("truth");
+    QTest::addColumn<QStringList>("names");
+
+    const QStringList ab {QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("line") << 0 << 1 << QString() << range(-3, 7, 11) << Values {3, -2}
+                          << QStringList {QStringLiteral("a0"), QStringLiteral("a1")};
+    QTest::newRow("cubic") << 0 << 3 << QString() << range(-1, 4, 30) << Values {1, -2, 0.5, 0.25}
+                           << QStringList {QStringLiteral("a0"), QStringLiteral("a1"), QStringLiteral("a2"),
+                                           QStringLiteral("a3")};
+    QTest::newRow("exponential") << 1 << 2 << QString() << range(0, 5, 20) << Values {2.5, 0.3} << ab;
+    QTest::newRow("exponential of a base") << 2 << 2 << QString() << range(-1, 4, 10) << Values {2, 1.5} << ab;
+    QTest::newRow("logarithmic") << 3 << 2 << QString() << range(0.5, 10, 12) << Values {1, 2} << ab;
+    QTest::newRow("power") << 4 << 2 << QString() << range(0.5, 8, 16) << Values {3, -1.5} << ab;
+    QTest::newRow("custom expression") << 5 << 2 << QStringLiteral("a1*x+exp(b*x)-c^x") << range(0, 3, 25)
+                                       << Values {0.5, 0.3, 1.7}
+                                       << QStringList {QStringLiteral("a1"), QStringLiteral("b"), QStringLiteral("c")};
+}
+
+void TestFitTab::exactDataRecoversCoefficients()
+{
+    QFETCH(int, kind);
+    QFETCH(int, degree);
+    QFETCH(QString, expression);
+    QFETCH(Values, x);
+    QFETCH(Values, truth);
+    QFETCH(QStringList, names);
+
+    FitTab tab;
+    tab.setPoints(x, modelValues(kind, truth, x));
+    tab.model->setCurrentIndex(kind);
+    tab.degree->setValue(degree);
+    tab.expression->setText(expression);
+    tab.fit();
+
+    QVERIFY2(!tab.report->toPlainText().contains(QLatin1String("Fit failed")), qPrintable(tab.report->toPlainText()));
+    QCOMPARE(tab.output->rowCount(), 1 + int(truth.size()));
+    QCOMPARE(tab.header(0), QStringLiteral("r^2"));
+    for (int k = 0; k < int(truth.size()); ++k) {
+        QCOMPARE(tab.header(k + 1), names[k]);
+        QVERIFY2(relativeDifference(tab.value(k + 1), truth[k]) <= 1e-9,
+                 qPrintable(names[k] + QLatin1String(" = ") + tab.fullText(k + 1)));
+    }
+    QVERIFY(std::abs(tab.value(0) - 1.0) <= 1e-12);
+}
+
+void TestFitTab::tableKeepsFullPrecisionAndFollowsTheFormat()
+{
+    FitTab tab;
+    tab.decimals->setValue(3);
+    tab.scientific->setChecked(false);
+    tab.fit();
+
+    const std::vector<double> x = toVector(exampleX);
+    const std::vector<double> y = toVector(exampleY);
+    const auto engine = fitting::fit(fitting::FitRequest {}, x, y);
+    QVERIFY(engine.ok());
+    QCOMPARE(tab.output->rowCount(), 4);
+    const QStringList headers {QStringLiteral("r^2"), QStringLiteral("a0"), QStringLiteral("a1"), QStringLiteral("a2")};
+    std::vector<double> values {*engine->r2};
+    for (const fitting::Coefficient &c : engine->coefficients)
+        values.push_back(c.value);
+
+    const auto expectShown = [&](int decimals, bool scientific) {
+        for (int row = 0; row < 4; ++row) {
+            QCOMPARE(tab.header(row), headers[row]);
+            QCOMPARE(tab.fullText(row), quenth::shortest_number_text(values[std::size_t(row)]));
+            QCOMPARE(tab.shown(row), quenth::format_number(values[std::size_t(row)], decimals, scientific));
+        }
+        const fitting::NumberStyle style {decimals, scientific};
+        QCOMPARE(tab.firstParagraph(), fitting::equationText(*engine, style));
+        QVERIFY(tab.report->toPlainText().contains(QLatin1String("r^2=") + fitting::formatNumber(*engine->r2, style)));
+    };
+    expectShown(3, false);
+
+    // The format follows the output controls at once, without fitting again.
+    tab.decimals->setValue(1);
+    expectShown(1, false);
+    tab.scientific->setChecked(true);
+    expectShown(1, true);
+
+    // The report lists every coefficient with its interval, and the points taken.
+    const QString report = tab.report->toPlainText();
+    for (const fitting::Coefficient &c : engine->coefficients) {
+        QVERIFY(report.contains(c.name));
+        QVERIFY(report.contains(fitting::formatNumber(*c.ci_low, fitting::NumberStyle {1, true})));
+    }
+    QVERIFY(report.contains(QLatin1String("points used: 5")));
+}
+
+void TestFitTab::fixedInterceptPinsA0AndLabelsR2Uncentered()
+{
+    FitTab tab;
+    tab.interceptCheck->setChecked(true);
+    tab.intercept->setText(QStringLiteral(" -0.25 "));
+    tab.fit();
+
+    fitting::FitRequest request;
+    request.intercept = -0.25;
+    const std::vector<double> x = toVector(exampleX);
+    const std::vector<double> y = toVector(exampleY);
+    const auto engine = fitting::fit(request, x, y);
+    QVERIFY(engine.ok());
+
+    QCOMPARE(tab.header(0), fitting::r2Label(*engine));
+    QVERIFY(tab.header(0) != QLatin1String("r^2"));
+    QCOMPARE(tab.fullText(1), QStringLiteral("-0.25"));
+    QCOMPARE(tab.value(2), engine->coefficients[1].value);
+    QCOMPARE(tab.value(3), engine->coefficients[2].value);
+    QCOMPARE(tab.value(0), *engine->r2);
+    QVERIFY(tab.report->toPlainText().contains(QLatin1String("fixed")));
+}
+
+void TestFitTab::rowsWithoutNumbersAreSkippedAndFormulasCount()
+{
+    FitTab tab;
+    // y = 1 + 2x on x = 0 .. 4, with the last x given by a formula, a text row and a half-empty row.
+    tab.setPoints({0, 1, 2, 3, 0}, {1, 3, 5, 7, 9});
+    auto *formula = new CleverTableWidgetItem;
+    tab.input->setItem(4, 0, formula);
+    formula->setText(QStringLiteral("=A4+1"));
+    QCOMPARE(formula->value, std::optional<double>(4));
+    tab.input->setRowCount(7);
+    tab.input->setItem(5, 0, new CleverTableWidgetItem(QStringLiteral("abc")));
+    tab.input->setItem(5, 1, new CleverTableWidgetItem(QStringLiteral("1")));
+    tab.input->setItem(6, 0, new CleverTableWidgetItem(QStringLiteral("5")));
+    tab.degree->setValue(1);
+    tab.fit();
+
+    QCOMPARE(tab.output->rowCount(), 3);
+    QVERIFY(relativeDifference(tab.value(1), 1) <= 1e-12);
+    QVERIFY(relativeDifference(tab.value(2), 2) <= 1e-12);
+    const QString report = tab.report->toPlainText();
+    QVERIFY2(report.contains(QLatin1String("points used: 5")), qPrintable(report));
+    QVERIFY2(report.contains(QLatin1String("skipped (empty or not a number): 2")), qPrintable(report));
+}
+
+void TestFitTab::failuresAreShownAndKeepTheTable_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("degree");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("intercept"); // checked when not null
+    QTest::addColumn<Values>("x");
+    QTest::addColumn<QStringList>("y"); // texts, so that rows can hold no number
+    QTest::addColumn<QString>("cause");
+
+    const QStringList five {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("3"),
+                            QStringLiteral("5")};
+    QTest::newRow("degree above the distinct x") << 0 << 3 << QString() << QString() << Values {1, 1, 2, 2, 3} << five
+                                                  << QStringLiteral("rank deficiency");
+    QTest::newRow("more coefficients than points") << 0 << 6 << QString() << QString() << exampleX << five
+                                                    << QStringLiteral("too few points");
+    QTest::newRow("unbalanced expression") << 5 << 2 << QStringLiteral("a*(x+b") << QString() << exampleX << five
+                                           << QStringLiteral("bad custom expression");
+    QTest::newRow("expression without parameter") << 5 << 2 << QStringLiteral("sin(x)") << QString() << exampleX
+                                                  << five << QStringLiteral("bad custom expression");
+    QTest::newRow("empty expression") << 5 << 2 << QStringLiteral("  ") << QString() << exampleX << five
+                                      << QStringLiteral("bad custom expression");
+    QTest::newRow("no row with numbers") << 0 << 1 << QString() << QString() << exampleX
+                                         << QStringList(5, QStringLiteral("n/a")) << QStringLiteral("no usable rows");
+    QTest::newRow("intercept not a number") << 0 << 2 << QString() << QStringLiteral("0,5") << exampleX << five
+                                            << QStringLiteral("bad intercept");
+    QTest::newRow("intercept infinite") << 0 << 2 << QString() << QStringLiteral("inf") << exampleX << five
+                                        << QStringLiteral("bad intercept");
+    QTest::newRow("logarithm with no positive x") << 3 << 2 << QString() << QString() << Values {-5, -4, -3, -2, -1}
+                                                  << five << QStringLiteral("too few points");
+}
+
+void TestFitTab::failuresAreShownAndKeepTheTable()
+{
+    QFETCH(int, kind);
+    QFETCH(int, degree);
+    QFETCH(QString, expression);
+    QFETCH(QString, intercept);
+    QFETCH(Values, x);
+    QFETCH(QStringList, y);
+    QFETCH(QString, cause);
+
+    FitTab tab;
+    tab.fit(); // a good fit first, which must survive the failure
+    const QStringList before = tab.tableTexts();
+    QSignalSpy changed(tab.panel, &FitPanel::fitChanged);
+
+    tab.input->clearContents();
+    tab.input->setRowCount(int(x.size()));
+    for (int row = 0; row < int(x.size()); ++row) {
+        tab.input->setItem(row, 0, new CleverTableWidgetItem(quenth::shortest_number_text(x[row])));
+        tab.input->setItem(row, 1, new CleverTableWidgetItem(y[row]));
+    }
+    tab.model->setCurrentIndex(kind);
+    tab.degree->setValue(degree);
+    tab.expression->setText(expression);
+    tab.interceptCheck->setChecked(!intercept.isNull());
+    tab.intercept->setText(intercept);
+    tab.fit();
+
+    const QString report = tab.report->toPlainText();
+    QVERIFY2(report.startsWith(QLatin1String("Fit failed: ") + cause), qPrintable(report));
+    QCOMPARE(tab.tableTexts(), before);
+    QCOMPARE(changed.count(), 0);
+    // The previous fit stays usable.
+    QVERIFY(tab.panel->curve());
+}
+
+void TestFitTab::calculatesYAndSolvesForX_data()
+{
+    QTest::addColumn<QString>("xText");
+    QTest::addColumn<QString>("yText");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<QString>("roots");
+
+    // y = (x - 1)(x - 3) = 3 - 4x + x^2 fitted on x in [-1, 7].
+    QTest::newRow("two roots") << QStringLiteral("2") << QStringLiteral("0") << QStringLiteral("-1.000")
+                               << QStringLiteral("1.000; 3.000");
+    QTest::newRow("one root inside the range")
+        << QStringLiteral("4.5") << QStringLiteral("12") << QStringLiteral("5.250") << QStringLiteral("5.606");
+    QTest::newRow("exponent notation") << QStringLiteral("2.5e0") << QStringLiteral("8e-1") << QStringLiteral("-0.750")
+                                       << QStringLiteral("0.658; 3.342");
+    QTest::newRow("no root") << QStringLiteral("-1") << QStringLiteral("-2") << QStringLiteral("8.000")
+                             << QStringLiteral("No x in the data range [-1, 7] gives y=-2.");
+}
+
+void TestFitTab::calculatesYAndSolvesForX()
+{
+    QFETCH(QString, xText);
+    QFETCH(QString, yText);
+    QFETCH(QString, y);
+    QFETCH(QString, roots);
+
+    FitTab tab;
+    const Values x = range(-1, 7, 17);
+    tab.setPoints(x, modelValues(0, {3, -4, 1}, x));
+    tab.decimals->setValue(3);
+    tab.scientific->setChecked(false);
+    tab.fit();
+
+    tab.xIn->setText(xText);
+    tab.calcY->click();
+    QCOMPARE(tab.yOut->text(), y);
+    tab.yIn->setText(yText);
+    tab.calcX->click();
+    QCOMPARE(tab.xOut->text(), roots);
+}
+
+void TestFitTab::calculationsExplainBadInput_data()
+{
+    QTest::addColumn<bool>("fitted");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no fit yet") << false << QStringLiteral("1") << QStringLiteral("No fit yet");
+    QTest::newRow("empty") << true << QStringLiteral(" ") << QStringLiteral("Enter a");
+    QTest::newRow("not a number") << true << QStringLiteral("1.5x") << QStringLiteral("\"1.5x\" is not a finite number");
+    QTest::newRow("not finite") << true << QStringLiteral("nan") << QStringLiteral("\"nan\" is not a finite number");
+}
+
+void TestFitTab::calculationsExplainBadInput()
+{
+    QFETCH(bool, fitted);
+    QFETCH(QString, input);
+    QFETCH(QString, message);
+
+    FitTab tab;
+    if (fitted)
+        tab.fit();
+    tab.xIn->setText(input);
+    tab.yIn->setText(input);
+    tab.calcY->click();
+    tab.calcX->click();
+    QVERIFY2(tab.yOut->text().startsWith(message), qPrintable(tab.yOut->text()));
+    QVERIFY2(tab.xOut->text().startsWith(message), qPrintable(tab.xOut->text()));
+}
+
+void TestFitTab::curveFollowsTheFit()
+{
+    FitTab tab;
+    QVERIFY(!tab.panel->curve());
+    QSignalSpy changed(tab.panel, &FitPanel::fitChanged);
+
+    const Values x = range(0, 5, 20);
+    tab.setPoints(x, modelValues(1, {2.5, 0.3}, x));
+    tab.model->setCurrentIndex(1);
+    tab.fit();
+    QCOMPARE(changed.count(), 1);
+    const std::function<double(double)> first = tab.panel->curve();
+    QVERIFY(first);
+    QVERIFY(relativeDifference(first(7), 2.5 * std::exp(2.1)) <= 1e-9);
+
+    // A later fit gives a new curve; one handed out before keeps its own function.
+    tab.model->setCurrentIndex(0);
+    tab.degree->setValue(1);
+    tab.fit();
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(relativeDifference(tab.panel->curve()(0), tab.value(1)) <= 1e-12);
+    QVERIFY(relativeDifference(first(7), 2.5 * std::exp(2.1)) <= 1e-9);
+}
+
+void TestFitTab::largeFitRunsOnWorkerThread()
+{
+    FitTab tab;
+    tab.panel->setWorkerThreshold(0);
+    const QString buttonText = tab.fitButton->text();
+    QSignalSpy changed(tab.panel, &FitPanel::fitChanged);
+
+    tab.fit();
+    QVERIFY(tab.panel->isFitting());
+    QVERIFY(!tab.fitButton->isEnabled());
+    tab.fit(); // ignored while the worker runs
+    QVERIFY(changed.wait(10000));
+    QVERIFY(!tab.panel->isFitting());
+    QVERIFY(tab.fitButton->isEnabled());
+    QCOMPARE(tab.fitButton->text(), buttonText);
+    QCOMPARE(changed.count(), 1);
+
+    const auto a = quadraticByNormalEquations(exampleX, exampleY);
+    for (int k = 0; k < 3; ++k)
+        QVERIFY(relativeDifference(tab.value(k + 1), double(a[k])) <= 1e-12);
+
+    // A failure from the worker reaches the window as well.
+    tab.degree->setValue(7);
+    tab.fit();
+    QTRY_VERIFY(!tab.panel->isFitting());
+    QVERIFY(tab.report->toPlainText().startsWith(QLatin1String("Fit failed: too few points")));
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestFitTab::functionTypeShowsItsFormula_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("formula");
+
+    QTest::newRow("polynomial") << 0 << QStringLiteral("y = a<sub>0</sub> + a<sub>1</sub>x + … + a<sub>n</sub>x<sup>n</sup>");
+    QTest::newRow("exponential") << 1 << QStringLiteral("y = a·e<sup>bx</sup>");
+    QTest::newRow("exponential of a base") << 2 << QStringLiteral("y = a·b<sup>x</sup>");
+    QTest::newRow("logarithmic") << 3 << QStringLiteral("y = a + b·ln x");
+    QTest::newRow("power") << 4 << QStringLiteral("y = a·x<sup>b</sup>");
+    QTest::newRow("custom") << 5 << QStringLiteral("y = f(x)");
+}
+
+void TestFitTab::functionTypeShowsItsFormula()
+{
+    QFETCH(int, index);
+    QFETCH(QString, formula);
+
+    FitTab tab;
+    auto *label = tab.child<QLabel>("funcLabel");
+    tab.model->setCurrentIndex(index == 0 ? 5 : 0);
+    tab.model->setCurrentIndex(index);
+    QCOMPARE(label->text(), formula);
+    QCOMPARE(label->textFormat(), Qt::RichText);
+}
+
+QTEST_MAIN(TestFitTab)
+#include "tst_fittab.moc"
