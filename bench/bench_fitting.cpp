@@ -169,7 +169,7 @@ int compareWithReference(const std::string &script, const RecordingReporter &rep
     environment.remove(QStringLiteral("OPENBLAS_L2_SIZE"));
     python.setProcessEnvironment(environment);
     python.start(QStringLiteral("/usr/bin/python3"),
-                 {QString::fromStdString(script), folder.path(), QStringLiteral("10")});
+                 {QString::fromStdString(script), folder.path(), QStringLiteral("20")});
     if (!python.waitForFinished(600000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
         std::fprintf(stderr, "the reference did not run: %s\n", python.readAllStandardError().constData());
         return 1;
@@ -181,7 +181,8 @@ int compareWithReference(const std::string &script, const RecordingReporter &rep
     const std::vector<double> ourCubic = coefficientsOf(cubicRequest(), cubicData());
     const std::vector<double> ourExponential = coefficientsOf(exponentialRequest(), exponentialData());
 
-    std::printf("\nSame run, best wall time per fit (reference: best of 10 with NumPy %s)\n",
+    std::printf("\nSame run, wall time per fit: tamsel the best of 5 repetitions (each the mean of its iterations),\n"
+                "the reference the best of 20 calls (NumPy %s)\n",
                 reference.value(QLatin1String("numpy")).toString().toUtf8().constData());
     std::printf("cubic, 1e6 points:       tamsel %8.3f ms   numpy.polyfit %8.3f ms   ratio %5.2fx   max rel. diff %.2e\n",
                 cubic * 1e3, reference.value(QLatin1String("polyfit_best")).toDouble() * 1e3,

@@ -46,23 +46,41 @@ detail::Points usablePoints(ModelKind kind, std::span<const double> x, std::span
     std::size_t count = 0;
     double xMin = std::numeric_limits<double>::infinity();
     double xMax = -xMin;
-    double ySum = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (!usable(x[i], y[i]))
-            continue;
-        ++count;
-        xMin = std::min(xMin, x[i]);
-        xMax = std::max(xMax, x[i]);
-        points.positiveY += y[i] > 0.0;
-        points.negativeY += y[i] < 0.0;
-        ySum += y[i];
-        // Partial sums in double, carried over in long double now and then.
-        if ((count & 4095) == 0) {
-            points.ySum += ySum;
-            ySum = 0.0;
+    // Chunks in which every point is usable (the common case) take a branch-free loop.
+    constexpr std::size_t chunk = 4096;
+    for (std::size_t start = 0; start < x.size(); start += chunk) {
+        const std::size_t end = std::min(x.size(), start + chunk);
+        bool allUsable = true;
+        for (std::size_t i = start; i < end; ++i)
+            allUsable &= usable(x[i], y[i]);
+        double ySum = 0.0;
+        qsizetype positive = 0;
+        qsizetype negative = 0;
+        if (allUsable) {
+            for (std::size_t i = start; i < end; ++i) {
+                xMin = x[i] < xMin ? x[i] : xMin;
+                xMax = x[i] > xMax ? x[i] : xMax;
+                positive += y[i] > 0.0;
+                negative += y[i] < 0.0;
+                ySum += y[i];
+            }
+            count += end - start;
+        } else {
+            for (std::size_t i = start; i < end; ++i) {
+                if (!usable(x[i], y[i]))
+                    continue;
+                ++count;
+                xMin = std::min(xMin, x[i]);
+                xMax = std::max(xMax, x[i]);
+                positive += y[i] > 0.0;
+                negative += y[i] < 0.0;
+                ySum += y[i];
+            }
         }
+        points.positiveY += positive;
+        points.negativeY += negative;
+        points.ySum += ySum;
     }
-    points.ySum += ySum;
     points.xMin = xMin;
     points.xMax = xMax;
     if (count == x.size()) {
