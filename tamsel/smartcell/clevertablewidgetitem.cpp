@@ -130,19 +130,19 @@ struct Operand {
 };
 
 // Writes each operand's text in place of every whole-name occurrence of its name, in one pass
-// over `expression`. A whole name is a maximal run of name characters; one directly after "."
+// over `expression`, into `buffer` (the expression itself is returned when nothing matches). A whole name is a maximal run of name characters; one directly after "."
 // or directly before "(" is a function name (np.log10(...)), never a cell reference, and stays.
 // Since the texts written are never searched again, this equals replacing the names one after
 // another: a number text holds no name that a later name could match.
-template <typename Operands>
-QString substituteNames(const QString &expression, const Operands &operands)
+template <typename Operands, typename Buffer>
+QStringView substituteNames(QStringView expression, const Operands &operands, Buffer &buffer)
 {
     struct Match {
         qsizetype at;
         qsizetype length;
         const Operand *operand;
     };
-    const QStringView text(expression);
+    const QStringView text = expression;
     const qsizetype size = text.size();
     QVarLengthArray<Match, 16> matches;
     qsizetype newSize = size;
@@ -170,8 +170,8 @@ QString substituteNames(const QString &expression, const Operands &operands)
     if (matches.isEmpty())
         return expression;
 
-    QString out(newSize, Qt::Uninitialized);
-    QChar *write = out.data();
+    buffer.resize(newSize);
+    QChar *write = buffer.data();
     qsizetype copiedUpTo = 0;
     for (const Match &match : std::as_const(matches)) {
         write = std::copy(text.begin() + copiedUpTo, text.begin() + match.at, write);
@@ -179,7 +179,7 @@ QString substituteNames(const QString &expression, const Operands &operands)
         copiedUpTo = match.at + match.length;
     }
     std::copy(text.begin() + copiedUpTo, text.end(), write);
-    return out;
+    return QStringView(buffer.data(), newSize);
 }
 
 // Case-insensitive equality of `pattern` with the same count of units at `text`.
@@ -487,7 +487,8 @@ std::optional<CleverTableWidgetItem::ResultPair> CleverTableWidgetItem::_calc_fo
         operands.append({QStringView(arg), operandText(*number)});
     }
 
-    const QString calcFormula = substituteNames(*formula, operands);
+    QVarLengthArray<QChar, 256> calcFormulaBuffer;
+    const QStringView calcFormula = substituteNames(*formula, operands, calcFormulaBuffer);
     const quenth::Expected<double> evaluated = quenth::evaluate(calcFormula);
     if (!evaluated)
         return fail(errorPrefix + evaluated.error().message);
