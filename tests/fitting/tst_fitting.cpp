@@ -727,6 +727,14 @@ void TestFitting::equationReadsBackAsTheFittedFunction_data()
     QTest::newRow("base^x") << request(ModelKind::ExponentialBase) << Values {1.5, 0.5} << range(0, 5, 12);
     QTest::newRow("log") << request(ModelKind::Logarithmic) << Values {0.5, -3} << range(0.5, 5, 12);
     QTest::newRow("power") << request(ModelKind::Power) << Values {-1, -0.5} << range(0.5, 5, 12);
+    // Parameter names are replaced, function names and the variable stay; negative values
+    // keep their sign under ^ and unary minus.
+    QTest::newRow("custom of the placeholder")
+        << request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("a1*x+exp(b*x)-c^x")) << Values {-0.5, 0.3, 1.7}
+        << range(0, 3, 25);
+    QTest::newRow("custom with negative parameters and white space")
+        << request(ModelKind::Custom, 0, std::nullopt, QStringLiteral(" -p * x ** 2 + q*sin( x ) / 2e-1")) << Values {-1.5, -0.25}
+        << range(-2, 2, 25);
 }
 
 void TestFitting::equationReadsBackAsTheFittedFunction()
@@ -736,7 +744,7 @@ void TestFitting::equationReadsBackAsTheFittedFunction()
     QFETCH(Values, x);
 
     const std::vector<double> xs = toVector(x);
-    const FitResult result = fitted(fitRequest, xs, withNoise(generated(fitRequest.kind, QString(), truth, xs), 1e-3, 5));
+    const FitResult result = fitted(fitRequest, xs, withNoise(generated(fitRequest.kind, fitRequest.expression, truth, xs), 1e-3, 5));
     QVERIFY(result.equation.startsWith(QLatin1String("y=")));
     QCOMPARE(result.equation, fitting::equationText(result));
     const auto program = quenth::Program::compile(result.equation.mid(2), {QStringLiteral("x")});
