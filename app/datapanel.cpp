@@ -1,5 +1,405 @@
 #include "datapanel.h"
 
+#include <dataio/datafile.h>
+#include <smartgrid/clevertablewidget.h>
 #include <tamsel/panelform/ui_widget.h>
+#include <tamsel/smartcell/clevertablewidgetitem.h>
 
-DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), ui(ui) {}
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFutureWatcher>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSignalBlocker>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <charconv>
+#include <concepts>
+
+namespace {
+
+// Files this long are read in a worker thread behind a progress dialog; the dialog appears only
+// when the reading takes longer than this.
+constexpr int progress_delay_ms = 400;
+
+QString rawTextOf(const QTableWidgetItem *item)
+{
+    if (!item)
+        return QString();
+    if (const auto *cell = dynamic_cast<const CleverTableWidgetItem *>(item))
+        return cell->rawText();
+    return item->text();
+}
+
+// Column letters as in cell labels: A .. Z, AA .. AZ, BA ...
+QString columnLetters(int column)
+{
+    QString letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters;
+}
+
+QString numberText(int value)
+{
+    char buffer[16];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, end - buffer);
+}
+
+// The table class gains bulk operations (one undo step for a whole grid, recalculation); use
+// them where they are there and do the same cell by cell where they are not.
+template <typename Table>
+void putCells(Table &table, const QList<QStringList> &cells, qsizetype columns)
+{
+    if constexpr (requires { table.setCells(cells); }) {
+        table.setCells(cells);
+        if (table.rowCount() != cells.size())
+            table.setRowCount(int(cells.size()));
+        if (table.columnCount() != columns)
+            table.setColumnCount(int(columns));
+    } else {
+        table.clearContents();
+        table.setRowCount(int(cells.size()));
+        table.setColumnCount(int(columns));
+        // Plain cells first, then formulas, so that a formula reading a later cell finds it.
+        QList<QPair<CleverTableWidgetItem *, QString>> formulas;
+        for (int row = 0; row < cells.size(); ++row) {
+            const QStringList &line = cells.at(row);
+            for (int column = 0; column < line.size(); ++column) {
+                const QString &text = line.at(column);
+                if (text.isEmpty())
+                    continue;
+                auto *cell = new CleverTableWidgetItem;
+                table.setItem(row, column, cell);
+                if (text.trimmed().startsWith(u'='))
+                    formulas.append({cell, text});
+                else
+                    cell->setText(text);
+            }
+        }
+        for (const auto &[cell, text] : std::as_const(formulas))
+            cell->setText(text);
+    }
+}
+
+template <typename Table>
+void recalculate(Table &table)
+{
+    if constexpr (requires { table.recalculate(); }) {
+        table.recalculate();
+    } else {
+        for (int row = 0; row < table.rowCount(); ++row)
+            for (int column = 0; column < table.columnCount(); ++column)
+                if (CleverTableWidgetItem *cell = table.formulaItem(row, column))
+                    cell->setText(cell->rawText());
+    }
+}
+
+template <typename Table>
+QList<QStringList> allRawCells(const Table &table)
+{
+    if constexpr (requires { { table.rawCells() } -> std::convertible_to<QList<QStringList>>; }) {
+        return table.rawCells();
+    } else {
+        QList<QStringList> cells;
+        cells.reserve(table.rowCount());
+        for (int row = 0; row < table.rowCount(); ++row) {
+            QStringList line;
+            line.reserve(table.columnCount());
+            for (int column = 0; column < table.columnCount(); ++column)
+                line.append(rawTextOf(table.item(row, column)));
+            cells.append(line);
+        }
+        return cells;
+    }
+}
+
+// The smallest top-left block holding every non-empty cell: trailing empty rows and columns are
+// the table's spare room, not data.
+QList<QStringList> trimmedToData(QList<QStringList> cells)
+{
+    qsizetype width = 0;
+    qsizetype height = 0;
+    for (qsizetype row = 0; row < cells.size(); ++row) {
+        const QStringList &line = cells.at(row);
+        for (qsizetype column = line.size(); column > 0; --column) {
+            if (!line.at(column - 1).isEmpty()) {
+                width = std::max(width, column);
+                height = row + 1;
+                break;
+            }
+        }
+    }
+    cells.resize(height);
+    for (QStringList &line : cells)
+        line.resize(width);
+    return cells;
+}
+
+template <typename Table>
+void writeCell(Table &table, int row, int column, const QString &text)
+{
+    CleverTableWidgetItem *cell = table.formulaItem(row, column);
+    if constexpr (requires { table.setCellText(row, column, text); }) {
+        // Formula cells and empty cells change as one undoable step, as an edit in the table does.
+        if (cell || !table.item(row, column)) {
+            table.setCellText(row, column, text);
+            return;
+        }
+    }
+    if (!cell) {
+        // An empty cell or a plain one the form placed: it becomes a formula cell, placed in the
+        // table before it gets its text so that a formula finds the cells it names.
+        cell = new CleverTableWidgetItem;
+        table.setItem(row, column, cell);
+    }
+    cell->setText(text);
+}
+
+} // namespace
+
+DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), ui(ui)
+{
+    connect(ui.loadBtn, &QAbstractButton::clicked, this, &DataPanel::chooseFileToLoad);
+    connect(ui.saveBtn, &QAbstractButton::clicked, this, &DataPanel::chooseFileToSave);
+    connect(ui.refreshBtn, &QAbstractButton::clicked, this, &DataPanel::refresh);
+    connect(ui.inputTable, &QTableWidget::currentCellChanged, this, [this] { showCurrentCell(); });
+    connect(ui.inputTable, &QTableWidget::itemChanged, this,
+            [this](QTableWidgetItem *item) { followCellChange(item->row(), item->column()); });
+    connect(ui.inputBtn, &QAbstractButton::toggled, this, &DataPanel::setInputExpanded);
+    ui.inputEdit->installEventFilter(this);
+    // The window's LanguageChange event retranslates the form (see eventFilter).
+    if (QWidget *top = window())
+        top->installEventFilter(this);
+}
+
+QWidget *DataPanel::window() const
+{
+    return qobject_cast<QWidget *>(parent());
+}
+
+QString DataPanel::cellPosition(int row, int column)
+{
+    return u'(' + columnLetters(column) + QLatin1String(", ") + numberText(row + 1) + u')';
+}
+
+std::optional<QString> DataPanel::loadFile(const QString &path)
+{
+    if (m_busy)
+        return tr("Another file is being loaded.");
+    m_busy = true;
+    ui.loadBtn->setEnabled(false);
+    ui.saveBtn->setEnabled(false);
+
+    // Reading runs in a worker; the window keeps painting while a window-modal progress dialog
+    // keeps the user from starting anything else on the table.
+    const QPointer<DataPanel> self(this);
+    QFutureWatcher<dataio::ReadResult> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    const QPointer<QProgressDialog> progress =
+        new QProgressDialog(tr("Reading %1 ...").arg(QDir::toNativeSeparators(path)), QString(), 0, 0, window());
+    progress->setObjectName(QStringLiteral("loadProgress"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(progress_delay_ms);
+    watcher.setFuture(QtConcurrent::run([path] { return dataio::readFile(path); }));
+    if (!watcher.isFinished())
+        loop.exec();
+    delete progress.data();
+    if (!self) // the window was closed while the file was read
+        return tr("The window was closed.");
+
+    m_busy = false;
+    ui.loadBtn->setEnabled(true);
+    ui.saveBtn->setEnabled(true);
+
+    const dataio::ReadResult result = watcher.result();
+    const QString shownPath = QDir::toNativeSeparators(path);
+    if (!result)
+        return tr("Cannot load %1: %2").arg(shownPath, result.error().text());
+    const dataio::DataTable &table = result.table();
+    if (table.rows.isEmpty())
+        return tr("Cannot load %1: the file holds no data rows.").arg(shownPath);
+
+    const qsizetype columns = std::max(table.columnCount(), qsizetype(1));
+    putCells(*ui.inputTable, table.rows, columns);
+    m_header = table.header;
+    for (int column = 0; column < ui.inputTable->columnCount(); ++column) {
+        if (column < m_header.size())
+            ui.inputTable->setHorizontalHeaderItem(column, new QTableWidgetItem(m_header.at(column)));
+        else
+            delete ui.inputTable->takeHorizontalHeaderItem(column);
+    }
+    fillColumnChoosers();
+    showCurrentCell();
+    emit dataLoaded();
+    return std::nullopt;
+}
+
+std::optional<QString> DataPanel::saveFile(const QString &path) const
+{
+    dataio::DataTable table;
+    table.rows = trimmedToData(allRawCells(*ui.inputTable));
+    if (!m_header.isEmpty()) {
+        const qsizetype width = std::max(m_header.size(), table.columnCount());
+        table.header = m_header;
+        table.header.resize(width);
+        for (QStringList &line : table.rows)
+            line.resize(width);
+    }
+    const QChar separator = dataio::separatorForPath(path);
+    if (const auto error = dataio::writeFile(path, table, separator))
+        return tr("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), error->text());
+    return std::nullopt;
+}
+
+void DataPanel::refresh()
+{
+    recalculate(*ui.inputTable);
+    fillColumnChoosers();
+    showCurrentCell();
+}
+
+void DataPanel::fillColumnChoosers()
+{
+    const int columns = ui.inputTable->columnCount();
+    const auto refill = [columns](QComboBox *chooser, int fallback) {
+        const QString kept = chooser->currentText();
+        {
+            const QSignalBlocker blocker(chooser);
+            chooser->clear();
+            for (int column = 1; column <= columns; ++column)
+                chooser->addItem(numberText(column));
+            chooser->setCurrentIndex(-1);
+        }
+        const int index = chooser->findText(kept);
+        chooser->setCurrentIndex(index >= 0 ? index : std::min(fallback, columns - 1));
+    };
+    refill(ui.xDataBox, 0);
+    refill(ui.yDataBox, 1);
+}
+
+void DataPanel::chooseFileToLoad()
+{
+    auto *dialog = new QFileDialog(window(), tr("Load data"));
+    dialog->setObjectName(QStringLiteral("loadDialog"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters({tr("Data files (*.csv *.tsv *.txt)"), tr("All files (*)")});
+    connect(dialog, &QFileDialog::fileSelected, this, &DataPanel::loadAndReport);
+    dialog->open();
+}
+
+void DataPanel::chooseFileToSave()
+{
+    auto *dialog = new QFileDialog(window(), tr("Save data"));
+    dialog->setObjectName(QStringLiteral("saveDialog"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilters({tr("Comma separated (*.csv)"), tr("Tab separated (*.tsv *.txt)")});
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    connect(dialog, &QFileDialog::fileSelected, this, &DataPanel::saveAndReport);
+    dialog->open();
+}
+
+void DataPanel::loadAndReport(const QString &path)
+{
+    const QPointer<DataPanel> self(this);
+    const auto error = loadFile(path);
+    if (self && error)
+        showError(tr("Load data"), *error);
+}
+
+void DataPanel::saveAndReport(const QString &path)
+{
+    if (const auto error = saveFile(path))
+        showError(tr("Save data"), *error);
+}
+
+void DataPanel::showError(const QString &title, const QString &text)
+{
+    // One message at a time: a new failure replaces the text of the box still open.
+    if (!m_error_box) {
+        m_error_box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, window());
+        m_error_box->setObjectName(QStringLiteral("dataError"));
+        m_error_box->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        m_error_box->setWindowTitle(title);
+        m_error_box->setText(text);
+    }
+    m_error_box->open();
+}
+
+void DataPanel::showCurrentCell()
+{
+    const int row = ui.inputTable->currentRow();
+    const int column = ui.inputTable->currentColumn();
+    if (row < 0 || column < 0) {
+        ui.inputLabel->setText(QStringLiteral("(Col, Row)"));
+        ui.inputEdit->clear();
+        return;
+    }
+    ui.inputLabel->setText(cellPosition(row, column));
+    ui.inputEdit->setPlainText(rawTextOf(ui.inputTable->item(row, column)));
+}
+
+void DataPanel::followCellChange(int row, int column)
+{
+    // A change made in the table shows in the bar, unless the user is typing there.
+    if (row == ui.inputTable->currentRow() && column == ui.inputTable->currentColumn()
+        && !ui.inputEdit->hasFocus())
+        showCurrentCell();
+}
+
+bool DataPanel::handleInputKey(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    if ((event->modifiers() & Qt::ShiftModifier) && ui.inputBtn->isChecked()) {
+        ui.inputEdit->textCursor().insertText(QStringLiteral("\n"));
+        return true;
+    }
+    commitInput();
+    return true;
+}
+
+void DataPanel::commitInput()
+{
+    const int row = ui.inputTable->currentRow();
+    const int column = ui.inputTable->currentColumn();
+    if (row < 0 || column < 0)
+        return;
+    const QString text = ui.inputEdit->toPlainText();
+    writeCell(*ui.inputTable, row, column, text);
+    showCurrentCell();
+}
+
+void DataPanel::setInputExpanded(bool expanded)
+{
+    ui.inputEdit->setMaximumHeight(expanded ? expanded_input_height : collapsed_input_height);
+    ui.inputEdit->setMinimumHeight(expanded ? expanded_input_height / 2 : 0);
+}
+
+void DataPanel::retranslate()
+{
+    // retranslateUi empties the custom expression; the user's text must survive a language change.
+    const QString expression = ui.funcInput->text();
+    ui.retranslateUi(window());
+    ui.funcInput->setText(expression);
+}
+
+bool DataPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui.inputEdit && event->type() == QEvent::KeyPress)
+        return handleInputKey(static_cast<QKeyEvent *>(event));
+    if (watched == window() && event->type() == QEvent::LanguageChange)
+        retranslate();
+    return QObject::eventFilter(watched, event);
+}

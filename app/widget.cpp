@@ -14,6 +14,8 @@ Widget::Widget(QWidget *parent) : QWidget(parent)
     dataPanel = new DataPanel(ui, this);
     fitPanel = new FitPanel(ui, this);
     plotPanel = new PlotPanel(ui, this);
+    // The curve button and a changed fit draw the fit panel's curve on the plot.
+    plotPanel->followFit(fitPanel);
 }
 
 QString Widget::aboutText() const

@@ -1,0 +1,67 @@
+#include "tabshots.h"
+
+#include "datapanel.h"
+#include "plotpanel.h"
+
+#include <plotview/plotview.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLayout>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QWidget>
+
+namespace tamsel::app {
+
+namespace {
+
+void click(QWidget &window, const char *button)
+{
+    if (auto *found = window.findChild<QToolButton *>(QLatin1String(button)))
+        found->click();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+std::optional<QString> saveTabScreenshots(QWidget &window, const QString &directory, const QString &data_file)
+{
+    auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    auto *data = window.findChild<DataPanel *>();
+    auto *plot = window.findChild<PlotPanel *>();
+    if (!tabs || !data || !plot)
+        return QCoreApplication::translate("tamsel", "the window has no tabs to render");
+    if (!QDir().mkpath(directory))
+        return QCoreApplication::translate("tamsel", "cannot create %1").arg(QDir::toNativeSeparators(directory));
+
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    if (!data_file.isEmpty()) {
+        if (const auto error = data->loadFile(data_file))
+            return *error;
+    }
+    click(window, "fitBtn");
+    click(window, "curveBtn"); // plots data and curve when there is a fit
+    if (plot->view()->data().isEmpty())
+        click(window, "plotBtn");
+
+    const struct {
+        int tab;
+        const char *file;
+    } shots[] = {{0, "input.png"}, {1, "plot.png"}, {2, "output.png"}};
+    for (const auto &shot : shots) {
+        tabs->setCurrentIndex(shot.tab);
+        if (QLayout *layout = window.layout())
+            layout->activate();
+        QCoreApplication::processEvents();
+        const QString file = QDir(directory).filePath(QLatin1String(shot.file));
+        const QPixmap picture = window.grab();
+        if (picture.isNull() || !picture.save(file, "PNG"))
+            return QCoreApplication::translate("tamsel", "cannot write %1").arg(QDir::toNativeSeparators(file));
+    }
+    return std::nullopt;
+}
+
+} // namespace tamsel::app

@@ -1,0 +1,387 @@
+// The data tab driven through the window's own widgets: loading and saving files, the column
+// choosers and the formula bar.
+#include "datapanel.h"
+#include "widget.h"
+
+#include <smartgrid/clevertablewidget.h>
+#include <tamsel/smartcell/clevertablewidgetitem.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+class TestDataPanel : public QObject {
+    Q_OBJECT
+private slots:
+    void loadsThroughTheButton_data();
+    void loadsThroughTheButton();
+    void badFileLeavesTableAlone_data();
+    void badFileLeavesTableAlone();
+    void saveAndReloadKeepsFormulas_data();
+    void saveAndReloadKeepsFormulas();
+    void refreshListsColumns_data();
+    void refreshListsColumns();
+    void cellPosition_data();
+    void cellPosition();
+    void formulaBarShowsAndCommits();
+    void expandedEditorTakesLineBreaks();
+};
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(TAMSEL_TEST_DATA "/") + QLatin1String(name);
+}
+
+template <typename T>
+T *child(QObject &window, const char *name)
+{
+    return window.findChild<T *>(QLatin1String(name));
+}
+
+QStringList items(const QComboBox &box)
+{
+    QStringList texts;
+    for (int i = 0; i < box.count(); ++i)
+        texts.append(box.itemText(i));
+    return texts;
+}
+
+QString rawText(const QTableWidget &table, int row, int column)
+{
+    const QTableWidgetItem *item = table.item(row, column);
+    if (const auto *cell = dynamic_cast<const CleverTableWidgetItem *>(item))
+        return cell->rawText();
+    return item ? item->text() : QString();
+}
+
+QList<QStringList> rawGrid(const QTableWidget &table)
+{
+    QList<QStringList> grid;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QStringList line;
+        for (int column = 0; column < table.columnCount(); ++column)
+            line.append(rawText(table, row, column));
+        grid.append(line);
+    }
+    return grid;
+}
+
+std::optional<double> value(const QTableWidget &table, int row, int column)
+{
+    if (const auto *cell = dynamic_cast<const CleverTableWidgetItem *>(table.item(row, column))) {
+        if (cell->is_formula)
+            return cell->value;
+        bool ok = false;
+        const double number = cell->text().toDouble(&ok);
+        return ok ? std::optional(number) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Accepts the window's open file dialog with `path`, as a user picking the file would.
+bool pickFile(QWidget &window, const char *dialogName, const QString &path)
+{
+    auto *dialog = child<QFileDialog>(window, dialogName);
+    if (!dialog || !dialog->isVisible())
+        return false;
+    dialog->selectFile(path);
+    QMetaObject::invokeMethod(dialog, "accept");
+    return true;
+}
+
+struct Window {
+    Widget widget;
+    DataPanel *data = nullptr;
+    CleverTableWidget *table = nullptr;
+    Window()
+    {
+        widget.show();
+        data = widget.findChild<DataPanel *>();
+        table = child<CleverTableWidget>(widget, "inputTable");
+    }
+};
+
+} // namespace
+
+void TestDataPanel::loadsThroughTheButton_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("header");
+    QTest::addColumn<QStringList>("firstRow"); // raw texts
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QStringList>("columns"); // the choosers' items
+
+    QTest::newRow("csv with header and formulas")
+        << fixture("points.csv") << QStringList{QStringLiteral("flow"), QStringLiteral("pressure"), QStringLiteral("twice")}
+        << QStringList{QStringLiteral("1"), QStringLiteral("0.5"), QStringLiteral("=A1*2")} << 6
+        << QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+    QTest::newRow("semicolons and decimal commas")
+        << fixture("semicolon.csv") << QStringList() << QStringList{QStringLiteral("1.5"), QStringLiteral("0.25")} << 3
+        << QStringList{QStringLiteral("1"), QStringLiteral("2")};
+    QTest::newRow("tab separated with header")
+        << fixture("points.tsv") << QStringList{QStringLiteral("x"), QStringLiteral("y")}
+        << QStringList{QStringLiteral("0.5"), QStringLiteral("-1e-3")} << 2
+        << QStringList{QStringLiteral("1"), QStringLiteral("2")};
+}
+
+void TestDataPanel::loadsThroughTheButton()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, header);
+    QFETCH(QStringList, firstRow);
+    QFETCH(int, rows);
+    QFETCH(QStringList, columns);
+
+    Window window;
+    child<QComboBox>(window.widget, "xDataBox")->setCurrentIndex(1); // "2": still there after loading
+    child<QToolButton>(window.widget, "loadBtn")->click();
+    QVERIFY(pickFile(window.widget, "loadDialog", file));
+    QTRY_COMPARE(window.table->rowCount(), rows);
+
+    QCOMPARE(window.table->columnCount(), firstRow.size());
+    for (int column = 0; column < firstRow.size(); ++column)
+        QCOMPARE(rawText(*window.table, 0, column), firstRow.at(column));
+    QCOMPARE(window.data->header(), header);
+    if (!header.isEmpty())
+        QCOMPARE(window.table->horizontalHeaderItem(0)->text(), header.first());
+    QVERIFY(!child<QMessageBox>(window.widget, "dataError"));
+
+    const auto *x = child<QComboBox>(window.widget, "xDataBox");
+    const auto *y = child<QComboBox>(window.widget, "yDataBox");
+    QCOMPARE(items(*x), columns);
+    QCOMPARE(items(*y), columns);
+    QCOMPARE(x->currentText(), QStringLiteral("2"));
+    QCOMPARE(y->currentText(), QStringLiteral("2"));
+    if (firstRow.size() == 3) // formulas are evaluated once the cells they name are there
+        QCOMPARE(value(*window.table, 5, 2), std::optional(12.0));
+}
+
+void TestDataPanel::badFileLeavesTableAlone_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason"); // part of the message
+
+    QTest::newRow("unterminated quote") << fixture("unterminated.csv") << QStringLiteral("line 3");
+    QTest::newRow("text after a quote") << fixture("textafterquote.csv") << QStringLiteral("line 2");
+    QTest::newRow("missing file") << fixture("no-such-file.csv") << QStringLiteral("no-such-file.csv");
+}
+
+void TestDataPanel::badFileLeavesTableAlone()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+
+    Window window;
+    const QList<QStringList> before = rawGrid(*window.table);
+    const auto error = window.data->loadFile(file);
+    QVERIFY(error);
+    QVERIFY2(error->contains(reason), qPrintable(*error));
+    QCOMPARE(rawGrid(*window.table), before);
+
+    // The same through the button: a message box that does not block the window.
+    child<QToolButton>(window.widget, "loadBtn")->click();
+    auto *dialog = child<QFileDialog>(window.widget, "loadDialog");
+    QVERIFY(dialog);
+    // The dialog only offers existing files; a vanished one is reported all the same.
+    QMetaObject::invokeMethod(dialog, "fileSelected", Q_ARG(QString, file));
+    QTRY_VERIFY(child<QMessageBox>(window.widget, "dataError"));
+    auto *box = child<QMessageBox>(window.widget, "dataError");
+    QVERIFY(box->isVisible());
+    QVERIFY(box->text().contains(reason));
+    QCOMPARE(box->windowModality(), Qt::WindowModal);
+    QCOMPARE(rawGrid(*window.table), before);
+}
+
+void TestDataPanel::saveAndReloadKeepsFormulas_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("withText"); // a text cell with quotes and separators
+    QTest::addColumn<double>("sum");    // the value of =B2+B3 after reloading
+
+    // Headers are recognised as a first row of text over rows of numbers and formulas: a text
+    // cell among the data would turn a header into data, a text cell in the first row of a file
+    // without header would turn that row into one. So text goes into a later row of a file
+    // without header.
+    QTest::newRow("header, comma separated") << fixture("points.csv") << QStringLiteral("saved.csv") << false << 1.9 + 4.4;
+    QTest::newRow("header, tab separated") << fixture("points.csv") << QStringLiteral("saved.tsv") << false << 1.9 + 4.4;
+    QTest::newRow("text, comma separated") << fixture("semicolon.csv") << QStringLiteral("saved.csv") << true << 1.5 + 3.75;
+    QTest::newRow("text, tab separated") << fixture("semicolon.csv") << QStringLiteral("saved.txt") << true << 1.5 + 3.75;
+}
+
+void TestDataPanel::saveAndReloadKeepsFormulas()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, name);
+    QFETCH(bool, withText);
+    QFETCH(double, sum);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(name);
+
+    Window first;
+    QCOMPARE(first.data->loadFile(source), std::nullopt);
+    auto *edit = child<QTextEdit>(first.widget, "inputEdit");
+    first.table->setCurrentCell(0, 1);
+    edit->setPlainText(QStringLiteral("=B2+B3"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    if (withText) {
+        first.table->setCurrentCell(1, 0);
+        edit->setPlainText(QStringLiteral("say \"a,b\"\tc;d"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    const QList<QStringList> saved = rawGrid(*first.table);
+
+    child<QToolButton>(first.widget, "saveBtn")->click();
+    QVERIFY(pickFile(first.widget, "saveDialog", path));
+    QTRY_VERIFY(QFile::exists(path));
+
+    Window second;
+    QCOMPARE(second.data->loadFile(path), std::nullopt);
+    QCOMPARE(rawGrid(*second.table), saved);
+    QCOMPARE(second.data->header(), first.data->header());
+    QCOMPARE(value(*second.table, 0, 1), std::optional(sum));
+}
+
+void TestDataPanel::refreshListsColumns_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("chosenX"); // index chosen before the table changes
+    QTest::addColumn<int>("chosenY");
+    QTest::addColumn<int>("newColumns");
+    QTest::addColumn<QString>("x"); // choices after the refresh
+    QTest::addColumn<QString>("y");
+
+    QTest::newRow("choices kept") << 4 << 2 << 3 << 5 << QStringLiteral("3") << QStringLiteral("4");
+    QTest::newRow("vanished Y column") << 4 << 0 << 3 << 2 << QStringLiteral("1") << QStringLiteral("2");
+    QTest::newRow("both vanished") << 6 << 4 << 5 << 3 << QStringLiteral("1") << QStringLiteral("2");
+    QTest::newRow("single column") << 3 << 0 << 2 << 1 << QStringLiteral("1") << QStringLiteral("1");
+}
+
+void TestDataPanel::refreshListsColumns()
+{
+    QFETCH(int, columns);
+    QFETCH(int, chosenX);
+    QFETCH(int, chosenY);
+    QFETCH(int, newColumns);
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+
+    Window window;
+    auto *xBox = child<QComboBox>(window.widget, "xDataBox");
+    auto *yBox = child<QComboBox>(window.widget, "yDataBox");
+    auto *refresh = child<QToolButton>(window.widget, "refreshBtn");
+    window.table->setColumnCount(columns);
+    refresh->click();
+    QCOMPARE(xBox->count(), columns);
+    xBox->setCurrentIndex(chosenX);
+    yBox->setCurrentIndex(chosenY);
+
+    window.table->setColumnCount(newColumns);
+    refresh->click();
+    QStringList expected;
+    for (int column = 1; column <= newColumns; ++column)
+        expected.append(QString::number(column));
+    QCOMPARE(items(*xBox), expected);
+    QCOMPARE(items(*yBox), expected);
+    QCOMPARE(xBox->currentText(), x);
+    QCOMPARE(yBox->currentText(), y);
+}
+
+void TestDataPanel::cellPosition_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("first cell") << 0 << 0 << QStringLiteral("(A, 1)");
+    QTest::newRow("last single letter") << 2 << 25 << QStringLiteral("(Z, 3)");
+    QTest::newRow("first double letter") << 9 << 26 << QStringLiteral("(AA, 10)");
+    QTest::newRow("last double letter") << 0 << 701 << QStringLiteral("(ZZ, 1)");
+    QTest::newRow("first triple letter") << 99999 << 702 << QStringLiteral("(AAA, 100000)");
+}
+
+void TestDataPanel::cellPosition()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, expected);
+    QCOMPARE(DataPanel::cellPosition(row, column), expected);
+}
+
+void TestDataPanel::formulaBarShowsAndCommits()
+{
+    Window window;
+    auto *label = child<QLabel>(window.widget, "inputLabel");
+    auto *edit = child<QTextEdit>(window.widget, "inputEdit");
+
+    // A plain example cell of the form: shown, then replaced by a formula over its neighbours.
+    window.table->setCurrentCell(2, 0);
+    QCOMPARE(label->text(), QStringLiteral("(A, 3)"));
+    QCOMPARE(edit->toPlainText(), QStringLiteral("6"));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("=A1+A2"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(rawText(*window.table, 2, 0), QStringLiteral("=A1+A2"));
+    QCOMPARE(value(*window.table, 2, 0), std::optional(6.0));
+    QCOMPARE(edit->toPlainText(), QStringLiteral("=A1+A2")); // the raw text, not the result
+
+    // An empty cell past the data is created by the commit.
+    window.table->setRowCount(window.table->rowCount() + 1);
+    window.table->setCurrentCell(5, 1);
+    QCOMPARE(label->text(), QStringLiteral("(B, 6)"));
+    QCOMPARE(edit->toPlainText(), QString());
+    QTest::keyClicks(edit, QStringLiteral("=B1*10"));
+    QTest::keyClick(edit, Qt::Key_Enter); // the keypad's Enter commits too
+    QVERIFY(window.table->formulaItem(5, 1));
+    QCOMPARE(value(*window.table, 5, 1), std::optional(1.0));
+
+    // Moving away and back shows the cell's formula again; an edit in the table shows up.
+    window.table->setCurrentCell(0, 0);
+    QCOMPARE(edit->toPlainText(), QStringLiteral("2"));
+    window.table->item(0, 0)->setText(QStringLiteral("5"));
+    window.table->setFocus();
+    window.table->item(0, 0)->setText(QStringLiteral("7"));
+    QCOMPARE(edit->toPlainText(), QStringLiteral("7"));
+}
+
+void TestDataPanel::expandedEditorTakesLineBreaks()
+{
+    Window window;
+    auto *edit = child<QTextEdit>(window.widget, "inputEdit");
+    auto *expand = child<QToolButton>(window.widget, "inputBtn");
+    window.table->setCurrentCell(0, 1);
+    edit->setFocus();
+    edit->clear();
+
+    // Collapsed: Shift+Enter commits like Enter, no line break.
+    QTest::keyClicks(edit, QStringLiteral("one"));
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(rawText(*window.table, 0, 1), QStringLiteral("one"));
+
+    expand->click();
+    QVERIFY(expand->isChecked());
+    QCOMPARE(edit->maximumHeight(), DataPanel::expanded_input_height);
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("two"));
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(edit, QStringLiteral("lines"));
+    QCOMPARE(rawText(*window.table, 0, 1), QStringLiteral("one")); // not committed yet
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(rawText(*window.table, 0, 1), QStringLiteral("two\nlines"));
+
+    expand->click();
+    QCOMPARE(edit->maximumHeight(), DataPanel::collapsed_input_height);
+}
+
+QTEST_MAIN(TestDataPanel)
+#include "tst_datapanel.moc"

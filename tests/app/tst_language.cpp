@@ -1,0 +1,100 @@
+// The interface languages: the English catalogue covers every text the form translates, and the
+// window follows a language change at run time.
+#include "language.h"
+#include "widget.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSet>
+#include <QTest>
+#include <QToolButton>
+#include <QTranslator>
+
+class TestLanguage : public QObject {
+    Q_OBJECT
+private slots:
+    void catalogueCoversTheForm();
+    void languageFromName_data();
+    void languageFromName();
+    void switchesAtRunTime();
+};
+
+namespace {
+
+// Answers nothing and notes every text asked for, with its context.
+class RecordingTranslator : public QTranslator {
+public:
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (context && source)
+            asked.insert({QByteArray(context), QByteArray(source)});
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+    mutable QSet<QPair<QByteArray, QByteArray>> asked;
+};
+
+} // namespace
+
+void TestLanguage::catalogueCoversTheForm()
+{
+    RecordingTranslator recorder;
+    QVERIFY(QCoreApplication::installTranslator(&recorder));
+    {
+        Widget window; // setupUi runs retranslateUi
+    }
+    QCoreApplication::removeTranslator(&recorder);
+
+    QTranslator english;
+    QVERIFY(english.load(tamsel::app::english_catalogue.toString()));
+    int formTexts = 0;
+    QStringList missing;
+    for (const auto &[context, source] : std::as_const(recorder.asked)) {
+        if (context != "Widget")
+            continue;
+        ++formTexts;
+        if (english.translate(context.constData(), source.constData()).isEmpty())
+            missing.append(QString::fromUtf8(source));
+    }
+    QVERIFY2(formTexts > 50, "the form's texts were not seen");
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1String(" | "))));
+}
+
+void TestLanguage::languageFromName_data()
+{
+    using tamsel::app::Language;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<std::optional<Language>>("expected");
+    QTest::newRow("en") << QStringLiteral("en") << std::optional(Language::English);
+    QTest::newRow("upper case") << QStringLiteral("ZH") << std::optional(Language::Chinese);
+    QTest::newRow("region") << QStringLiteral("en_US") << std::optional<Language>();
+    QTest::newRow("empty") << QString() << std::optional<Language>();
+}
+
+void TestLanguage::languageFromName()
+{
+    QFETCH(QString, name);
+    QFETCH(std::optional<tamsel::app::Language>, expected);
+    QCOMPARE(tamsel::app::languageFromName(name), expected);
+}
+
+void TestLanguage::switchesAtRunTime()
+{
+    Widget window;
+    window.show();
+    auto *load = window.findChild<QToolButton *>(QStringLiteral("loadBtn"));
+    auto *expression = window.findChild<QLineEdit *>(QStringLiteral("funcInput"));
+    QCOMPARE(load->text(), QStringLiteral("加载"));
+    expression->setText(QStringLiteral("a1*x+b1"));
+
+    QVERIFY(tamsel::app::setLanguage(*qApp, tamsel::app::Language::English));
+    QTRY_COMPARE(load->text(), QStringLiteral("Load"));
+    QCOMPARE(expression->text(), QStringLiteral("a1*x+b1"));
+
+    QVERIFY(tamsel::app::setLanguage(*qApp, tamsel::app::Language::Chinese));
+    QTRY_COMPARE(load->text(), QStringLiteral("加载"));
+    QCOMPARE(expression->text(), QStringLiteral("a1*x+b1"));
+}
+
+QTEST_MAIN(TestLanguage)
+#include "tst_language.moc"
