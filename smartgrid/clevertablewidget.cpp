@@ -659,6 +659,18 @@ void CleverTableWidget::updateNode(Key key)
     const bool isFormula = cell && cell->is_formula;
     const QList<Key> precedents = isFormula ? precedentsOf(*cell, key) : QList<Key>();
 
+    if (isFormula) {
+        // A formula cell that arrived with its text already set (a host's setItem, a cell the
+        // model filled before placing it) was evaluated outside the table and must read again.
+        const auto known = m_formulaItems.find(key);
+        if (known == m_formulaItems.end() || *known != cell) {
+            m_placed.insert(key);
+            m_formulaItems.insert(key, cell);
+        }
+    } else {
+        m_formulaItems.remove(key);
+    }
+
     const auto existing = m_precedents.constFind(key);
     if (existing != m_precedents.cend()) {
         if (isFormula && *existing == precedents)
@@ -684,6 +696,7 @@ void CleverTableWidget::rebuildGraph()
 {
     m_precedents.clear();
     m_dependents.clear();
+    m_formulaItems.clear();
     for (int r = 0; r < rowCount(); ++r) {
         for (int c = 0; c < columnCount(); ++c) {
             const auto *cell = dynamic_cast<const CleverTableWidgetItem *>(item(r, c));
@@ -694,6 +707,7 @@ void CleverTableWidget::rebuildGraph()
             for (const Key from : precedents)
                 m_dependents[from].insert(key);
             m_precedents.insert(key, precedents);
+            m_formulaItems.insert(key, cell);
         }
     }
 }
@@ -825,7 +839,7 @@ void CleverTableWidget::recalculate(const QList<Key> &changed, bool evaluateAll)
             const auto precedents = m_precedents.constFind(key);
             if (precedents == m_precedents.cend())
                 continue; // not a formula
-            bool needed = evaluateAll;
+            bool needed = evaluateAll || m_placed.contains(key);
             for (auto p = precedents->cbegin(); !needed && p != precedents->cend(); ++p)
                 needed = number.contains(*p);
             if (!needed)
@@ -838,6 +852,7 @@ void CleverTableWidget::recalculate(const QList<Key> &changed, bool evaluateAll)
         }
         m_recalculating = false;
     }
+    m_placed.clear();
     if (evaluated.isEmpty())
         return;
     if (blockModel) {

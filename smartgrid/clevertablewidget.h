@@ -130,6 +130,10 @@ private:
     // cells that name it.
     QHash<Key, QList<Key>> m_precedents;
     QHash<Key, QSet<Key>> m_dependents;
+    // The item each formula node was last seen with (compared, never dereferenced), and the
+    // formula cells newly placed since the last recalculation.
+    QHash<Key, const QTableWidgetItem *> m_formulaItems;
+    QSet<Key> m_placed;
 
     QSet<Key> m_pending;
     bool m_structureDirty = false;
