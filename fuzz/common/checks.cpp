@@ -206,7 +206,8 @@ CellInput decodeCell(QByteArrayView data)
 {
     constexpr qsizetype headerSize = 11;
     std::array<unsigned char, headerSize> header{};
-    std::memcpy(header.data(), data.data(), size_t(std::min(headerSize, data.size())));
+    if (!data.isEmpty())
+        std::memcpy(header.data(), data.data(), size_t(std::min(headerSize, data.size())));
     CellInput in;
     in.dec = int(header[0] % 48) - 4;
     in.sci = header[1] & 1;
@@ -432,7 +433,8 @@ namespace {
 QString asUtf16Units(QByteArrayView data)
 {
     QString text(data.size() / 2, Qt::Uninitialized);
-    std::memcpy(text.data(), data.data(), size_t(text.size()) * 2);
+    if (!text.isEmpty())
+        std::memcpy(text.data(), data.data(), size_t(text.size()) * 2);
     return text;
 }
 
