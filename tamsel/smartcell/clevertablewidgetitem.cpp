@@ -3,6 +3,7 @@
 #include <quenth/quenth.h>
 
 #include <QDebug>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QTableWidget>
 #include <QVarLengthArray>
@@ -13,10 +14,14 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
 const QLatin1String errorPrefix("#ERR: ");
+
+// Lists of more names than this are searched through a hash, shorter ones one by one.
+constexpr qsizetype linearSearchLimit = 16;
 
 bool isAsciiLetter(char16_t c)
 {
@@ -31,11 +36,6 @@ bool isAsciiDigit(char16_t c)
 bool isAsciiLetterOrDigit(char16_t c)
 {
     return isAsciiLetter(c) || isAsciiDigit(c);
-}
-
-char16_t asciiUpper(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
 }
 
 // A formula is a text whose first character after leading white space is "=". Trailing white
@@ -142,6 +142,25 @@ QStringView substituteNames(QStringView expression, const Operands &operands, Bu
         qsizetype length;
         const Operand *operand;
     };
+    // The first operand of a name decides, as a search from the front finds it.
+    QHash<QStringView, const Operand *> byName;
+    if (qsizetype(operands.size()) > linearSearchLimit) {
+        byName.reserve(qsizetype(operands.size()));
+        for (const Operand &operand : operands) {
+            if (!byName.contains(operand.name))
+                byName.insert(operand.name, &operand);
+        }
+    }
+    auto findOperand = [&](QStringView name) -> const Operand * {
+        if (!byName.isEmpty())
+            return byName.value(name, nullptr);
+        for (const Operand &operand : operands) {
+            if (operand.name == name)
+                return &operand;
+        }
+        return nullptr;
+    };
+
     const QStringView text = expression;
     const qsizetype size = text.size();
     QVarLengthArray<Match, 16> matches;
@@ -155,15 +174,10 @@ QStringView substituteNames(QStringView expression, const Operands &operands, Bu
         while (end < size && isExpressionNameChar(text[end].unicode()))
             ++end;
         const bool functionName = (i > 0 && text[i - 1] == u'.') || (end < size && text[end] == u'(');
-        if (!functionName) {
-            const QStringView name = text.mid(i, end - i);
-            for (const Operand &operand : operands) {
-                if (operand.name.size() == name.size() && std::equal(name.begin(), name.end(), operand.name.begin())) {
-                    matches.append({i, end - i, &operand});
-                    newSize += operand.text.size() - (end - i);
-                    break;
-                }
-            }
+        const Operand *operand = functionName ? nullptr : findOperand(text.mid(i, end - i));
+        if (operand) {
+            matches.append({i, end - i, operand});
+            newSize += operand->text.size() - (end - i);
         }
         i = end;
     }
@@ -182,7 +196,17 @@ QStringView substituteNames(QStringView expression, const Operands &operands, Bu
     return QStringView(buffer.data(), newSize);
 }
 
-// Case-insensitive equality of `pattern` with the same count of units at `text`.
+// The unit that stands for `unit` when letter case is ignored (simple case folding; ASCII letters
+// fold to lower case).
+char16_t foldedUnit(char16_t unit)
+{
+    if (unit < 0x80)
+        return (unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit;
+    const char32_t folded = QChar::toCaseFolded(char32_t(unit));
+    return folded <= 0xFFFF ? char16_t(folded) : unit;
+}
+
+// Case-insensitive equality of `pattern` with the same count of units at the start of `text`.
 bool matchesIgnoringCase(QStringView text, QStringView pattern)
 {
     if (text.size() < pattern.size())
@@ -190,16 +214,18 @@ bool matchesIgnoringCase(QStringView text, QStringView pattern)
     for (qsizetype i = 0; i < pattern.size(); ++i) {
         const char16_t a = text[i].unicode();
         const char16_t b = pattern[i].unicode();
-        if (a == b)
-            continue;
-        if (a < 0x80 && b < 0x80) {
-            if (asciiUpper(a) != asciiUpper(b))
-                return false;
-        } else if (QChar::toCaseFolded(a) != QChar::toCaseFolded(b)) {
+        if (a != b && foldedUnit(a) != foldedUnit(b))
             return false;
-        }
     }
     return true;
+}
+
+QString foldedText(QStringView text)
+{
+    QString folded(text.size(), Qt::Uninitialized);
+    std::transform(text.begin(), text.end(), folded.begin(),
+                   [](QChar c) { return QChar(foldedUnit(c.unicode())); });
+    return folded;
 }
 
 // Orders texts by Unicode code point. UTF-16 code units order differently only where surrogates
@@ -401,25 +427,58 @@ std::optional<QString> CleverTableWidgetItem::formulaOffset(int row, int col) co
 
     // One pass over the raw text; each reference is moved once, from the label it has there.
     // The borders are judged on the raw text, so a written label is never looked at again.
+    // Where several entries match, the one appended last is applied.
     const QStringView text(raw);
+    auto endsName = [&text](qsizetype end) {
+        return end == text.size() || !isAsciiLetterOrDigit(text[end].unicode());
+    };
+
+    // Many entries: looked up by their case-folded text, for each length that occurs.
+    const bool hashed = replacements.size() > linearSearchLimit;
+    QString foldedRaw;
+    std::vector<QString> foldedNames;
+    QHash<QStringView, qsizetype> byFoldedName;
+    std::vector<qsizetype> nameLengths;
+    if (hashed) {
+        foldedRaw = foldedText(text);
+        foldedNames.reserve(std::size_t(replacements.size()));
+        byFoldedName.reserve(replacements.size());
+        for (qsizetype k = 0; k < replacements.size(); ++k) {
+            foldedNames.push_back(foldedText(replacements[k].name));
+            byFoldedName.insert(QStringView(foldedNames.back()), k);
+            nameLengths.push_back(replacements[k].name.size());
+        }
+        std::sort(nameLengths.begin(), nameLengths.end());
+        nameLengths.erase(std::unique(nameLengths.begin(), nameLengths.end()), nameLengths.end());
+    }
+    auto replacementAt = [&](qsizetype i) -> const Replacement * {
+        if (!hashed) {
+            for (auto it = replacements.crbegin(); it != replacements.crend(); ++it) {
+                if (matchesIgnoringCase(text.mid(i), it->name) && endsName(i + it->name.size()))
+                    return &*it;
+            }
+            return nullptr;
+        }
+        qsizetype latest = -1;
+        for (const qsizetype length : nameLengths) {
+            if (i + length > text.size())
+                break;
+            if (!endsName(i + length))
+                continue;
+            const auto found = byFoldedName.constFind(QStringView(foldedRaw).mid(i, length));
+            if (found != byFoldedName.cend())
+                latest = std::max(latest, *found);
+        }
+        return latest < 0 ? nullptr : &replacements[latest];
+    };
+
     QString out;
     out.reserve(raw.size() + 32);
     qsizetype copiedUpTo = 0;
     qsizetype i = 0;
     while (i < text.size()) {
         const bool startsName = i == 0 || !isAsciiLetterOrDigit(text[i - 1].unicode());
-        const Replacement *matched = nullptr;
-        if (startsName) {
-            for (auto it = replacements.crbegin(); it != replacements.crend(); ++it) {
-                const qsizetype n = it->name.size();
-                if (!matchesIgnoringCase(text.mid(i), it->name))
-                    continue;
-                if (i + n < text.size() && isAsciiLetterOrDigit(text[i + n].unicode()))
-                    continue;
-                matched = &*it;
-                break;
-            }
-        }
+        const Replacement *matched = startsName ? replacementAt(i) : nullptr;
         if (!matched) {
             ++i;
             continue;

@@ -94,12 +94,14 @@ private slots:
     void formulaOffset_data();
     void formulaOffset();
     void formulaOffsetWithoutFormula();
+    void formulaOffsetOfManyReferences();
 
     void formulas_data();
     void formulas();
     void formulaStateAfterFailures();
     void formulaOutsideATable();
     void formulasReadOneLevelDeep();
+    void formulaOfManyReferences();
     void roleWritesInOrder_data();
     void roleWritesInOrder();
     void traceLines_data();
@@ -564,6 +566,28 @@ void TestCleverTableWidgetItem::formulaOffsetWithoutFormula()
     QCOMPARE(d1->formulaOffset(1, 1), OptionalText(QStringLiteral("=B2+C3*D4")));
 }
 
+// Long argument lists are searched differently from short ones; the outcome must be the same.
+void TestCleverTableWidgetItem::formulaOffsetOfManyReferences()
+{
+    QString raw = QStringLiteral("= x");
+    QString moved = QStringLiteral("= x");
+    QStringList names{QStringLiteral("x")};
+    for (int i = 1; i <= 30; ++i) {
+        raw += QStringLiteral("+A%1").arg(i);
+        moved += QStringLiteral("+B%1").arg(i + 1);
+        names.append(QStringLiteral("A%1").arg(i));
+    }
+    raw += QStringLiteral("+a5*A3_x-AA1+A1B2($A2)");
+    moved += QStringLiteral("+B6*B4-AA1+B2($B3)");
+    names += {QStringLiteral("a5"), QStringLiteral("A3_x"), QStringLiteral("A1B2")};
+
+    CleverTableWidgetItem item;
+    item.is_formula = true;
+    item.setRawText(raw);
+    item.args = names;
+    QCOMPARE(item.formulaOffset(1, 1), OptionalText(moved));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Formulas in a table
 
@@ -703,6 +727,25 @@ void TestCleverTableWidgetItem::formulasReadOneLevelDeep()
     QCOMPARE(d1->text(), QStringLiteral("2.0")); // no automatic recalculation
     d1->setText(QStringLiteral("=D2+1"));
     QCOMPARE(d1->text(), QStringLiteral("4.0"));
+}
+
+void TestCleverTableWidgetItem::formulaOfManyReferences()
+{
+    QTableWidget table(40, 2);
+    QString formula = QStringLiteral("=");
+    for (int row = 0; row < 40; ++row) {
+        const int number = row == 39 ? -40 : row + 1;
+        table.setItem(row, 0, new CleverTableWidgetItem(QString::number(number)));
+        formula += QStringLiteral("%1A%2").arg(row ? QStringLiteral("+") : QString()).arg(row + 1);
+    }
+    // 780 - 40 + (-40)^2 - 1: a negative operand under a power, and a name that only begins
+    // with the label A1.
+    formula += QStringLiteral("+A40^2-A1_x");
+    auto *item = new CleverTableWidgetItem();
+    table.setItem(0, 1, item);
+    item->setText(formula);
+    QCOMPARE(item->text(), QStringLiteral("2339.0"));
+    QCOMPARE(item->args->size(), 41);
 }
 
 void TestCleverTableWidgetItem::roleWritesInOrder_data()
