@@ -120,10 +120,10 @@ void FitPanel::startFit()
     std::optional<FitJob> job = prepareJob();
     if (!job)
         return;
-    if (qsizetype(job->x.size()) > workerThreshold)
+    if (job->cells)
         runInWorker(std::move(*job));
     else
-        deliver(runJob(*job));
+        deliver(runJob(std::move(*job)));
 }
 
 std::optional<FitPanel::FitJob> FitPanel::prepareJob()
@@ -161,28 +161,30 @@ std::optional<FitPanel::FitJob> FitPanel::prepareJob()
         showFailure(tr("no usable rows: the chosen X or Y column is not in the table."));
         return std::nullopt;
     }
-    XYData data = readXYColumns(*ui.inputTable, *xColumn, *yColumn);
-    if (data.x.empty()) {
-        showFailure(tr("no usable rows: no row holds numbers in both the X and the Y column (%1 rows skipped).")
-                        .arg(data.skipped));
-        return std::nullopt;
-    }
-    job.x = std::move(data.x);
-    job.y = std::move(data.y);
-    job.skipped = data.skipped;
+    if (ui.inputTable->rowCount() > workerThreshold)
+        job.cells = ColumnCopy::take(*ui.inputTable, *xColumn, *yColumn);
+    else
+        job.points = readXYColumns(*ui.inputTable, *xColumn, *yColumn);
     return job;
 }
 
-FitPanel::FitOutcome FitPanel::runJob(const FitJob &job)
+FitPanel::FitOutcome FitPanel::runJob(FitJob job)
 {
     FitOutcome outcome;
-    outcome.skipped = job.skipped;
-    outcome.note = job.note;
-    fitting::Expected<fitting::FitResult> fitted = fitting::fit(job.request, job.x, job.y);
+    outcome.note = std::move(job.note);
+    XYData points = job.cells ? job.cells->read() : std::move(job.points);
+    job.cells.reset();
+    outcome.skipped = points.skipped;
+    if (points.x.empty()) {
+        outcome.failure = tr("no usable rows: no row holds numbers in both the X and the Y column (%1 rows skipped).")
+                              .arg(points.skipped);
+        return outcome;
+    }
+    fitting::Expected<fitting::FitResult> fitted = fitting::fit(job.request, points.x, points.y);
     if (fitted)
         outcome.result = std::move(fitted).value();
     else
-        outcome.error = fitted.error();
+        outcome.failure = failureCause(fitted.error().kind) + QLatin1String(": ") + fitted.error().message;
     return outcome;
 }
 
@@ -190,7 +192,9 @@ void FitPanel::runInWorker(FitJob job)
 {
     // The outcome is written by the worker and read on this thread once it has finished.
     workerOutcome = std::make_shared<std::optional<FitOutcome>>();
-    worker = QThread::create([job = std::move(job), outcome = workerOutcome]() { *outcome = runJob(job); });
+    worker = QThread::create([job = std::move(job), outcome = workerOutcome]() mutable {
+        *outcome = runJob(std::move(job));
+    });
     worker->setParent(this);
     connect(worker, &QThread::finished, this, &FitPanel::finishWorker);
 
@@ -204,7 +208,9 @@ void FitPanel::finishWorker()
 {
     worker->deleteLater();
     worker = nullptr;
-    ui.fitBtn->setText(fitButtonText);
+    // A language change while the fit ran has already given the button its new text.
+    if (ui.fitBtn->text() == tr("Fitting…"))
+        ui.fitBtn->setText(fitButtonText);
     ui.fitBtn->setEnabled(true);
     std::optional<FitOutcome> outcome = std::move(*workerOutcome);
     workerOutcome.reset();
@@ -214,8 +220,8 @@ void FitPanel::finishWorker()
 
 void FitPanel::deliver(FitOutcome outcome)
 {
-    if (outcome.error) {
-        showFailure(failureCause(outcome.error->kind) + QLatin1String(": ") + outcome.error->message);
+    if (!outcome.result) {
+        showFailure(outcome.failure);
         return;
     }
     current = std::make_shared<const fitting::FitResult>(std::move(*outcome.result));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "fitinput.h"
+#include "xydata.h"
+
 #include <fitting/fitting.h>
 
 #include <QObject>
@@ -32,7 +35,7 @@ public:
     // The fitted function, for drawing; an empty function when nothing has been fitted yet.
     std::function<double(double)> curve() const;
 
-    // Fits of more points than this run on a worker thread while the window stays responsive;
+    // Fits of tables with more rows than this run on a worker thread while the window stays responsive;
     // smaller ones run at once. Lowering it lets a test drive the worker path with few points.
     void setWorkerThreshold(qsizetype points) { workerThreshold = points; }
     // True while a fit runs on the worker thread.
@@ -43,21 +46,21 @@ signals:
     void fitChanged();
 
 private:
-    // What one fit needs, copied out of the widgets so that it can run on another thread.
+    // What one fit needs, copied out of the widgets so that it can run on another thread: the
+    // points already read (small tables) or a copy of the cells to read on the worker.
     struct FitJob {
         fitting::FitRequest request;
-        std::vector<double> x;
-        std::vector<double> y;
-        int skipped = 0;
+        XYData points;
+        std::optional<ColumnCopy> cells;
         QString note;
     };
     struct FitOutcome {
         std::optional<fitting::FitResult> result;
-        std::optional<fitting::Error> error;
+        QString failure; // why there is no result
         int skipped = 0;
         QString note;
     };
-    static FitOutcome runJob(const FitJob &job);
+    static FitOutcome runJob(FitJob job);
 
     void startFit();
     std::optional<FitJob> prepareJob();

@@ -33,6 +33,7 @@ private slots:
     void exactDataRecoversCoefficients();
     void tableKeepsFullPrecisionAndFollowsTheFormat();
     void fixedInterceptPinsA0AndLabelsR2Uncentered();
+    void rowsWithoutNumbersAreSkippedAndFormulasCount_data();
     void rowsWithoutNumbersAreSkippedAndFormulasCount();
     void failuresAreShownAndKeepTheTable_data();
     void failuresAreShownAndKeepTheTable();
@@ -345,28 +346,54 @@ void TestFitTab::fixedInterceptPinsA0AndLabelsR2Uncentered()
     QVERIFY(tab.report->toPlainText().contains(QLatin1String("fixed")));
 }
 
+void TestFitTab::rowsWithoutNumbersAreSkippedAndFormulasCount_data()
+{
+    // Large tables are copied and read on the worker thread: both readings follow the same rules.
+    QTest::addColumn<bool>("onWorker");
+    QTest::newRow("read at once") << false;
+    QTest::newRow("read on the worker") << true;
+}
+
 void TestFitTab::rowsWithoutNumbersAreSkippedAndFormulasCount()
 {
+    QFETCH(bool, onWorker);
+
     FitTab tab;
-    // y = 1 + 2x on x = 0 .. 4, with the last x given by a formula, a text row and a half-empty row.
-    tab.setPoints({0, 1, 2, 3, 0}, {1, 3, 5, 7, 9});
+    if (onWorker)
+        tab.panel->setWorkerThreshold(0);
+    // y = 1 + 2x on x = 0 .. 4, the last x given by a formula and one point in plain items, then
+    // a text row, a half-empty row, an infinite y, a failed formula and blank padding rows.
+    tab.setPoints({0, 1, 2, 0}, {1, 3, 5, 9});
     auto *formula = new CleverTableWidgetItem;
-    tab.input->setItem(4, 0, formula);
-    formula->setText(QStringLiteral("=A4+1"));
+    tab.input->setItem(3, 0, formula);
+    formula->setText(QStringLiteral("=A3*2"));
     QCOMPARE(formula->value, std::optional<double>(4));
-    tab.input->setRowCount(7);
+    tab.input->setRowCount(11);
+    tab.input->setItem(4, 0, new QTableWidgetItem(QStringLiteral(" 3 ")));
+    tab.input->setItem(4, 1, new QTableWidgetItem(QStringLiteral("7")));
     tab.input->setItem(5, 0, new CleverTableWidgetItem(QStringLiteral("abc")));
     tab.input->setItem(5, 1, new CleverTableWidgetItem(QStringLiteral("1")));
     tab.input->setItem(6, 0, new CleverTableWidgetItem(QStringLiteral("5")));
+    tab.input->setItem(7, 0, new CleverTableWidgetItem(QStringLiteral("6")));
+    tab.input->setItem(7, 1, new CleverTableWidgetItem(QStringLiteral("inf")));
+    auto *failed = new CleverTableWidgetItem;
+    tab.input->setItem(8, 0, failed);
+    failed->setText(QStringLiteral("=A6/"));
+    QVERIFY(!failed->value);
+    tab.input->setItem(8, 1, new CleverTableWidgetItem(QStringLiteral("2")));
+    tab.input->setItem(9, 0, new CleverTableWidgetItem(QStringLiteral("  ")));
     tab.degree->setValue(1);
+
+    QSignalSpy changed(tab.panel, &FitPanel::fitChanged);
     tab.fit();
+    QVERIFY(changed.count() == 1 || changed.wait(10000));
 
     QCOMPARE(tab.output->rowCount(), 3);
     QVERIFY(relativeDifference(tab.value(1), 1) <= 1e-12);
     QVERIFY(relativeDifference(tab.value(2), 2) <= 1e-12);
     const QString report = tab.report->toPlainText();
-    QVERIFY2(report.contains(QLatin1String("points used: 5")), qPrintable(report));
-    QVERIFY2(report.contains(QLatin1String("skipped (empty or not a number): 2")), qPrintable(report));
+    QVERIFY2(report.contains(QLatin1String("points used: 5,")), qPrintable(report));
+    QVERIFY2(report.contains(QLatin1String("skipped (empty or not a number): 4")), qPrintable(report));
 }
 
 void TestFitTab::failuresAreShownAndKeepTheTable_data()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "xydata.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QTableWidget;
+
+// The X and Y cells of a large table, copied on the thread that owns the table so that turning
+// them into numbers (the slow part for a million rows) can run on a worker thread. The copies
+// share their text with the cells, so taking them costs little more than visiting the items.
+class ColumnCopy {
+public:
+    static ColumnCopy take(const QTableWidget &table, int xColumn, int yColumn);
+
+    qsizetype rows() const { return qsizetype(x.size()); }
+    // The same numbers and skipped count that readXYColumns gives for the table copied.
+    XYData read() const;
+
+private:
+    struct Cell {
+        bool present = false;
+        bool isFormula = false;
+        QString text;                        // the cell's value text (raw text of a plain cell)
+        std::optional<double> formulaValue;  // a formula cell's number
+    };
+    static Cell copy(const QTableWidgetItem *item);
+    static bool isBlank(const Cell &cell);
+    static std::optional<double> number(const Cell &cell);
+
+    std::vector<Cell> x;
+    std::vector<Cell> y;
+};
