@@ -102,6 +102,7 @@ private slots:
     void formulaOutsideATable();
     void formulasReadOneLevelDeep();
     void formulaOfManyReferences();
+    void functionNameIsNoReference();
     void roleWritesInOrder_data();
     void roleWritesInOrder();
     void traceLines_data();
@@ -746,6 +747,22 @@ void TestCleverTableWidgetItem::formulaOfManyReferences()
     item->setText(formula);
     QCOMPARE(item->text(), QStringLiteral("2339.0"));
     QCOMPARE(item->args->size(), 41);
+}
+
+// The normalised text of =log10(log10) is np.log10(log10): only the argument is a reference.
+void TestCleverTableWidgetItem::functionNameIsNoReference()
+{
+    const CellIndex log10 = at("LOG10");
+    QTableWidget wide(log10.first + 1, log10.second + 1);
+    wide.setItem(log10.first, log10.second, new CleverTableWidgetItem(QStringLiteral("100")));
+    auto *item = new CleverTableWidgetItem();
+    wide.setItem(0, 0, item);
+    const std::pair<const char *, double> cases[] = {
+        {"=log10(log10)", 2.0}, {"=log10(LOG10)", 2.0}, {"=Log10(log10)*log10", 200.0}};
+    for (const auto &[formula, expected] : cases) {
+        item->setText(QString::fromLatin1(formula));
+        QCOMPARE(item->value, std::optional<double>(expected));
+    }
 }
 
 void TestCleverTableWidgetItem::roleWritesInOrder_data()
