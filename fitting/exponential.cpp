@@ -386,7 +386,18 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
     Eigen::VectorXd parameters = linearisedStart(tValues, t0, yValues, sign, intercept, unusable);
 
     CompressedExponentialResiduals residuals {tValues, t0, yValues, intercept, free, {}, {}};
-    if (!minimizeLeastSquares(residuals, parameters))
+    // A sum of squares within 1e-10 of its minimum usually means parameters far closer than that
+    // to the optimum, and saves an evaluation; the Gauss-Newton step at the result confirms it,
+    // or the iteration goes on to the tight tolerance.
+    const auto converged = [&] {
+        const Eigen::MatrixXd &triangle = residuals.triangleAt(parameters);
+        const Eigen::VectorXd step = triangle.topLeftCorner(free, free).triangularView<Eigen::Upper>()
+                                         .solve(triangle.col(free).head(free));
+        return step.allFinite() && step.norm() <= 1e-10 * parameters.norm();
+    };
+    const bool stopped = minimizeLeastSquares(residuals, parameters, 2000, 1e-10)
+        && (converged() || minimizeLeastSquares(residuals, parameters, 2000, 1e-14));
+    if (!stopped)
         return Error {ErrorKind::NoConvergence,
                       QStringLiteral("The exponential fit did not converge from the log-linear start.")};
 

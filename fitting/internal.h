@@ -101,14 +101,16 @@ Error tooFewPoints(int needed, int available);
 
 namespace fitting::detail {
 
-// Levenberg-Marquardt (MINPACK's lmder) with tight tolerances. `Functor` provides values(),
-// operator()(p, residuals) and df(p, jacobian). True when it stopped at a finite optimum.
+// Levenberg-Marquardt (MINPACK's lmder). `Functor` provides values(), operator()(p, residuals)
+// and df(p, jacobian). It stops when the sum of squares is within `ftol` (relative) of its
+// minimum or the parameters within 1e-14. True when it stopped at a finite optimum.
 template <typename Functor>
-bool minimizeLeastSquares(Functor &functor, Eigen::VectorXd &parameters, int maxEvaluations = 2000)
+bool minimizeLeastSquares(Functor &functor, Eigen::VectorXd &parameters, int maxEvaluations = 2000,
+                          double ftol = 1e-14)
 {
     Eigen::LevenbergMarquardt<Functor> lm(functor);
     lm.parameters.xtol = 1e-14;
-    lm.parameters.ftol = 1e-14;
+    lm.parameters.ftol = ftol;
     lm.parameters.gtol = 0.0;
     lm.parameters.maxfev = maxEvaluations;
     const Eigen::LevenbergMarquardtSpace::Status status = lm.minimize(parameters);
