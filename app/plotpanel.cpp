@@ -46,7 +46,8 @@ PlotPanel::PlotPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), ui(ui)
     ui.sbox->addWidget(m_view, 1);
     m_status = new QLabel(ui.scontents);
     m_status->setObjectName(QStringLiteral("plotStatus"));
-    m_status->setWordWrap(true);
+    // No word wrap: a height-for-width label would make the scroll area size the plot by its
+    // preferred height instead of the space there is.
     ui.sbox->addWidget(m_status);
     applySettings();
 

@@ -1,12 +1,16 @@
 #include "tabshots.h"
 
 #include "datapanel.h"
+#include "fitpanel.h"
 #include "plotpanel.h"
 
 #include <plotview/plotview.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QTableWidget>
+#include <QTimer>
 #include <QLayout>
 #include <QPixmap>
 #include <QTabWidget>
@@ -22,6 +26,17 @@ void click(QWidget &window, const char *button)
     if (auto *found = window.findChild<QToolButton *>(QLatin1String(button)))
         found->click();
     QCoreApplication::processEvents();
+}
+
+// Large fits run on a worker thread: wait for the result, but not forever.
+void waitForFit(const FitPanel &fit)
+{
+    if (!fit.isFitting())
+        return;
+    QEventLoop loop;
+    QObject::connect(&fit, &FitPanel::fitChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
@@ -42,7 +57,11 @@ std::optional<QString> saveTabScreenshots(QWidget &window, const QString &direct
         if (const auto error = data->loadFile(data_file))
             return *error;
     }
+    if (auto *table = window.findChild<QTableWidget *>(QStringLiteral("inputTable")); table && table->columnCount() > 0)
+        table->setCurrentCell(0, table->columnCount() - 1); // the formula bar shows that cell
     click(window, "fitBtn");
+    if (const auto *fit = window.findChild<FitPanel *>())
+        waitForFit(*fit);
     click(window, "curveBtn"); // plots data and curve when there is a fit
     if (plot->view()->data().isEmpty())
         click(window, "plotBtn");

@@ -13,6 +13,8 @@ private slots:
     void screenshot();
     void screenshotFailures_data();
     void screenshotFailures();
+    void tabScreenshots_data();
+    void tabScreenshots();
 
 private:
     struct Run {
@@ -53,6 +55,10 @@ void TestCommandLine::informationOptions_data()
     QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--screenshot <file>");
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--no-such-option")} << 1 << QStringLiteral("no-such-option");
     QTest::newRow("screenshot without a file") << QStringList{QStringLiteral("--screenshot")} << 1 << QStringLiteral("screenshot");
+    QTest::newRow("unknown language") << QStringList{QStringLiteral("--lang"), QStringLiteral("fr")} << 1 << QStringLiteral("unknown language fr");
+    QTest::newRow("help names the language option") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--lang <language>");
+    QTest::newRow("broken data file") << QStringList{QStringLiteral("--load"), QStringLiteral(TAMSEL_TEST_DATA "/unterminated.csv")}
+                                      << 1 << QStringLiteral("line 3");
 }
 
 void TestCommandLine::informationOptions()
@@ -90,6 +96,32 @@ void TestCommandLine::screenshotFailures()
     const Run result = run({QStringLiteral("--screenshot"), file});
     QVERIFY(result.exitCode != 0);
     QVERIFY2(result.err.contains(QLatin1String("screenshot failed")), qPrintable(result.err));
+}
+
+void TestCommandLine::tabScreenshots_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << QStringLiteral("en");
+    QTest::newRow("Chinese") << QStringLiteral("zh");
+}
+
+// Each tab rendered with the loaded data, in either language.
+void TestCommandLine::tabScreenshots()
+{
+    QFETCH(QString, language);
+    const QString folder = dir.filePath(QStringLiteral("tabs-") + language);
+    const Run result = run({QStringLiteral("--lang"), language, QStringLiteral("--load"),
+                            QStringLiteral(TAMSEL_TEST_DATA "/points.csv"), QStringLiteral("--screenshot-tabs"), folder});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QList<QImage> shots;
+    for (const char *name : {"input.png", "plot.png", "output.png"}) {
+        const QImage image(folder + u'/' + QLatin1String(name), "PNG");
+        QVERIFY2(!image.isNull(), name);
+        QCOMPARE(image.size(), QSize(800, 600));
+        shots.append(image);
+    }
+    QVERIFY(shots.at(0) != shots.at(1));
+    QVERIFY(shots.at(1) != shots.at(2));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QUndoStack>
 
 class TestDataPanel : public QObject {
     Q_OBJECT
@@ -31,6 +32,7 @@ private slots:
     void cellPosition();
     void formulaBarShowsAndCommits();
     void expandedEditorTakesLineBreaks();
+    void loadAndCommitAreUndoSteps();
 };
 
 namespace {
@@ -381,6 +383,30 @@ void TestDataPanel::expandedEditorTakesLineBreaks()
 
     expand->click();
     QCOMPARE(edit->maximumHeight(), DataPanel::collapsed_input_height);
+}
+
+void TestDataPanel::loadAndCommitAreUndoSteps()
+{
+    Window window;
+    const QList<QStringList> before = rawGrid(*window.table);
+    QCOMPARE(window.data->loadFile(fixture("points.csv")), std::nullopt);
+    const QList<QStringList> loaded = rawGrid(*window.table);
+
+    auto *edit = child<QTextEdit>(window.widget, "inputEdit");
+    window.table->setCurrentCell(0, 2);
+    QCOMPARE(edit->toPlainText(), QStringLiteral("=A1*2"));
+    edit->setPlainText(QStringLiteral("=A1*3"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(value(*window.table, 0, 2), std::optional(3.0));
+
+    QUndoStack *undo = window.table->undoStack();
+    undo->undo();
+    QCOMPARE(rawGrid(*window.table), loaded);
+    QCOMPARE(edit->toPlainText(), QStringLiteral("=A1*2")); // the bar follows the undo
+    undo->undo();
+    QCOMPARE(rawGrid(*window.table), before);
+    undo->redo();
+    QCOMPARE(rawGrid(*window.table), loaded);
 }
 
 QTEST_MAIN(TestDataPanel)

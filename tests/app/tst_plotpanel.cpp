@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -31,6 +33,7 @@ class TestPlotPanel : public QObject {
 private slots:
     void plotsChosenColumns();
     void settingsApplyLive();
+    void adaptivePlotFitsTheArea();
     void savesSizedPlot_data();
     void savesSizedPlot();
     void refusesUnknownImageTypes_data();
@@ -126,6 +129,28 @@ void TestPlotPanel::settingsApplyLive()
     }
     child<QLineEdit>(window.widget, "titleIn")->setText(QStringLiteral("Another title"));
     QVERIFY(window.view->toImage(QSize(400, 300)) != previous);
+}
+
+// Adaptive size means the area's size: no scroll bars, the plot not cut off below.
+void TestPlotPanel::adaptivePlotFitsTheArea()
+{
+    Window window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window.widget));
+    window.click("plotBtn"); // while the plot tab is hidden, as the fit tab's curve button does
+    QVERIFY(!window.status().isEmpty());
+    child<QTabWidget>(window.widget, "tabWidget")->setCurrentIndex(1);
+    auto *area = child<QScrollArea>(window.widget, "sarea");
+    QTRY_VERIFY(window.view->isVisible());
+    QCoreApplication::processEvents();
+    QVERIFY(!area->verticalScrollBar()->isVisible());
+    QVERIFY(!area->horizontalScrollBar()->isVisible());
+    QVERIFY(window.view->height() < area->viewport()->height());
+    QVERIFY(window.view->height() > area->viewport()->height() / 2);
+
+    // A fixed size larger than the area scrolls instead.
+    window.view->setFixedPlotSize(QSize(2000, 1500));
+    QTRY_VERIFY(area->verticalScrollBar()->isVisible());
+    QCOMPARE(window.view->size(), QSize(2000, 1500));
 }
 
 void TestPlotPanel::savesSizedPlot_data()
