@@ -81,6 +81,12 @@ FitPanel::FitPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), ui(ui)
     connect(ui.comboBox, &QComboBox::currentIndexChanged, this, &FitPanel::showFormula);
     connect(ui.decimalOutBox, &QSpinBox::valueChanged, this, &FitPanel::applyOutputFormat);
     connect(ui.scientificOutCheck, &QCheckBox::toggled, this, &FitPanel::applyOutputFormat);
+    // A changed setting applies at the next fit; until then the result says it is out of date.
+    connect(ui.comboBox, &QComboBox::currentIndexChanged, this, &FitPanel::markStale);
+    connect(ui.numberSpin, &QSpinBox::valueChanged, this, &FitPanel::markStale);
+    connect(ui.interceptCheck, &QCheckBox::toggled, this, &FitPanel::markStale);
+    connect(ui.interceptIn, &QLineEdit::textChanged, this, &FitPanel::markStale);
+    connect(ui.funcInput, &QLineEdit::textChanged, this, &FitPanel::markStale);
     connect(ui.calcYOut, &QToolButton::clicked, this, &FitPanel::calculateY);
     connect(ui.calcXOut, &QToolButton::clicked, this, &FitPanel::calculateX);
     showFormula(ui.comboBox->currentIndex());
@@ -109,6 +115,14 @@ fitting::NumberStyle FitPanel::outputStyle() const
 void FitPanel::showFormula(int modelIndex)
 {
     ui.funcLabel->setText(modelFormula(modelIndex));
+}
+
+void FitPanel::markStale()
+{
+    if (!current || stale)
+        return;
+    stale = true;
+    writeReport();
 }
 
 // ---- fitting -------------------------------------------------------------------------------
@@ -228,6 +242,7 @@ void FitPanel::deliver(FitOutcome outcome)
     currentSkipped = outcome.skipped;
     currentNote = outcome.note;
     lastFailure.clear();
+    stale = false;
     fillOutputTable();
     writeReport();
     emit fitChanged();
@@ -306,6 +321,8 @@ void FitPanel::writeReport()
             lines << tr("points left out of the starting estimate (y of the other sign): %1").arg(fit.excluded_from_start);
         if (!currentNote.isEmpty())
             lines << currentNote;
+        if (stale)
+            lines << tr("The fit settings have changed since this fit; they apply at the next fit.");
         html += QLatin1String("<p>");
         for (int i = 0; i < lines.size(); ++i) {
             if (i > 0)

@@ -74,6 +74,7 @@ private:
     void writeReport();
 
     void showFormula(int modelIndex);
+    void markStale();
     void calculateY();
     void calculateX();
 
@@ -86,6 +87,8 @@ private:
     int currentSkipped = 0;
     // A note on the settings of the current fit that the user should know about.
     QString currentNote;
+    // A fit setting changed after the current fit was made.
+    bool stale = false;
     // The failure of the last attempt, shown above the current fit's report until the next fit.
     QString lastFailure;
 

@@ -41,6 +41,8 @@ private slots:
     void calculatesYAndSolvesForX();
     void calculationsExplainBadInput_data();
     void calculationsExplainBadInput();
+    void changedSettingsMarkTheResultOutOfDate_data();
+    void changedSettingsMarkTheResultOutOfDate();
     void curveFollowsTheFit();
     void largeFitRunsOnWorkerThread();
     void functionTypeShowsItsFormula_data();
@@ -531,6 +533,43 @@ void TestFitTab::calculationsExplainBadInput()
     tab.calcX->click();
     QVERIFY2(tab.yOut->text().startsWith(message), qPrintable(tab.yOut->text()));
     QVERIFY2(tab.xOut->text().startsWith(message), qPrintable(tab.xOut->text()));
+}
+
+void TestFitTab::changedSettingsMarkTheResultOutOfDate_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("function type") << QStringLiteral("comboBox");
+    QTest::newRow("degree") << QStringLiteral("numberSpin");
+    QTest::newRow("intercept check") << QStringLiteral("interceptCheck");
+    QTest::newRow("intercept") << QStringLiteral("interceptIn");
+    QTest::newRow("expression") << QStringLiteral("funcInput");
+}
+
+void TestFitTab::changedSettingsMarkTheResultOutOfDate()
+{
+    QFETCH(QString, setting);
+    const QLatin1String outOfDate("settings have changed");
+
+    FitTab tab;
+    tab.fit();
+    QVERIFY(!tab.report->toPlainText().contains(outOfDate));
+    const QStringList before = tab.tableTexts();
+
+    if (setting == QLatin1String("comboBox"))
+        tab.model->setCurrentIndex(3);
+    else if (setting == QLatin1String("numberSpin"))
+        tab.degree->setValue(1);
+    else if (setting == QLatin1String("interceptCheck"))
+        tab.interceptCheck->setChecked(true);
+    else if (setting == QLatin1String("interceptIn"))
+        tab.intercept->setText(QStringLiteral("1"));
+    else
+        tab.expression->setText(QStringLiteral("a*x"));
+    QVERIFY(tab.report->toPlainText().contains(outOfDate));
+    QCOMPARE(tab.tableTexts(), before); // nothing is fitted until the button is pressed
+
+    tab.fit();
+    QVERIFY(!tab.report->toPlainText().contains(outOfDate));
 }
 
 void TestFitTab::curveFollowsTheFit()
