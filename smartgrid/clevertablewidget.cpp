@@ -679,7 +679,7 @@ void CleverTableWidget::updateNode(Key key)
             auto dependents = m_dependents.find(from);
             if (dependents == m_dependents.end())
                 continue;
-            dependents->remove(key);
+            dependents->removeOne(key);
             if (dependents->isEmpty())
                 m_dependents.erase(dependents);
         }
@@ -688,7 +688,7 @@ void CleverTableWidget::updateNode(Key key)
     if (!isFormula)
         return;
     for (const Key from : precedents)
-        m_dependents[from].insert(key);
+        m_dependents[from].append(key);
     m_precedents.insert(key, precedents);
 }
 
@@ -705,7 +705,7 @@ void CleverTableWidget::rebuildGraph()
             const Key key = keyOf(r, c);
             const QList<Key> precedents = precedentsOf(*cell, key);
             for (const Key from : precedents)
-                m_dependents[from].insert(key);
+                m_dependents[from].append(key);
             m_precedents.insert(key, precedents);
             m_formulaItems.insert(key, cell);
         }
@@ -723,41 +723,37 @@ void CleverTableWidget::rebuildGraph()
 // component of more than one cell is a reference cycle.
 void CleverTableWidget::recalculate(const QList<Key> &changed, bool evaluateAll)
 {
-    // The reached cells, numbered in the order found.
+    // The reached cells, numbered in the order found, and the edges among them as index lists.
     QHash<Key, int> number;
     QList<Key> nodes;
-    number.reserve(changed.size());
-    for (const Key key : changed) {
-        if (!number.contains(key)) {
-            number.insert(key, int(nodes.size()));
-            nodes.append(key);
-        }
-    }
+    number.reserve(changed.size() * 2);
+    const auto numberOf = [&](Key key) {
+        const auto found = number.constFind(key);
+        if (found != number.cend())
+            return *found;
+        const int n = int(nodes.size());
+        number.insert(key, n);
+        nodes.append(key);
+        return n;
+    };
+    for (const Key key : changed)
+        numberOf(key);
+    QList<int> edgeStart;
+    QList<int> edges;
     for (qsizetype i = 0; i < nodes.size(); ++i) {
+        edgeStart.append(int(edges.size()));
         const auto dependents = m_dependents.constFind(nodes[i]);
         if (dependents == m_dependents.cend())
             continue;
-        for (const Key dependent : *dependents) {
-            if (!number.contains(dependent)) {
-                number.insert(dependent, int(nodes.size()));
-                nodes.append(dependent);
-            }
-        }
+        for (const Key dependent : *dependents)
+            edges.append(numberOf(dependent));
     }
     const int count = int(nodes.size());
-
-    // Edges within the reached part, as index lists.
-    QList<int> edgeStart(count + 1, 0);
-    QList<int> edges;
-    for (int i = 0; i < count; ++i) {
-        edgeStart[i] = int(edges.size());
-        const auto dependents = m_dependents.constFind(nodes[i]);
-        if (dependents != m_dependents.cend()) {
-            for (const Key dependent : *dependents)
-                edges.append(number.value(dependent));
-        }
-    }
-    edgeStart[count] = int(edges.size());
+    edgeStart.append(int(edges.size()));
+    // A cell with an edge into it names a reached cell, whose value may have changed.
+    QList<bool> readsReached(count, false);
+    for (const int to : std::as_const(edges))
+        readsReached[to] = true;
 
     // Tarjan's strongly connected components.
     QList<int> index(count, -1), low(count, 0), componentOf(count, -1);
@@ -836,13 +832,7 @@ void CleverTableWidget::recalculate(const QList<Key> &changed, bool evaluateAll)
             }
             const int v = component->first();
             const Key key = nodes[v];
-            const auto precedents = m_precedents.constFind(key);
-            if (precedents == m_precedents.cend())
-                continue; // not a formula
-            bool needed = evaluateAll || m_placed.contains(key);
-            for (auto p = precedents->cbegin(); !needed && p != precedents->cend(); ++p)
-                needed = number.contains(*p);
-            if (!needed)
+            if (!(readsReached[v] || evaluateAll || m_placed.contains(key)))
                 continue;
             auto *cell = dynamic_cast<CleverTableWidgetItem *>(item(rowOf(key), columnOf(key)));
             if (!cell || !cell->is_formula)

@@ -129,7 +129,9 @@ private:
     // The dependency graph: the cells each formula cell names, and for each cell the formula
     // cells that name it.
     QHash<Key, QList<Key>> m_precedents;
-    QHash<Key, QSet<Key>> m_dependents;
+    // Dependents are short lists: iterating a small QSet walks all its buckets, and the walk
+    // over dependents is the inner loop of every recalculation.
+    QHash<Key, QList<Key>> m_dependents;
     // The item each formula node was last seen with (compared, never dereferenced), and the
     // formula cells newly placed since the last recalculation.
     QHash<Key, const QTableWidgetItem *> m_formulaItems;

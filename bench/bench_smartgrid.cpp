@@ -1,0 +1,210 @@
+// Recalculation in CleverTableWidget: a chain of 10 000 formula cells (A1 = 1, A2 = =A1+1, …,
+// A10000 = =A9999+1) brought up to date after one edit of A1. The goal is 20 ms per edit; the
+// baseline of the same run evaluates the same 10 000 formulas once each, in order, in a plain
+// QTableWidget with nothing around them, which is the least any recalculation has to do.
+#include <smartgrid/clevertablewidget.h>
+#include <tamsel/smartcell/clevertablewidgetitem.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QTableWidget>
+#include <QUndoStack>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int chainLength = 10000;
+constexpr double goalSeconds = 0.020;
+
+QString decimal(int n)
+{
+    char buffer[16];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
+    return QString::fromLatin1(buffer, end - buffer);
+}
+
+QList<QStringList> chainCells()
+{
+    QList<QStringList> cells{{QStringLiteral("1")}};
+    for (int r = 1; r < chainLength; ++r)
+        cells.append({QStringLiteral("=A") + decimal(r) + QStringLiteral("+1")});
+    return cells;
+}
+
+// The text the last cell must show when A1 holds `first`.
+QString expectedLast(int first)
+{
+    return decimal(first + chainLength - 1) + QStringLiteral(".0");
+}
+
+void setGoalCounter(benchmark::State &state, double secondsTotal)
+{
+    state.counters["of_goal"] =
+        benchmark::Counter(secondsTotal / goalSeconds, benchmark::Counter::kAvgIterations);
+}
+
+// Baseline: each formula of the chain evaluated once, in order, by setText on the cell.
+void BM_EvaluateChainOnce(benchmark::State &state)
+{
+    QTableWidget table(chainLength, 1);
+    table.setItem(0, 0, new CleverTableWidgetItem(QStringLiteral("1")));
+    for (int r = 1; r < chainLength; ++r)
+        table.setItem(r, 0, new CleverTableWidgetItem);
+    std::vector<CleverTableWidgetItem *> cells;
+    for (int r = 0; r < chainLength; ++r)
+        cells.push_back(static_cast<CleverTableWidgetItem *>(table.item(r, 0)));
+    const QList<QStringList> texts = chainCells();
+
+    double total = 0;
+    int first = 1;
+    for (auto _ : state) {
+        first = first == 1 ? 2 : 1;
+        const auto start = std::chrono::steady_clock::now();
+        cells[0]->setText(decimal(first));
+        for (int r = 1; r < chainLength; ++r)
+            cells[r]->setText(texts[r][0]);
+        const auto stop = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(stop - start).count();
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    if (cells.back()->text() != expectedLast(first))
+        state.SkipWithError("the chain was not evaluated");
+    setGoalCounter(state, total);
+}
+
+// A host's setText on A1.
+void BM_ChainAfterHostSetText(benchmark::State &state)
+{
+    CleverTableWidget table;
+    table.setCells(chainCells());
+    CleverTableWidgetItem *head = table.formulaItem(0, 0);
+    double total = 0;
+    int first = 1;
+    for (auto _ : state) {
+        first = first == 1 ? 2 : 1;
+        const auto start = std::chrono::steady_clock::now();
+        head->setText(decimal(first));
+        const auto stop = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(stop - start).count();
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    if (table.formulaItem(chainLength - 1, 0)->text() != expectedLast(first))
+        state.SkipWithError("the chain was not recalculated");
+    setGoalCounter(state, total);
+}
+
+// The user's edit of A1: one undoable step, as the cell editor commits it.
+void BM_ChainAfterUserEdit(benchmark::State &state)
+{
+    CleverTableWidget table;
+    table.setCells(chainCells());
+    double total = 0;
+    int first = 1;
+    for (auto _ : state) {
+        first = first == 1 ? 2 : 1;
+        const auto start = std::chrono::steady_clock::now();
+        table.setCellText(0, 0, decimal(first));
+        const auto stop = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(stop - start).count();
+        total += seconds;
+        state.SetIterationTime(seconds);
+        if (table.undoStack()->count() > 1000) {
+            state.PauseTiming();
+            table.undoStack()->clear();
+            state.ResumeTiming();
+        }
+    }
+    if (table.formulaItem(chainLength - 1, 0)->text() != expectedLast(first))
+        state.SkipWithError("the chain was not recalculated");
+    setGoalCounter(state, total);
+}
+
+// Undoing the user's edit (one step back and forth per iteration: two recalculations).
+void BM_ChainUndoRedo(benchmark::State &state)
+{
+    CleverTableWidget table;
+    table.setCells(chainCells());
+    table.setCellText(0, 0, QStringLiteral("2"));
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        table.undoStack()->undo();
+        table.undoStack()->redo();
+        const auto stop = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(stop - start).count();
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    if (table.formulaItem(chainLength - 1, 0)->text() != expectedLast(2))
+        state.SkipWithError("the chain was not recalculated");
+    setGoalCounter(state, total);
+}
+
+BENCHMARK(BM_EvaluateChainOnce)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainAfterHostSetText)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainAfterUserEdit)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainUndoRedo)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Prints the usual table and, after it, each benchmark's median against the baseline's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (median || single)
+                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+
+    void printRatios() const
+    {
+        const auto baseline = m_times.find("BM_EvaluateChainOnce");
+        if (baseline == m_times.end() || baseline->second <= 0)
+            return;
+        std::printf("\nRatio to BM_EvaluateChainOnce (medians of this run):\n");
+        for (const auto &[name, time] : m_times)
+            std::printf("  %-28s %6.3f ms  %.2f x\n", name.c_str(), time, time / baseline->second);
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Trace lines are built only when debug output is on; measure the usual, filtered case.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+
+    // The machine may be busy: by default repeat, interleave and compare the medians.
+    std::vector<char *> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=7";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+    if (argc == 1)
+        arguments.insert(arguments.end(), {repetitions, interleaving, aggregatesOnly});
+    int benchmarkArgc = int(arguments.size());
+    benchmark::Initialize(&benchmarkArgc, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(benchmarkArgc, arguments.data()))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
