@@ -24,7 +24,9 @@ public:
     explicit CleverTableWidgetItem(const QString &text = QString());
 
     // Stores the format, then shows the cell's number with `dec` decimals (scientific when `sci`).
-    // Throws std::invalid_argument for dec < 0, after storing it.
+    // A cell that holds no number keeps its text and the stored format waits for one. With
+    // dec < 0 nothing can be formatted: once the format is stored, formatting a number throws
+    // std::invalid_argument, here and at every later setText() until a valid format is set.
     void setFormat(int dec, bool sci = false);
     void clearFormat();
 
