@@ -2,6 +2,7 @@
 
 #include <quenth/quenth.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -118,9 +119,10 @@ private:
 struct ExpressionResiduals {
     const quenth::Program &program;
     const std::vector<quenth::Program> &derivatives;
-    const Points &points;
+    std::span<const double> x;
+    std::span<const double> y;
 
-    int values() const { return static_cast<int>(points.x.size()); }
+    int values() const { return static_cast<int>(x.size()); }
 
     void bind(std::vector<double> &values, const Eigen::VectorXd &p) const
     {
@@ -133,9 +135,9 @@ struct ExpressionResiduals {
     {
         std::vector<double> values;
         bind(values, p);
-        for (std::size_t i = 0; i < points.x.size(); ++i) {
-            values[0] = points.x[i];
-            const double r = program.evaluateUnchecked(values) - points.y[i];
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            values[0] = x[i];
+            const double r = program.evaluateUnchecked(values) - y[i];
             residuals[static_cast<Eigen::Index>(i)] = std::isfinite(r) ? r : hugeResidual;
         }
         return 0;
@@ -145,8 +147,8 @@ struct ExpressionResiduals {
     {
         std::vector<double> values;
         bind(values, p);
-        for (std::size_t i = 0; i < points.x.size(); ++i) {
-            values[0] = points.x[i];
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            values[0] = x[i];
             for (std::size_t k = 0; k < derivatives.size(); ++k) {
                 const double d = derivatives[k].evaluateUnchecked(values);
                 // A derivative that does not exist here contributes no direction.
@@ -204,31 +206,61 @@ Expected<Solution> fitCustom(const QString &expression, const Points &points)
     std::vector<quenth::Program> derivatives;
     for (Eigen::Index k = 0; k < count; ++k)
         derivatives.push_back(program.derivative(k + 1));
-    ExpressionResiduals residuals {program, derivatives, points};
+    ExpressionResiduals residuals {program, derivatives, points.x, points.y};
 
-    double sumSquares = 0.0;
-    for (double v : points.y)
-        sumSquares += v * v;
-    std::optional<Eigen::VectorXd> best;
-    double bestNorm = std::numeric_limits<double>::infinity();
-    Eigen::VectorXd r(n);
-    for (Eigen::VectorXd start : startVectors(count)) {
-        if (!finiteAt(residuals, start))
-            continue;
-        if (!minimizeLeastSquares(residuals, start, 200 * static_cast<int>(count + 1)))
-            continue;
-        residuals(start, r);
-        if ((r.array() == hugeResidual).any())
-            continue;
-        const double norm = r.squaredNorm();
-        if (norm < bestNorm) {
-            bestNorm = norm;
-            best = start;
+    // Every start is tried on an evenly spread sample of the points when there are many; the
+    // best few of those optima are then refined on all of them.
+    constexpr std::size_t sampleSize = 256;
+    std::vector<double> sampleX;
+    std::vector<double> sampleY;
+    const bool sampled = points.x.size() > 2 * sampleSize;
+    if (sampled) {
+        for (std::size_t k = 0; k < sampleSize; ++k) {
+            const std::size_t i = k * (points.x.size() - 1) / (sampleSize - 1);
+            sampleX.push_back(points.x[i]);
+            sampleY.push_back(points.y[i]);
         }
+    }
+    const ExpressionResiduals probe = sampled ? ExpressionResiduals {program, derivatives, sampleX, sampleY} : residuals;
+
+    // The sum of squares at p, or nothing when the function is undefined at some point.
+    const auto squares = [](const ExpressionResiduals &f, const Eigen::VectorXd &p) -> std::optional<double> {
+        Eigen::VectorXd r(f.values());
+        f(p, r);
+        if ((r.array() == hugeResidual).any())
+            return std::nullopt;
+        return r.squaredNorm();
+    };
+    double sumSquares = 0.0;
+    for (double v : probe.y)
+        sumSquares += v * v;
+    std::vector<std::pair<double, Eigen::VectorXd>> optima;
+    for (Eigen::VectorXd start : startVectors(count)) {
+        ExpressionResiduals trial = probe;
+        if (!finiteAt(trial, start) || !minimizeLeastSquares(trial, start, 200 * static_cast<int>(count + 1)))
+            continue;
+        const std::optional<double> norm = squares(trial, start);
+        if (!norm)
+            continue;
+        optima.emplace_back(*norm, start);
         // An exact fit cannot be bettered.
-        if (bestNorm <= 1e-28 * sumSquares)
+        if (*norm <= 1e-28 * sumSquares)
             break;
     }
+    std::sort(optima.begin(), optima.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    if (sampled) {
+        optima.resize(std::min<std::size_t>(optima.size(), 3));
+        std::vector<std::pair<double, Eigen::VectorXd>> refined;
+        for (auto [norm, p] : optima) {
+            if (!minimizeLeastSquares(residuals, p, 200 * static_cast<int>(count + 1)))
+                continue;
+            if (const std::optional<double> full = squares(residuals, p))
+                refined.emplace_back(*full, p);
+        }
+        std::sort(refined.begin(), refined.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        optima = std::move(refined);
+    }
+    const std::optional<Eigen::VectorXd> best = optima.empty() ? std::nullopt : std::optional(optima.front().second);
     if (!best)
         return Error {ErrorKind::NoConvergence,
                       QStringLiteral("The fit of %1 did not converge from any start; the function may be undefined "

@@ -239,6 +239,10 @@ void TestFitting::exactDataRecoversCoefficients_data()
     QTest::newRow("custom of the placeholder") << static_cast<int>(ModelKind::Custom) << 0 << false
                                                << QStringLiteral("a1*x+exp(b*x)-c^x") << range(0, 3, 25)
                                                << Values {0.5, 0.3, 1.7};
+    // Many points: the starts are tried on a sample, the best refined on all points.
+    QTest::newRow("custom on 2000 points") << static_cast<int>(ModelKind::Custom) << 0 << false
+                                           << QStringLiteral("a1*x+exp(b*x)-c^x") << range(0, 3, 2000)
+                                           << Values {0.5, 0.3, 1.7};
     QTest::newRow("custom rational") << static_cast<int>(ModelKind::Custom) << 0 << false
                                      << QStringLiteral("p*x/(q+x)") << range(0.1, 5, 20) << Values {4, 0.8};
 }
