@@ -19,6 +19,7 @@
 #include <charconv>
 #include <memory>
 #include <optional>
+#include <vector>
 
 const QLatin1String CleverTableWidget::cellsMimeType("application/x-tamsel-cells");
 const QLatin1String CleverTableWidget::circularReferenceText("#ERR: circular reference");
@@ -738,77 +739,77 @@ void CleverTableWidget::recalculate(const QList<Key> &changed, bool evaluateAll)
     };
     for (const Key key : changed)
         numberOf(key);
-    QList<int> edgeStart;
-    QList<int> edges;
+    std::vector<int> edgeStart;
+    std::vector<int> edges;
     for (qsizetype i = 0; i < nodes.size(); ++i) {
-        edgeStart.append(int(edges.size()));
+        edgeStart.push_back(int(edges.size()));
         const auto dependents = m_dependents.constFind(nodes[i]);
         if (dependents == m_dependents.cend())
             continue;
         for (const Key dependent : *dependents)
-            edges.append(numberOf(dependent));
+            edges.push_back(numberOf(dependent));
     }
     const int count = int(nodes.size());
-    edgeStart.append(int(edges.size()));
+    edgeStart.push_back(int(edges.size()));
     // A cell with an edge into it names a reached cell, whose value may have changed.
-    QList<bool> readsReached(count, false);
+    std::vector<char> readsReached(count, 0);
     for (const int to : std::as_const(edges))
-        readsReached[to] = true;
+        readsReached[to] = 1;
 
-    // Tarjan's strongly connected components.
-    QList<int> index(count, -1), low(count, 0), componentOf(count, -1);
-    QList<bool> onStack(count, false);
-    QList<int> stack;
-    QList<QList<int>> components;
+    // Tarjan's strongly connected components. Each component is a run of `order`; the runs
+    // come out with every component after those that depend on it.
+    std::vector<int> index(count, -1), low(count, 0);
+    std::vector<char> onStack(count, 0);
+    std::vector<int> stack, order, componentEnd;
+    order.reserve(count);
     struct Frame {
         int node;
         int nextEdge;
     };
-    QList<Frame> frames;
+    std::vector<Frame> frames;
     int counter = 0;
     for (int start = 0; start < count; ++start) {
         if (index[start] >= 0)
             continue;
-        frames.append({start, edgeStart[start]});
+        frames.push_back({start, edgeStart[start]});
         index[start] = low[start] = counter++;
-        stack.append(start);
-        onStack[start] = true;
-        while (!frames.isEmpty()) {
-            Frame &frame = frames.last();
+        stack.push_back(start);
+        onStack[start] = 1;
+        while (!frames.empty()) {
+            Frame &frame = frames.back();
             const int v = frame.node;
             if (frame.nextEdge < edgeStart[v + 1]) {
                 const int w = edges[frame.nextEdge++];
                 if (index[w] < 0) {
                     index[w] = low[w] = counter++;
-                    stack.append(w);
-                    onStack[w] = true;
-                    frames.append({w, edgeStart[w]});
+                    stack.push_back(w);
+                    onStack[w] = 1;
+                    frames.push_back({w, edgeStart[w]}); // `frame` is not used after this
                 } else if (onStack[w]) {
                     low[v] = std::min(low[v], index[w]);
                 }
                 continue;
             }
             if (low[v] == index[v]) {
-                QList<int> component;
                 int w;
                 do {
-                    w = stack.takeLast();
-                    onStack[w] = false;
-                    componentOf[w] = int(components.size());
-                    component.append(w);
+                    w = stack.back();
+                    stack.pop_back();
+                    onStack[w] = 0;
+                    order.push_back(w);
                 } while (w != v);
-                components.append(std::move(component));
+                componentEnd.push_back(int(order.size()));
             }
-            frames.removeLast();
-            if (!frames.isEmpty()) {
-                const int parent = frames.last().node;
+            frames.pop_back();
+            if (!frames.empty()) {
+                const int parent = frames.back().node;
                 low[parent] = std::min(low[parent], low[v]);
             }
         }
     }
 
-    // The cells whose value may have changed: the changed cells and those evaluated so far.
-    // A formula needs evaluating when one of the cells it names is among them.
+    // In topological order: a cycle shows its error in each of its cells; any other formula is
+    // evaluated when it names a reached cell (or was just placed, or everything is redone).
     const bool blockModel = !isSortingEnabled();
     QList<QTableWidgetItem *> evaluated;
     {
@@ -817,10 +818,13 @@ void CleverTableWidget::recalculate(const QList<Key> &changed, bool evaluateAll)
         // With sorting on, a change may move rows and the model must be heard.
         const QSignalBlocker blocker(blockModel ? model() : nullptr);
         m_recalculating = true;
-        for (auto component = components.crbegin(); component != components.crend(); ++component) {
-            if (component->size() > 1) {
-                for (const int v : *component) {
-                    auto *cell = dynamic_cast<CleverTableWidgetItem *>(item(rowOf(nodes[v]), columnOf(nodes[v])));
+        for (qsizetype c = qsizetype(componentEnd.size()) - 1; c >= 0; --c) {
+            const int begin = c > 0 ? componentEnd[c - 1] : 0;
+            const int end = componentEnd[c];
+            if (end - begin > 1) {
+                for (int i = begin; i < end; ++i) {
+                    const Key key = nodes[order[i]];
+                    auto *cell = dynamic_cast<CleverTableWidgetItem *>(item(rowOf(key), columnOf(key)));
                     if (!cell || !cell->is_formula)
                         continue;
                     cell->result = QString(circularReferenceText);
@@ -830,7 +834,7 @@ void CleverTableWidget::recalculate(const QList<Key> &changed, bool evaluateAll)
                 }
                 continue;
             }
-            const int v = component->first();
+            const int v = order[begin];
             const Key key = nodes[v];
             if (!(readsReached[v] || evaluateAll || m_placed.contains(key)))
                 continue;
