@@ -27,7 +27,8 @@
 // solved by column-pivoted Householder QR (the polynomial on x mapped to [-1, 1] in a Chebyshev
 // basis). The exponential and power models are fitted by Levenberg-Marquardt with an analytic
 // Jacobian, started from the log-linearised fit; custom expressions use the symbolic derivatives
-// of the expression and several start vectors.
+// of the expression and several start vectors (tried on an evenly spread sample of 256 points
+// when there are more than 512, the best three then refined on all points), keeping the best.
 //
 // Points are excluded, and counted, when x or y is not finite or x is outside the model's domain
 // (x <= 0 for the logarithmic and power models). Points whose y has the sign opposite to the
