@@ -69,7 +69,7 @@ std::optional<QString> saveTabScreenshots(QWidget &window, const QString &direct
     const struct {
         int tab;
         const char *file;
-    } shots[] = {{0, "input.png"}, {1, "plot.png"}, {2, "output.png"}};
+    } shots[] = {{0, "tab-input.png"}, {1, "tab-plot.png"}, {2, "tab-output.png"}};
     for (const auto &shot : shots) {
         tabs->setCurrentIndex(shot.tab);
         if (QLayout *layout = window.layout())

@@ -114,7 +114,7 @@ void TestCommandLine::tabScreenshots()
                             QStringLiteral(TAMSEL_TEST_DATA "/points.csv"), QStringLiteral("--screenshot-tabs"), folder});
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QList<QImage> shots;
-    for (const char *name : {"input.png", "plot.png", "output.png"}) {
+    for (const char *name : {"tab-input.png", "tab-plot.png", "tab-output.png"}) {
         const QImage image(folder + u'/' + QLatin1String(name), "PNG");
         QVERIFY2(!image.isNull(), name);
         QCOMPARE(image.size(), QSize(800, 600));
