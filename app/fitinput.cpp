@@ -5,19 +5,31 @@
 
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cmath>
 
-ColumnCopy ColumnCopy::take(const QTableWidget &table, int xColumn, int yColumn)
+bool ColumnCopy::copyMore(const QTableWidget &table, std::chrono::milliseconds budget)
 {
-    ColumnCopy copy;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + budget;
     const int rows = table.rowCount();
-    copy.x.reserve(std::size_t(rows));
-    copy.y.reserve(std::size_t(rows));
-    for (int row = 0; row < rows; ++row) {
-        copy.x.push_back(ColumnCopy::copy(table.item(row, xColumn)));
-        copy.y.push_back(ColumnCopy::copy(table.item(row, yColumn)));
+    if (x.capacity() < std::size_t(rows)) {
+        x.reserve(std::size_t(rows));
+        y.reserve(std::size_t(rows));
     }
-    return copy;
+    // The clock is read once per block of rows: reading it costs more than copying a row.
+    constexpr int block = 4096;
+    int row = int(x.size());
+    while (row < rows) {
+        const int end = std::min(rows, row + block);
+        for (; row < end; ++row) {
+            x.push_back(copy(table.item(row, xColumn)));
+            y.push_back(copy(table.item(row, yColumn)));
+        }
+        if (row < rows && Clock::now() >= deadline)
+            return false;
+    }
+    return true;
 }
 
 ColumnCopy::Cell ColumnCopy::copy(const QTableWidgetItem *item)

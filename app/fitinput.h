@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -11,10 +12,16 @@ class QTableWidget;
 
 // The X and Y cells of a large table, copied on the thread that owns the table so that turning
 // them into numbers (the slow part for a million rows) can run on a worker thread. The copies
-// share their text with the cells, so taking them costs little more than visiting the items.
+// share their text with the cells, so taking them costs little more than visiting the items;
+// still, a million rows take a good part of a second, so the copy is made in slices between
+// which the window handles its events.
 class ColumnCopy {
 public:
-    static ColumnCopy take(const QTableWidget &table, int xColumn, int yColumn);
+    ColumnCopy(int xColumn, int yColumn) : xColumn(xColumn), yColumn(yColumn) {}
+
+    // Copies further rows for about `budget`; true once every row of the table is copied. A table
+    // that lost rows meanwhile ends the copy at its new last row.
+    bool copyMore(const QTableWidget &table, std::chrono::milliseconds budget);
 
     qsizetype rows() const { return qsizetype(x.size()); }
     // The same numbers and skipped count that readXYColumns gives for the table copied.
@@ -31,6 +38,8 @@ private:
     static bool isBlank(const Cell &cell);
     static std::optional<double> number(const Cell &cell);
 
+    int xColumn;
+    int yColumn;
     std::vector<Cell> x;
     std::vector<Cell> y;
 };

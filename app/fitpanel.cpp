@@ -7,6 +7,7 @@
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
 #include <QThread>
+#include <QTimer>
 
 #include <cmath>
 
@@ -129,15 +130,30 @@ void FitPanel::markStale()
 
 void FitPanel::startFit()
 {
-    if (worker)
+    if (isFitting())
         return;
     std::optional<FitJob> job = prepareJob();
     if (!job)
         return;
-    if (job->cells)
-        runInWorker(std::move(*job));
-    else
+    if (!job->cells) {
         deliver(runJob(std::move(*job)));
+        return;
+    }
+    setBusy(true);
+    copying = std::move(job);
+    copySlice();
+}
+
+void FitPanel::copySlice()
+{
+    using namespace std::chrono_literals;
+    if (!copying->cells->copyMore(*ui.inputTable, 15ms)) {
+        QTimer::singleShot(0, this, &FitPanel::copySlice);
+        return;
+    }
+    FitJob job = std::move(*copying);
+    copying.reset();
+    runInWorker(std::move(job));
 }
 
 std::optional<FitPanel::FitJob> FitPanel::prepareJob()
@@ -176,7 +192,7 @@ std::optional<FitPanel::FitJob> FitPanel::prepareJob()
         return std::nullopt;
     }
     if (ui.inputTable->rowCount() > workerThreshold)
-        job.cells = ColumnCopy::take(*ui.inputTable, *xColumn, *yColumn);
+        job.cells.emplace(*xColumn, *yColumn);
     else
         job.points = readXYColumns(*ui.inputTable, *xColumn, *yColumn);
     return job;
@@ -211,21 +227,26 @@ void FitPanel::runInWorker(FitJob job)
     });
     worker->setParent(this);
     connect(worker, &QThread::finished, this, &FitPanel::finishWorker);
-
-    fitButtonText = ui.fitBtn->text();
-    ui.fitBtn->setEnabled(false);
-    ui.fitBtn->setText(tr("Fitting…"));
     worker->start();
+}
+
+void FitPanel::setBusy(bool busy)
+{
+    if (busy) {
+        fitButtonText = ui.fitBtn->text();
+        ui.fitBtn->setText(tr("Fitting…"));
+    } else if (ui.fitBtn->text() == tr("Fitting…")) {
+        // A language change during the fit has already given the button its new text otherwise.
+        ui.fitBtn->setText(fitButtonText);
+    }
+    ui.fitBtn->setEnabled(!busy);
 }
 
 void FitPanel::finishWorker()
 {
     worker->deleteLater();
     worker = nullptr;
-    // A language change while the fit ran has already given the button its new text.
-    if (ui.fitBtn->text() == tr("Fitting…"))
-        ui.fitBtn->setText(fitButtonText);
-    ui.fitBtn->setEnabled(true);
+    setBusy(false);
     std::optional<FitOutcome> outcome = std::move(*workerOutcome);
     workerOutcome.reset();
     if (outcome)

@@ -35,11 +35,11 @@ public:
     // The fitted function, for drawing; an empty function when nothing has been fitted yet.
     std::function<double(double)> curve() const;
 
-    // Fits of tables with more rows than this run on a worker thread while the window stays responsive;
-    // smaller ones run at once. Lowering it lets a test drive the worker path with few points.
-    void setWorkerThreshold(qsizetype points) { workerThreshold = points; }
-    // True while a fit runs on the worker thread.
-    bool isFitting() const { return worker != nullptr; }
+    // Tables with more rows than this are fitted on a worker thread while the window stays
+    // responsive; smaller ones at once. Lowering it lets a test drive the worker path with few rows.
+    void setWorkerThreshold(qsizetype rows) { workerThreshold = rows; }
+    // True from the press of the fit button until a fit of a large table has delivered its result.
+    bool isFitting() const { return copying.has_value() || worker != nullptr; }
 
 signals:
     // A fit succeeded and replaced the previous one: curve() now gives the new function.
@@ -64,7 +64,9 @@ private:
 
     void startFit();
     std::optional<FitJob> prepareJob();
+    void copySlice();
     void runInWorker(FitJob job);
+    void setBusy(bool busy);
     void finishWorker();
     void deliver(FitOutcome outcome);
     void showFailure(const QString &message);
@@ -93,6 +95,8 @@ private:
     QString lastFailure;
 
     qsizetype workerThreshold = 200000;
+    // A large table's cells being copied, between the window's events, before the worker starts.
+    std::optional<FitJob> copying;
     QThread *worker = nullptr;
     std::shared_ptr<std::optional<FitOutcome>> workerOutcome;
     QString fitButtonText;

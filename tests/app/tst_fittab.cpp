@@ -1,6 +1,7 @@
 // The fit tab, driven through the window's own widgets: the fit button against independent
 // least-squares oracles, the output table and report, the output format, the fixed intercept, the
 // failures the user must see, the X and Y calculations, and the curve handed to the plot.
+#include "fitinput.h"
 #include "fitpanel.h"
 #include "widget.h"
 
@@ -45,6 +46,7 @@ private slots:
     void changedSettingsMarkTheResultOutOfDate();
     void curveFollowsTheFit();
     void largeFitRunsOnWorkerThread();
+    void largeTableIsCopiedInSlices();
     void functionTypeShowsItsFormula_data();
     void functionTypeShowsItsFormula();
 };
@@ -623,6 +625,38 @@ void TestFitTab::largeFitRunsOnWorkerThread()
     QTRY_VERIFY(!tab.panel->isFitting());
     QVERIFY(tab.report->toPlainText().startsWith(QLatin1String("Fit failed: too few points")));
     QCOMPARE(changed.count(), 1);
+}
+
+void TestFitTab::largeTableIsCopiedInSlices()
+{
+    QTableWidget table(10000, 3);
+    for (int row = 0; row < table.rowCount(); ++row) {
+        if (row % 7 == 3)
+            continue; // an empty row among the data
+        table.setItem(row, 0, new CleverTableWidgetItem(quenth::shortest_number_text(row * 0.5)));
+        table.setItem(row, 2, new CleverTableWidgetItem(row % 11 == 5 ? QStringLiteral("x") : QStringLiteral("1e%1").arg(row % 9)));
+    }
+
+    // No time to spare: every call copies one block of rows and stops.
+    ColumnCopy copy(0, 2);
+    int calls = 1;
+    while (!copy.copyMore(table, std::chrono::milliseconds(0)))
+        ++calls;
+    QVERIFY(calls > 1);
+    QCOMPARE(copy.rows(), qsizetype(table.rowCount()));
+    const XYData read = copy.read();
+    const XYData direct = readXYColumns(table, 0, 2);
+    QCOMPARE(read.x, direct.x);
+    QCOMPARE(read.y, direct.y);
+    QCOMPARE(read.skipped, direct.skipped);
+    QVERIFY(direct.skipped > 0);
+
+    // Rows removed between two slices end the copy at the table's new end.
+    ColumnCopy shrinking(0, 2);
+    QVERIFY(!shrinking.copyMore(table, std::chrono::milliseconds(0)));
+    table.setRowCount(int(shrinking.rows()) + 10);
+    QVERIFY(shrinking.copyMore(table, std::chrono::milliseconds(0)));
+    QCOMPARE(shrinking.rows(), qsizetype(table.rowCount()));
 }
 
 void TestFitTab::functionTypeShowsItsFormula_data()
