@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QSignalBlocker>
+#include <QUndoCommand>
+#include <QUndoStack>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -140,24 +142,61 @@ QList<QStringList> trimmedToData(QList<QStringList> cells)
     return cells;
 }
 
+// Places a formula cell with `text` at (row, column); the plain item there before is put back.
+void placeFormulaCell(QTableWidget &table, int row, int column, const QString &text)
+{
+    // Placed before it gets its text so that a formula finds the cells it names.
+    auto *cell = new CleverTableWidgetItem;
+    table.setItem(row, column, cell);
+    cell->setText(text);
+}
+
+// Turns a plain cell (such as the form's example values) into a formula cell, as one step of the
+// table's undo history; undoing brings the plain cell and its text back.
+class PlainToFormulaCommand final : public QUndoCommand {
+public:
+    PlainToFormulaCommand(QTableWidget &table, int row, int column, QString before, QString after)
+        : QUndoCommand(DataPanel::tr("Edit cell")), m_table(&table), m_row(row), m_column(column),
+          m_before(std::move(before)), m_after(std::move(after))
+    {
+    }
+    void redo() override
+    {
+        if (m_table)
+            placeFormulaCell(*m_table, m_row, m_column, m_after);
+    }
+    void undo() override
+    {
+        if (m_table)
+            m_table->setItem(m_row, m_column, new QTableWidgetItem(m_before));
+    }
+
+private:
+    QPointer<QTableWidget> m_table;
+    int m_row;
+    int m_column;
+    QString m_before;
+    QString m_after;
+};
+
 template <typename Table>
 void writeCell(Table &table, int row, int column, const QString &text)
 {
-    CleverTableWidgetItem *cell = table.formulaItem(row, column);
-    if constexpr (requires { table.setCellText(row, column, text); }) {
-        // Formula cells and empty cells change as one undoable step, as an edit in the table does.
-        if (cell || !table.item(row, column)) {
+    const QTableWidgetItem *item = table.item(row, column);
+    const bool plain = item && !table.formulaItem(row, column);
+    if constexpr (requires { table.setCellText(row, column, text); table.undoStack(); }) {
+        if (!plain) {
+            // Formula cells and empty cells change as one undoable step, as an edit in the table does.
             table.setCellText(row, column, text);
-            return;
+        } else if (text != item->text()) {
+            table.undoStack()->push(new PlainToFormulaCommand(table, row, column, item->text(), text));
         }
+    } else {
+        if (CleverTableWidgetItem *cell = table.formulaItem(row, column))
+            cell->setText(text);
+        else
+            placeFormulaCell(table, row, column, text);
     }
-    if (!cell) {
-        // An empty cell or a plain one the form placed: it becomes a formula cell, placed in the
-        // table before it gets its text so that a formula finds the cells it names.
-        cell = new CleverTableWidgetItem;
-        table.setItem(row, column, cell);
-    }
-    cell->setText(text);
 }
 
 } // namespace

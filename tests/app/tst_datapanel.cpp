@@ -399,7 +399,23 @@ void TestDataPanel::loadAndCommitAreUndoSteps()
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(value(*window.table, 0, 2), std::optional(3.0));
 
+    // A plain cell of the form's kind turned into a formula is undone to the plain cell.
+    window.table->setItem(1, 1, new QTableWidgetItem(QStringLiteral("1.9")));
+    window.table->setCurrentCell(1, 1);
+    edit->setPlainText(QStringLiteral("=B1*2"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(window.table->formulaItem(1, 1));
+    QCOMPARE(value(*window.table, 1, 1), std::optional(1.0));
+
     QUndoStack *undo = window.table->undoStack();
+    undo->undo();
+    QVERIFY(!window.table->formulaItem(1, 1));
+    QCOMPARE(window.table->item(1, 1)->text(), QStringLiteral("1.9"));
+    undo->redo();
+    QCOMPARE(value(*window.table, 1, 1), std::optional(1.0));
+    undo->undo();
+    window.table->setCurrentCell(0, 2);
+
     undo->undo();
     QCOMPARE(rawGrid(*window.table), loaded);
     QCOMPARE(edit->toPlainText(), QStringLiteral("=A1*2")); // the bar follows the undo
