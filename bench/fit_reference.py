@@ -29,10 +29,15 @@ def timed(function, repetitions):
 
 
 def linearised_start(x, y):
-    """The start of the exponential fit: the line through (x - t0, ln y) weighted by y^2,
-    t0 the middle of the x range, taken back to a at x = 0."""
-    keep = y > 0
+    """The start of the exponential fit as the engine computes it: the line through
+    (x - t0, ln y) weighted by y^2, t0 the middle of the x range, over 4096 evenly spread points
+    when there are more than 8192, taken back to a at x = 0."""
     t0 = (x.min() + x.max()) / 2
+    n = len(x)
+    if n > 2 * 4096:
+        index = (np.arange(4096, dtype=np.int64) * (n - 1)) // 4095
+        x, y = x[index], y[index]
+    keep = y > 0
     w = y[keep]
     design = np.column_stack([w, w * (x[keep] - t0)])
     (log_a_shifted, b), *_ = np.linalg.lstsq(design, w * np.log(y[keep]), rcond=None)

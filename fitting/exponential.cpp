@@ -382,8 +382,26 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
     const Eigen::Map<const Eigen::ArrayXd> yValues(points.y.data(), n);
     const int majority = points.negativeY > points.positiveY ? -1 : 1;
     const int sign = intercept ? (*intercept < 0.0 ? -1 : 1) : majority;
-    int unusable = 0;
-    Eigen::VectorXd parameters = linearisedStart(tValues, t0, yValues, sign, intercept, unusable);
+    // The points whose y has the other sign (or is 0) cannot enter the log-linear start.
+    const auto sameSign = static_cast<qsizetype>(sign > 0 ? points.positiveY : points.negativeY);
+    const int unusable = static_cast<int>(n - sameSign);
+    // Beyond a few thousand points a start from an evenly spread sample is as good a start
+    // and saves a pass of logarithms over all points.
+    constexpr Eigen::Index startSample = 4096;
+    std::vector<double> sampleT;
+    std::vector<double> sampleY;
+    if (n > 2 * startSample) {
+        for (Eigen::Index k = 0; k < startSample; ++k) {
+            const Eigen::Index i = k * (n - 1) / (startSample - 1);
+            sampleT.push_back(t[i]);
+            sampleY.push_back(points.y[i]);
+        }
+    }
+    const bool sampled = !sampleT.empty();
+    const Eigen::Map<const Eigen::ArrayXd> startT(sampled ? sampleT.data() : t.data(), sampled ? startSample : n);
+    const Eigen::Map<const Eigen::ArrayXd> startY(sampled ? sampleY.data() : points.y.data(), sampled ? startSample : n);
+    int unusableInStart = 0;
+    Eigen::VectorXd parameters = linearisedStart(startT, t0, startY, sign, intercept, unusableInStart);
 
     CompressedExponentialResiduals residuals {tValues, t0, yValues, intercept, free, {}, {}};
     // A sum of squares within 1e-10 of its minimum usually means parameters far closer than that
