@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -33,6 +34,7 @@ private slots:
     void formulaBarShowsAndCommits();
     void expandedEditorTakesLineBreaks();
     void loadAndCommitAreUndoSteps();
+    void loadsLargeFile();
 };
 
 namespace {
@@ -423,6 +425,30 @@ void TestDataPanel::loadAndCommitAreUndoSteps()
     QCOMPARE(rawGrid(*window.table), before);
     undo->redo();
     QCOMPARE(rawGrid(*window.table), loaded);
+}
+
+// Read on a worker behind a progress dialog: the whole file arrives, the dialog goes away.
+void TestDataPanel::loadsLargeFile()
+{
+    constexpr int rows = 50000;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("large.tsv"));
+    QByteArray text = "x\ty\n";
+    for (int row = 0; row < rows; ++row)
+        text += QByteArray::number(row) + "\t" + QByteArray::number(row % 97) + ",5\n";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+
+    Window window;
+    QCOMPARE(window.data->loadFile(path), std::nullopt);
+    QCOMPARE(window.table->rowCount(), rows);
+    QCOMPARE(rawText(*window.table, rows - 1, 0), QString::number(rows - 1));
+    QCOMPARE(rawText(*window.table, rows - 1, 1), QString::number((rows - 1) % 97) + QLatin1String(".5"));
+    QVERIFY(!window.widget.findChild<QProgressDialog *>());
+    QVERIFY(child<QToolButton>(window.widget, "loadBtn")->isEnabled());
 }
 
 QTEST_MAIN(TestDataPanel)
