@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QUndoStack>
 
@@ -50,8 +51,10 @@ void setGoalCounter(benchmark::State &state, double secondsTotal)
         benchmark::Counter(secondsTotal / goalSeconds, benchmark::Counter::kAvgIterations);
 }
 
-// Baseline: each formula of the chain evaluated once, in order, by setText on the cell.
-void BM_EvaluateChainOnce(benchmark::State &state)
+// Baseline: each formula of the chain evaluated once, in order, by setText on the cell. With
+// `quiet`, the model's notifications are blocked as the table's recalculation blocks them: the
+// floor of what evaluating 10 000 formulas costs.
+void evaluateChainOnce(benchmark::State &state, bool quiet)
 {
     QTableWidget table(chainLength, 1);
     table.setItem(0, 0, new CleverTableWidgetItem(QStringLiteral("1")));
@@ -61,6 +64,7 @@ void BM_EvaluateChainOnce(benchmark::State &state)
     for (int r = 0; r < chainLength; ++r)
         cells.push_back(static_cast<CleverTableWidgetItem *>(table.item(r, 0)));
     const QList<QStringList> texts = chainCells();
+    const QSignalBlocker blocker(quiet ? table.model() : nullptr);
 
     double total = 0;
     int first = 1;
@@ -78,6 +82,16 @@ void BM_EvaluateChainOnce(benchmark::State &state)
     if (cells.back()->text() != expectedLast(first))
         state.SkipWithError("the chain was not evaluated");
     setGoalCounter(state, total);
+}
+
+void BM_EvaluateChainOnce(benchmark::State &state)
+{
+    evaluateChainOnce(state, false);
+}
+
+void BM_EvaluateChainOnceQuiet(benchmark::State &state)
+{
+    evaluateChainOnce(state, true);
 }
 
 // A host's setText on A1.
@@ -150,6 +164,7 @@ void BM_ChainUndoRedo(benchmark::State &state)
 }
 
 BENCHMARK(BM_EvaluateChainOnce)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluateChainOnceQuiet)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChainAfterHostSetText)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChainAfterUserEdit)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChainUndoRedo)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QSignalBlocker>
 #include <QUndoCommand>
@@ -568,7 +569,7 @@ void CleverTableWidget::onStructureChanged()
 {
     // Rows or columns moved: every formula now stands elsewhere and may read other cells. With
     // no formula in the table there is nothing to redo.
-    if (m_precedents.isEmpty() && m_pending.isEmpty())
+    if (m_nodes.isEmpty() && m_pending.isEmpty())
         return;
     m_structureDirty = true;
     if (m_batchDepth == 0)
@@ -594,11 +595,7 @@ void CleverTableWidget::onLinesRemoved(Qt::Orientation orientation, int first)
     // Lines cut off at the end move no cell, but their items are gone without a data change:
     // the formulas there leave the graph, and the formulas that named cells there read again.
     auto wasCut = [&](Key key) { return (orientation == Qt::Vertical ? rowOf(key) : columnOf(key)) >= first; };
-    for (auto it = m_precedents.cbegin(); it != m_precedents.cend(); ++it) {
-        if (wasCut(it.key()))
-            noteChanged(it.key());
-    }
-    for (auto it = m_dependents.cbegin(); it != m_dependents.cend(); ++it) {
+    for (auto it = m_nodes.cbegin(); it != m_nodes.cend(); ++it) {
         if (wasCut(it.key()))
             noteChanged(it.key());
     }
@@ -623,7 +620,12 @@ void CleverTableWidget::flush()
             m_structureDirty = false;
             m_pending.clear();
             rebuildGraph();
-            recalculate(m_precedents.keys(), true);
+            QList<Key> formulas;
+            for (auto it = m_nodes.cbegin(); it != m_nodes.cend(); ++it) {
+                if (it->formula)
+                    formulas.append(it.key());
+            }
+            recalculate(formulas, true);
             continue;
         }
         const QList<Key> changed = m_pending.values();
@@ -658,46 +660,48 @@ void CleverTableWidget::updateNode(Key key)
 {
     const auto *cell = dynamic_cast<const CleverTableWidgetItem *>(item(rowOf(key), columnOf(key)));
     const bool isFormula = cell && cell->is_formula;
-    const QList<Key> precedents = isFormula ? precedentsOf(*cell, key) : QList<Key>();
-
+    QList<Key> oldPrecedents;
+    QList<Key> newPrecedents;
+    auto node = m_nodes.find(key);
     if (isFormula) {
+        newPrecedents = precedentsOf(*cell, key);
+        if (node == m_nodes.end())
+            node = m_nodes.insert(key, Node());
         // A formula cell that arrived with its text already set (a host's setItem, a cell the
         // model filled before placing it) was evaluated outside the table and must read again.
-        const auto known = m_formulaItems.find(key);
-        if (known == m_formulaItems.end() || *known != cell) {
+        if (!node->formula || node->item != cell) {
             m_placed.insert(key);
-            m_formulaItems.insert(key, cell);
+            node->item = cell;
         }
-    } else {
-        m_formulaItems.remove(key);
-    }
-
-    const auto existing = m_precedents.constFind(key);
-    if (existing != m_precedents.cend()) {
-        if (isFormula && *existing == precedents)
+        node->formula = true;
+        if (node->precedents == newPrecedents)
             return;
-        for (const Key from : *existing) {
-            auto dependents = m_dependents.find(from);
-            if (dependents == m_dependents.end())
-                continue;
-            dependents->removeOne(key);
-            if (dependents->isEmpty())
-                m_dependents.erase(dependents);
-        }
-        m_precedents.remove(key);
+        oldPrecedents = std::exchange(node->precedents, newPrecedents);
+    } else {
+        if (node == m_nodes.end() || !node->formula)
+            return;
+        oldPrecedents = std::exchange(node->precedents, {});
+        node->formula = false;
+        node->item = nullptr;
+        if (node->dependents.isEmpty())
+            m_nodes.erase(node);
     }
-    if (!isFormula)
-        return;
-    for (const Key from : precedents)
-        m_dependents[from].append(key);
-    m_precedents.insert(key, precedents);
+    // No iterator into m_nodes is held from here on: inserting may rehash it.
+    for (const Key from : std::as_const(oldPrecedents)) {
+        const auto precedent = m_nodes.find(from);
+        if (precedent == m_nodes.end())
+            continue;
+        precedent->dependents.removeOne(key);
+        if (precedent->dependents.isEmpty() && !precedent->formula)
+            m_nodes.erase(precedent);
+    }
+    for (const Key from : std::as_const(newPrecedents))
+        m_nodes[from].dependents.append(key);
 }
 
 void CleverTableWidget::rebuildGraph()
 {
-    m_precedents.clear();
-    m_dependents.clear();
-    m_formulaItems.clear();
+    m_nodes.clear();
     for (int r = 0; r < rowCount(); ++r) {
         for (int c = 0; c < columnCount(); ++c) {
             const auto *cell = dynamic_cast<const CleverTableWidgetItem *>(item(r, c));
@@ -705,10 +709,12 @@ void CleverTableWidget::rebuildGraph()
                 continue;
             const Key key = keyOf(r, c);
             const QList<Key> precedents = precedentsOf(*cell, key);
+            Node &node = m_nodes[key];
+            node.formula = true;
+            node.item = cell;
+            node.precedents = precedents;
             for (const Key from : precedents)
-                m_dependents[from].append(key);
-            m_precedents.insert(key, precedents);
-            m_formulaItems.insert(key, cell);
+                m_nodes[from].dependents.append(key);
         }
     }
 }
@@ -725,29 +731,36 @@ void CleverTableWidget::rebuildGraph()
 void CleverTableWidget::recalculate(const QList<Key> &changed, bool evaluateAll)
 {
     // The reached cells, numbered in the order found, and the edges among them as index lists.
-    QHash<Key, int> number;
-    QList<Key> nodes;
-    number.reserve(changed.size() * 2);
-    const auto numberOf = [&](Key key) {
-        const auto found = number.constFind(key);
-        if (found != number.cend())
-            return *found;
-        const int n = int(nodes.size());
-        number.insert(key, n);
-        nodes.append(key);
-        return n;
+    // A node is marked with the number of this pass, so reaching needs one lookup, and none for
+    // cells found before. Nothing inserts into m_nodes during the pass: the pointers stay valid.
+    if (++m_generation == 0) {
+        for (Node &node : m_nodes)
+            node.mark = 0;
+        m_generation = 1;
+    }
+    std::vector<Key> nodes;
+    std::vector<Node *> reached;
+    const auto reach = [&](Key key) {
+        const auto found = m_nodes.find(key);
+        if (found == m_nodes.end())
+            return -1; // neither a formula nor named by one
+        Node &node = *found;
+        if (node.mark != m_generation) {
+            node.mark = m_generation;
+            node.local = int(nodes.size());
+            nodes.push_back(key);
+            reached.push_back(&node);
+        }
+        return node.local;
     };
     for (const Key key : changed)
-        numberOf(key);
+        reach(key);
     std::vector<int> edgeStart;
     std::vector<int> edges;
-    for (qsizetype i = 0; i < nodes.size(); ++i) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
         edgeStart.push_back(int(edges.size()));
-        const auto dependents = m_dependents.constFind(nodes[i]);
-        if (dependents == m_dependents.cend())
-            continue;
-        for (const Key dependent : *dependents)
-            edges.push_back(numberOf(dependent));
+        for (const Key dependent : std::as_const(reached[i]->dependents))
+            edges.push_back(reach(dependent));
     }
     const int count = int(nodes.size());
     edgeStart.push_back(int(edges.size()));
@@ -812,6 +825,7 @@ void CleverTableWidget::recalculate(const QList<Key> &changed, bool evaluateAll)
     // evaluated when it names a reached cell (or was just placed, or everything is redone).
     const bool blockModel = !isSortingEnabled();
     QList<QTableWidgetItem *> evaluated;
+    QList<Key> evaluatedKeys;
     {
         // Each setText notifies the model twice; with many cells those notifications cost more
         // than the evaluation. They are held back and the view is updated once afterwards.
@@ -831,6 +845,7 @@ void CleverTableWidget::recalculate(const QList<Key> &changed, bool evaluateAll)
                     cell->value.reset();
                     cell->setDisplayText(*cell->result);
                     evaluated.append(cell);
+                    evaluatedKeys.append(key);
                 }
                 continue;
             }
@@ -843,6 +858,7 @@ void CleverTableWidget::recalculate(const QList<Key> &changed, bool evaluateAll)
                 continue;
             cell->setText(cell->rawText());
             evaluated.append(cell);
+            evaluatedKeys.append(key);
         }
         m_recalculating = false;
     }
@@ -851,9 +867,17 @@ void CleverTableWidget::recalculate(const QList<Key> &changed, bool evaluateAll)
         return;
     if (blockModel) {
         viewport()->update();
-        for (QTableWidgetItem *cell : std::as_const(evaluated)) {
-            emit itemChanged(cell);
-            emit cellChanged(cell->row(), cell->column());
+        // The held-back notifications, for hosts that listen; the positions are known here,
+        // which spares asking each item for its row and column.
+        const bool itemListeners = isSignalConnected(QMetaMethod::fromSignal(&QTableWidget::itemChanged));
+        const bool cellListeners = isSignalConnected(QMetaMethod::fromSignal(&QTableWidget::cellChanged));
+        if (!itemListeners && !cellListeners)
+            return;
+        for (qsizetype i = 0; i < evaluated.size(); ++i) {
+            if (itemListeners)
+                emit itemChanged(evaluated[i]);
+            if (cellListeners)
+                emit cellChanged(rowOf(evaluatedKeys[i]), columnOf(evaluatedKeys[i]));
         }
     }
 }

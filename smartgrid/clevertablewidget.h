@@ -126,15 +126,20 @@ private:
 
     QUndoStack *m_undoStack;
 
-    // The dependency graph: the cells each formula cell names, and for each cell the formula
-    // cells that name it.
-    QHash<Key, QList<Key>> m_precedents;
-    // Dependents are short lists: iterating a small QSet walks all its buckets, and the walk
-    // over dependents is the inner loop of every recalculation.
-    QHash<Key, QList<Key>> m_dependents;
-    // The item each formula node was last seen with (compared, never dereferenced), and the
-    // formula cells newly placed since the last recalculation.
-    QHash<Key, const QTableWidgetItem *> m_formulaItems;
+    // The dependency graph, one node per formula cell and per cell a formula names.
+    struct Node {
+        QList<Key> precedents; // of a formula: the cells it names
+        // The formula cells naming this cell. Short lists: iterating a small QSet walks all its
+        // buckets, and this walk is the inner loop of every recalculation.
+        QList<Key> dependents;
+        const QTableWidgetItem *item = nullptr; // of a formula: the item last seen (compared only)
+        bool formula = false;
+        quint32 mark = 0; // the recalculation pass that last reached it, and its number there
+        int local = 0;
+    };
+    QHash<Key, Node> m_nodes;
+    quint32 m_generation = 0;
+    // The formula cells newly placed since the last recalculation.
     QSet<Key> m_placed;
 
     QSet<Key> m_pending;
