@@ -46,6 +46,21 @@ detail::Points usablePoints(ModelKind kind, std::span<const double> x, std::span
     std::size_t count = 0;
     double xMin = std::numeric_limits<double>::infinity();
     double xMax = -xMin;
+    // Mean and sum of squared deviations of y: exact two-pass sums within each chunk (which is
+    // still in cache for the second), chunks combined by the pairwise update of Chan et al.
+    std::size_t combined = 0;
+    double mean = 0.0;
+    double deviation = 0.0;
+    const auto combine = [&](std::size_t count, double sum, double squares) {
+        if (count == 0)
+            return;
+        const double chunkMean = sum / static_cast<double>(count);
+        const double delta = chunkMean - mean;
+        const double total = static_cast<double>(combined + count);
+        deviation += squares + delta * delta * static_cast<double>(combined) * static_cast<double>(count) / total;
+        mean += delta * static_cast<double>(count) / total;
+        combined += count;
+    };
     // Chunks in which every point is usable (the common case) take a branch-free loop.
     constexpr std::size_t chunk = 4096;
     for (std::size_t start = 0; start < x.size(); start += chunk) {
@@ -65,7 +80,13 @@ detail::Points usablePoints(ModelKind kind, std::span<const double> x, std::span
                 ySum += y[i];
             }
             count += end - start;
+            const double chunkMean = ySum / static_cast<double>(end - start);
+            double squares = 0.0;
+            for (std::size_t i = start; i < end; ++i)
+                squares += (y[i] - chunkMean) * (y[i] - chunkMean);
+            combine(end - start, ySum, squares);
         } else {
+            const std::size_t before = count;
             for (std::size_t i = start; i < end; ++i) {
                 if (!usable(x[i], y[i]))
                     continue;
@@ -76,11 +97,20 @@ detail::Points usablePoints(ModelKind kind, std::span<const double> x, std::span
                 negative += y[i] < 0.0;
                 ySum += y[i];
             }
+            const std::size_t used = count - before;
+            const double chunkMean = used > 0 ? ySum / static_cast<double>(used) : 0.0;
+            double squares = 0.0;
+            for (std::size_t i = start; i < end; ++i) {
+                if (usable(x[i], y[i]))
+                    squares += (y[i] - chunkMean) * (y[i] - chunkMean);
+            }
+            combine(used, ySum, squares);
         }
         points.positiveY += positive;
         points.negativeY += negative;
-        points.ySum += ySum;
     }
+    points.yMean = mean;
+    points.yDeviation = deviation;
     points.xMin = xMin;
     points.xMax = xMax;
     if (count == x.size()) {

@@ -41,7 +41,8 @@ struct Points {
     // Summaries of the usable points, gathered while choosing them.
     double xMin = 0.0;
     double xMax = 0.0;
-    long double ySum = 0.0L;
+    double yMean = 0.0;
+    double yDeviation = 0.0;   // sum of (y - yMean)^2
     qsizetype positiveY = 0;
     qsizetype negativeY = 0;
     std::vector<double> ownedX;

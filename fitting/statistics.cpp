@@ -187,36 +187,28 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
 {
     const auto n = static_cast<qsizetype>(points.y.size());
     const auto free = static_cast<qsizetype>(std::count(solution.fixed.begin(), solution.fixed.end(), false));
-    // Sums in double within blocks, blocks added in long double: accurate and quick.
+    // The residual sum of squares from the solver or, blockwise, from the model; the reference
+    // sum of squares from the mean and deviation gathered with the points:
+    // sum (y - c)^2 = sum (y - mean)^2 + n (mean - c)^2.
     constexpr std::size_t blockSize = 4096;
-    long double centre = 0.0L;
-    if (reference) {
-        centre = *reference;
-    } else {
-        centre = points.ySum / n;
-    }
-    const double centreValue = static_cast<double>(centre);
     long double sse = solution.residualSquares.value_or(0.0);
-    long double sst = 0.0L;
-    const bool needResiduals = !solution.residualSquares;
-    std::vector<double> fitted(needResiduals ? std::min(blockSize, points.y.size()) : 0);
-    for (std::size_t start = 0; start < points.y.size(); start += blockSize) {
-        const std::size_t count = std::min(blockSize, points.y.size() - start);
-        double blockSst = 0.0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const double d = points.y[start + i] - centreValue;
-            blockSst += d * d;
+    if (!solution.residualSquares) {
+        std::vector<double> fitted(std::min(blockSize, points.y.size()));
+        for (std::size_t start = 0; start < points.y.size(); start += blockSize) {
+            const std::size_t count = std::min(blockSize, points.y.size() - start);
+            solution.model->evaluate(points.x.subspan(start, count), std::span<double>(fitted.data(), count));
+            double blockSse = 0.0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const double r = points.y[start + i] - fitted[i];
+                blockSse += r * r;
+            }
+            sse += blockSse;
         }
-        sst += blockSst;
-        if (!needResiduals)
-            continue;
-        solution.model->evaluate(points.x.subspan(start, count), std::span<double>(fitted.data(), count));
-        double blockSse = 0.0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const double r = points.y[start + i] - fitted[i];
-            blockSse += r * r;
-        }
-        sse += blockSse;
+    }
+    long double sst = points.yDeviation;
+    if (reference) {
+        const long double offset = static_cast<long double>(points.yMean) - *reference;
+        sst += n * offset * offset;
     }
 
     const qsizetype dof = n - free;
