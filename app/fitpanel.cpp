@@ -90,7 +90,8 @@ FitPanel::FitPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), ui(ui)
     connect(ui.funcInput, &QLineEdit::textChanged, this, &FitPanel::markStale);
     connect(ui.calcYOut, &QToolButton::clicked, this, &FitPanel::calculateY);
     connect(ui.calcXOut, &QToolButton::clicked, this, &FitPanel::calculateX);
-    showFormula(ui.comboBox->currentIndex());
+    // The form's placeholder text stays until the first change of the function type: the formula
+    // is wider, and showing it at once would widen the window the form was laid out for.
 }
 
 FitPanel::~FitPanel()
