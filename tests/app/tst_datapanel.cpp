@@ -27,6 +27,7 @@ private slots:
     void badFileLeavesTableAlone();
     void saveAndReloadKeepsFormulas_data();
     void saveAndReloadKeepsFormulas();
+    void saveReportsFailure();
     void refreshListsColumns_data();
     void refreshListsColumns();
     void cellPosition_data();
@@ -253,6 +254,17 @@ void TestDataPanel::saveAndReloadKeepsFormulas()
     QCOMPARE(rawGrid(*second.table), saved);
     QCOMPARE(second.data->header(), first.data->header());
     QCOMPARE(value(*second.table, 0, 1), std::optional(sum));
+}
+
+void TestDataPanel::saveReportsFailure()
+{
+    QTemporaryDir dir;
+    Window window;
+    const QString path = dir.filePath(QStringLiteral("no/such/folder/data.csv"));
+    const auto error = window.data->saveFile(path);
+    QVERIFY(error);
+    QVERIFY2(error->contains(QLatin1String("data.csv")), qPrintable(*error));
+    QVERIFY(!QFile::exists(path));
 }
 
 void TestDataPanel::refreshListsColumns_data()
