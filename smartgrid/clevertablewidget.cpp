@@ -528,7 +528,7 @@ void CleverTableWidget::keyPressEvent(QKeyEvent *event)
                || (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)
                || (event->key() == Qt::Key_Z && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))) {
         m_undoStack->redo();
-    } else if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+    } else if (event == QKeySequence::Delete || (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier)) {
         clearSelectedCells();
     } else {
         QTableWidget::keyPressEvent(event);

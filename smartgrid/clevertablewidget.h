@@ -27,6 +27,10 @@ class QUndoStack;
 //   directly or through other formulas, is evaluated again in dependency order. A formula cell
 //   evaluates one level deep (it reads the current result of the cells it names), so the order is
 //   what makes chains correct. Cells on a reference cycle show "#ERR: circular reference".
+//   While the recalculated cells are evaluated their model notifications are held back (unless
+//   sorting is on, when a change may move rows); afterwards the view repaints once and
+//   itemChanged and cellChanged are emitted for each recalculated cell. Host slots that change
+//   cells in response are handled in a further round, never by nested recalculation.
 // - Ctrl+C copies the selection as tab-separated raw texts, Ctrl+V pastes such a block at the
 //   current cell (formulas copied from this table have their references moved by the distance
 //   between source and target), Delete clears the selected cells; Ctrl+Z undoes and

@@ -26,6 +26,7 @@ private slots:
     void removedOrMovedCells_data();
     void removedOrMovedCells();
     void recalculatedCellsAreReported();
+    void sortingMovesFormulaCells();
     void copySelection();
     void paste_data();
     void paste();
@@ -304,6 +305,29 @@ void TestSpreadsheet::recalculatedCellsAreReported()
     QVERIFY(reported.contains(table.item(0, 1)));
     QVERIFY(reported.contains(table.item(0, 2)));
     QCOMPARE(table.model()->index(0, 2).data().toString(), QStringLiteral("9.0"));
+}
+
+// Sorting moves formula cells to other rows; their formulas stay as written and read the cells
+// they now name, also when an edit makes the table sort again during the recalculation.
+void TestSpreadsheet::sortingMovesFormulaCells()
+{
+    Sheet sheet({{QStringLiteral("3"), QStringLiteral("=A1*2")},
+                 {QStringLiteral("1"), QStringLiteral("=A2*2")},
+                 {QStringLiteral("2"), QStringLiteral("=A1+A2+A3")}});
+    CleverTableWidget &table = *sheet.table;
+    table.setSortingEnabled(true);
+    table.sortItems(0);
+    QCOMPARE(table.rawCells(), (Cells{{"1", "=A2*2"}, {"2", "=A1+A2+A3"}, {"3", "=A1*2"}}));
+    QCOMPARE(shown(table, QStringLiteral("B1")), QStringLiteral("4.0"));
+    QCOMPARE(shown(table, QStringLiteral("B2")), QStringLiteral("6.0"));
+    QCOMPARE(shown(table, QStringLiteral("B3")), QStringLiteral("2.0"));
+
+    // "10" sorts before "2" as text.
+    table.setCellText(0, 0, QStringLiteral("10"));
+    QCOMPARE(table.rawCells(), (Cells{{"10", "=A2*2"}, {"2", "=A1+A2+A3"}, {"3", "=A1*2"}}));
+    QCOMPARE(shown(table, QStringLiteral("B1")), QStringLiteral("4.0"));
+    QCOMPARE(shown(table, QStringLiteral("B2")), QStringLiteral("15.0"));
+    QCOMPARE(shown(table, QStringLiteral("B3")), QStringLiteral("20.0"));
 }
 
 void TestSpreadsheet::copySelection()
