@@ -23,8 +23,8 @@
 
 namespace {
 
-// Files this long are read in a worker thread behind a progress dialog; the dialog appears only
-// when the reading takes longer than this.
+// Files are read in a worker thread; the progress dialog appears only when reading takes longer
+// than this, so small files load without a flash.
 constexpr int progress_delay_ms = 400;
 
 QString rawTextOf(const QTableWidgetItem *item)
