@@ -224,6 +224,9 @@ void TestFitting::exactDataRecoversCoefficients_data()
                                   << range(0, 5, 20) << Values {2.5, 0.3};
     QTest::newRow("exp far from 0") << static_cast<int>(ModelKind::Exponential) << 0 << false << QString()
                                     << range(1000, 1010, 20) << Values {3e-40, 0.09};
+    // y over 20 decades: the two columns of the Jacobian are nearly parallel where y is large.
+    QTest::newRow("exp over 20 decades") << static_cast<int>(ModelKind::Exponential) << 0 << false << QString()
+                                         << range(0, 10, 30) << Values {1.5, 4.6};
     QTest::newRow("base^x") << static_cast<int>(ModelKind::ExponentialBase) << 0 << false << QString()
                             << range(-1, 4, 10) << Values {2, 1.5};
     QTest::newRow("base^x, fixed a") << static_cast<int>(ModelKind::ExponentialBase) << 0 << true << QString()
