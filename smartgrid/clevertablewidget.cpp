@@ -20,6 +20,7 @@
 #include <charconv>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 const QLatin1String CleverTableWidget::cellsMimeType("application/x-tamsel-cells");
@@ -856,7 +857,12 @@ void CleverTableWidget::recalculate(const QList<Key> &changed, bool evaluateAll)
             auto *cell = dynamic_cast<CleverTableWidgetItem *>(item(rowOf(key), columnOf(key)));
             if (!cell || !cell->is_formula)
                 continue;
-            cell->setText(cell->rawText());
+            try {
+                cell->setText(cell->rawText());
+            } catch (const std::invalid_argument &) {
+                // A negative count of decimals a host gave setFormat: the cell holds its new
+                // result and only its formatting failed. The other cells still need theirs.
+            }
             evaluated.append(cell);
             evaluatedKeys.append(key);
         }
