@@ -176,6 +176,7 @@ void TestDataPanel::badFileLeavesTableAlone_data()
 
     QTest::newRow("unterminated quote") << fixture("unterminated.csv") << QStringLiteral("line 3");
     QTest::newRow("text after a quote") << fixture("textafterquote.csv") << QStringLiteral("line 2");
+    QTest::newRow("empty file") << fixture("empty.csv") << QStringLiteral("no data rows");
     QTest::newRow("missing file") << fixture("no-such-file.csv") << QStringLiteral("no-such-file.csv");
 }
 
