@@ -33,22 +33,20 @@ Language languageForLocale(const QLocale &locale)
 
 bool setLanguage(QCoreApplication &app, Language language)
 {
+    const QString path = (language == Language::English ? english_catalogue : chinese_catalogue).toString();
     QTranslator *installed = installedCatalogue(app);
-    if (language == Language::Chinese) {
-        if (installed) {
-            QCoreApplication::removeTranslator(installed);
-            delete installed;
-        }
-        return true;
-    }
-    if (installed)
+    if (installed && installed->filePath() == path)
         return true;
     auto *catalogue = new QTranslator(&app);
-    catalogue->setObjectName(translator_name);
-    if (!catalogue->load(english_catalogue.toString())) {
+    if (!catalogue->load(path)) {
         delete catalogue;
         return false;
     }
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    catalogue->setObjectName(translator_name);
     return QCoreApplication::installTranslator(catalogue);
 }
 

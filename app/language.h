@@ -18,12 +18,14 @@ std::optional<Language> languageFromName(QStringView name);
 // Chinese for Chinese locales, English for every other.
 Language languageForLocale(const QLocale &locale);
 
-// Resource path of the compiled English catalogue.
+// Resource paths of the compiled catalogues: the English one translates the form's Chinese texts,
+// the Chinese one the messages of the window's panels (the form's texts are Chinese already).
 inline constexpr QStringView english_catalogue = u":/i18n/tamsel_en.qm";
+inline constexpr QStringView chinese_catalogue = u":/i18n/tamsel_zh.qm";
 
-// Switches the application to `language`: installs the English catalogue, or removes it to go
-// back to the source texts. Windows receive a LanguageChange event either way. False when the
-// catalogue cannot be loaded (the texts stay as they were).
+// Switches the application to `language` by installing its catalogue in place of the one
+// installed before. Windows receive a LanguageChange event. False when the catalogue cannot be
+// loaded; the texts then stay as they were.
 bool setLanguage(QCoreApplication &app, Language language);
 
 } // namespace tamsel::app

@@ -1,9 +1,11 @@
 // The interface languages: the English catalogue covers every text the form translates, and the
 // window follows a language change at run time.
 #include "language.h"
+#include "plotpanel.h"
 #include "widget.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSet>
 #include <QTest>
@@ -94,6 +96,11 @@ void TestLanguage::switchesAtRunTime()
     QVERIFY(tamsel::app::setLanguage(*qApp, tamsel::app::Language::Chinese));
     QTRY_COMPARE(load->text(), QStringLiteral("加载"));
     QCOMPARE(expression->text(), QStringLiteral("a1*x+b1"));
+
+    // The panels' own messages follow the language too.
+    window.findChild<QToolButton *>(QStringLiteral("curveBtn"))->click();
+    QCOMPARE(window.findChild<PlotPanel *>()->statusLabel()->text(),
+             QStringLiteral("尚无拟合曲线：请先在输出页计算系数。"));
 }
 
 QTEST_MAIN(TestLanguage)
