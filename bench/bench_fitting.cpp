@@ -7,9 +7,13 @@
 
 #include <fitting/fitting.h>
 
+#include "benchsupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+
+#include <iostream>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,7 +22,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -159,7 +162,7 @@ int compareWithReference(const std::string &script, const RecordingReporter &rep
     const std::filesystem::path base = folder.path().toStdString();
     if (!folder.isValid() || !writeDoubles(base / "poly_x.bin", cubicData().x) || !writeDoubles(base / "poly_y.bin", cubicData().y)
         || !writeDoubles(base / "exp_x.bin", exponentialData().x) || !writeDoubles(base / "exp_y.bin", exponentialData().y)) {
-        std::fprintf(stderr, "cannot write the data for the reference\n");
+        std::cerr << "cannot write the data for the reference\n";
         return 1;
     }
     QProcess python;
@@ -171,7 +174,7 @@ int compareWithReference(const std::string &script, const RecordingReporter &rep
     python.start(QStringLiteral("/usr/bin/python3"),
                  {QString::fromStdString(script), folder.path(), QStringLiteral("20")});
     if (!python.waitForFinished(600000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        std::fprintf(stderr, "the reference did not run: %s\n", python.readAllStandardError().constData());
+        std::cerr << "the reference did not run: " << python.readAllStandardError().toStdString() << '\n';
         return 1;
     }
     const QJsonObject reference = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
@@ -181,23 +184,31 @@ int compareWithReference(const std::string &script, const RecordingReporter &rep
     const std::vector<double> ourCubic = coefficientsOf(cubicRequest(), cubicData());
     const std::vector<double> ourExponential = coefficientsOf(exponentialRequest(), exponentialData());
 
-    std::printf("\nSame run, wall time per fit: tamsel the best of 5 repetitions (each the mean of its iterations),\n"
-                "the reference the best of 20 calls (NumPy %s)\n",
-                reference.value(QLatin1String("numpy")).toString().toUtf8().constData());
-    std::printf("cubic, 1e6 points:       tamsel %8.3f ms   numpy.polyfit %8.3f ms   ratio %5.2fx   max rel. diff %.2e\n",
-                cubic * 1e3, reference.value(QLatin1String("polyfit_best")).toDouble() * 1e3,
-                reference.value(QLatin1String("polyfit_best")).toDouble() / cubic,
-                worstRelativeDifference(ourCubic, reference.value(QLatin1String("poly_coefficients")).toArray()));
-    std::printf("exponential, 1e5 points: tamsel %8.3f ms   curve_fit     %8.3f ms   ratio %5.2fx   max rel. diff %.2e\n",
-                exponential * 1e3, reference.value(QLatin1String("curve_fit_best")).toDouble() * 1e3,
-                reference.value(QLatin1String("curve_fit_best")).toDouble() / exponential,
-                worstRelativeDifference(ourExponential, reference.value(QLatin1String("exp_coefficients")).toArray()));
-    std::printf("  curve_fit with the analytic Jacobian %8.3f ms   ratio %5.2fx   max rel. diff %.2e\n",
-                reference.value(QLatin1String("curve_fit_jac_best")).toDouble() * 1e3,
-                reference.value(QLatin1String("curve_fit_jac_best")).toDouble() / exponential,
-                worstRelativeDifference(ourExponential, reference.value(QLatin1String("exp_jac_coefficients")).toArray()));
-    std::printf("  against the optimum converged to 1e-15:                   max rel. diff %.2e\n",
-                worstRelativeDifference(ourExponential, reference.value(QLatin1String("exp_tight_coefficients")).toArray()));
+    using benchsupport::fixed;
+    using benchsupport::padded;
+    using benchsupport::scientific;
+    const auto number = [&reference](const char *key) { return reference.value(QLatin1String(key)).toDouble(); };
+    const auto difference = [&reference](const std::vector<double> &ours, const char *key) {
+        return scientific(worstRelativeDifference(ours, reference.value(QLatin1String(key)).toArray()), 2);
+    };
+    const auto milliseconds = [](double seconds) { return padded(fixed(seconds * 1e3, 3), 8, true); };
+    const auto ratio = [](double value) { return padded(fixed(value, 2), 5, true); };
+
+    std::cout << "\nSame run, wall time per fit: tamsel the best of 5 repetitions (each the mean of its iterations),\n"
+              << "the reference the best of 20 calls (NumPy "
+              << reference.value(QLatin1String("numpy")).toString().toStdString() << ")\n";
+    std::cout << "cubic, 1e6 points:       tamsel " << milliseconds(cubic) << " ms   numpy.polyfit "
+              << milliseconds(number("polyfit_best")) << " ms   ratio " << ratio(number("polyfit_best") / cubic)
+              << "x   max rel. diff " << difference(ourCubic, "poly_coefficients") << '\n';
+    std::cout << "exponential, 1e5 points: tamsel " << milliseconds(exponential) << " ms   curve_fit     "
+              << milliseconds(number("curve_fit_best")) << " ms   ratio "
+              << ratio(number("curve_fit_best") / exponential) << "x   max rel. diff "
+              << difference(ourExponential, "exp_coefficients") << '\n';
+    std::cout << "  curve_fit with the analytic Jacobian " << milliseconds(number("curve_fit_jac_best"))
+              << " ms   ratio " << ratio(number("curve_fit_jac_best") / exponential) << "x   max rel. diff "
+              << difference(ourExponential, "exp_jac_coefficients") << '\n';
+    std::cout << "  against the optimum converged to 1e-15:                   max rel. diff "
+              << difference(ourExponential, "exp_tight_coefficients") << '\n';
     return 0;
 }
 

@@ -9,10 +9,12 @@
 #include <QLoggingCategory>
 #include <QTableWidget>
 
+#include "benchsupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -142,40 +144,21 @@ void BM_FormulaOffset(benchmark::State &state)
 }
 BENCHMARK(BM_FormulaOffset)->ComputeStatistics("min", fastest);
 
-// Prints the usual table and keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions the fastest repetition is kept, otherwise the single run.
-        for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
-                m_nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-                m_nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
+// The ratios of the fastest repetitions to the plain item's setText.
+void printRatios(const std::map<std::string, double> &nanoseconds)
+{
+    const auto baseline = nanoseconds.find("BM_QTableWidgetItemSetText");
+    if (baseline == nanoseconds.end() || baseline->second <= 0)
+        return;
+    std::cout << "\nRatios to BM_QTableWidgetItemSetText (" << benchsupport::fixed(baseline->second, 1) << " ns):\n";
+    for (const char *name : {"BM_SetTextNumber", "BM_SetTextFormula", "BM_TwoRoleWrites", "BM_ParseExpression",
+                             "BM_Evaluate", "BM_SetFormat"}) {
+        const auto it = nanoseconds.find(name);
+        if (it != nanoseconds.end())
+            std::cout << "  " << benchsupport::padded(name, 20) << ' '
+                      << benchsupport::padded(benchsupport::fixed(it->second / baseline->second, 2), 6, true) << "x\n";
     }
-
-    void printRatios() const
-    {
-        const auto baseline = m_nanoseconds.find("BM_QTableWidgetItemSetText");
-        if (baseline == m_nanoseconds.end())
-            return;
-        std::printf("\nRatios to BM_QTableWidgetItemSetText (%.1f ns):\n", baseline->second);
-        for (const char *name : {"BM_SetTextNumber", "BM_SetTextFormula", "BM_TwoRoleWrites", "BM_ParseExpression",
-                                 "BM_Evaluate", "BM_SetFormat"}) {
-            const auto it = m_nanoseconds.find(name);
-            if (it != m_nanoseconds.end())
-                std::printf("  %-20s %6.2fx\n", name, it->second / baseline->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_nanoseconds;
-};
+}
 
 } // namespace
 
@@ -186,20 +169,10 @@ int main(int argc, char **argv)
     // Trace lines are built only when debug output is on; measure the usual, filtered case.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 
-    // The machine may be busy: by default repeat, interleave and compare the fastest repetitions.
-    std::vector<char *> arguments(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=7";
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
-    if (argc == 1)
-        arguments.insert(arguments.end(), {repetitions, interleaving, aggregatesOnly});
-    int benchmarkArgc = int(arguments.size());
-    benchmark::Initialize(&benchmarkArgc, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(benchmarkArgc, arguments.data()))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
+    // The machine may be busy: compare the fastest repetitions.
+    benchsupport::TimeReporter reporter("min");
+    if (const int failure = benchsupport::runBenchmarks(argc, argv, reporter))
+        return failure;
+    printRatios(reporter.times);
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <smartgrid/clevertablewidget.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
+#include "benchsupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,7 +17,7 @@
 
 #include <charconv>
 #include <chrono>
-#include <cstdio>
+#include <iostream>
 #include <map>
 #include <string>
 
@@ -169,33 +171,17 @@ BENCHMARK(BM_ChainAfterHostSetText)->UseManualTime()->Unit(benchmark::kMilliseco
 BENCHMARK(BM_ChainAfterUserEdit)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChainUndoRedo)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Prints the usual table and, after it, each benchmark's median against the baseline's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (median || single)
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-
-    void printRatios() const
-    {
-        const auto baseline = m_times.find("BM_EvaluateChainOnce");
-        if (baseline == m_times.end() || baseline->second <= 0)
-            return;
-        std::printf("\nRatio to BM_EvaluateChainOnce (medians of this run):\n");
-        for (const auto &[name, time] : m_times)
-            std::printf("  %-28s %6.3f ms  %.2f x\n", name.c_str(), time, time / baseline->second);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
+// Each benchmark's median against the baseline's.
+void printRatios(const std::map<std::string, double> &milliseconds)
+{
+    const auto baseline = milliseconds.find("BM_EvaluateChainOnce");
+    if (baseline == milliseconds.end() || baseline->second <= 0)
+        return;
+    std::cout << "\nRatio to BM_EvaluateChainOnce (medians of this run):\n";
+    for (const auto &[name, time] : milliseconds)
+        std::cout << "  " << benchsupport::padded(name, 28) << ' ' << benchsupport::padded(benchsupport::fixed(time, 3), 6, true)
+                  << " ms  " << benchsupport::fixed(time / baseline->second, 2) << " x\n";
+}
 
 } // namespace
 
@@ -206,20 +192,10 @@ int main(int argc, char **argv)
     // Trace lines are built only when debug output is on; measure the usual, filtered case.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 
-    // The machine may be busy: by default repeat, interleave and compare the medians.
-    std::vector<char *> arguments(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=7";
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
-    if (argc == 1)
-        arguments.insert(arguments.end(), {repetitions, interleaving, aggregatesOnly});
-    int benchmarkArgc = int(arguments.size());
-    benchmark::Initialize(&benchmarkArgc, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(benchmarkArgc, arguments.data()))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
+    // The machine may be busy: compare the medians.
+    benchsupport::TimeReporter reporter("median");
+    if (const int failure = benchsupport::runBenchmarks(argc, argv, reporter))
+        return failure;
+    printRatios(reporter.times);
     return 0;
 }
