@@ -37,13 +37,14 @@
 
 #include <fitting/fitting_global.h>
 
+#include <quenth/quenth.h>
+
 #include <QString>
 
 #include <memory>
 #include <optional>
 #include <span>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace fitting {
@@ -84,22 +85,7 @@ struct Error {
 
 // Either a value or an Error.
 template <typename T>
-class Expected {
-public:
-    Expected(T value) : m_data(std::move(value)) {}
-    Expected(Error error) : m_data(std::move(error)) {}
-
-    bool ok() const noexcept { return m_data.index() == 0; }
-    explicit operator bool() const noexcept { return ok(); }
-    const T &value() const & { return std::get<0>(m_data); }
-    T &&value() && { return std::get<0>(std::move(m_data)); }
-    const T &operator*() const & { return value(); }
-    const T *operator->() const { return &value(); }
-    const Error &error() const & { return std::get<1>(m_data); }
-
-private:
-    std::variant<T, Error> m_data;
-};
+using Expected = quenth::Expected<T, Error>;
 
 struct Coefficient {
     QString name;

@@ -55,12 +55,12 @@ struct Error {
     std::optional<qsizetype> position;
 };
 
-// Either a value or an Error.
-template <typename T>
+// Either a value or an error (quenth::Error unless a caller names its own error type).
+template <typename T, typename E = Error>
 class Expected {
 public:
     Expected(T value) : m_data(std::move(value)) {}
-    Expected(Error error) : m_data(std::move(error)) {}
+    Expected(E error) : m_data(std::move(error)) {}
 
     bool ok() const noexcept { return m_data.index() == 0; }
     explicit operator bool() const noexcept { return ok(); }
@@ -68,10 +68,10 @@ public:
     T &&value() && { return std::get<0>(std::move(m_data)); }
     const T &operator*() const & { return value(); }
     const T *operator->() const { return &value(); }
-    const Error &error() const & { return std::get<1>(m_data); }
+    const E &error() const & { return std::get<1>(m_data); }
 
 private:
-    std::variant<T, Error> m_data;
+    std::variant<T, E> m_data;
 };
 
 struct ParsedExpression {
