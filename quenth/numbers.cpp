@@ -197,25 +197,53 @@ std::optional<AsciiNumeral> rewriteNumeral(CodePointCursor &cursor)
     return numeral;
 }
 
-// The common cell content, a short run of ASCII digits with an optional "-", read directly:
-// below 10^15 every such integer is exactly a double. Anything else goes the general way.
-std::optional<double> readPlainWholeNumber(QStringView text)
+// The common cell content, ASCII digits with an optional sign and an optional point followed by
+// digits (3, -12, 9999.0, 0.25), read directly: a mantissa of at most 15 significant digits is an
+// exact double, and so is every power of ten up to 10^22, so one division rounds correctly.
+// Anything else (white space, exponents, underscores, other scripts, longer mantissas) goes the
+// general way.
+std::optional<double> readPlainDecimal(QStringView text)
 {
+    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr qsizetype maxFractionDigits = 22;
+    const char16_t *s = text.utf16();
     const qsizetype size = text.size();
-    if (size == 0 || size > 15)
+    qsizetype i = 0;
+    const bool negative = size > 0 && s[0] == u'-';
+    if (size > 0 && (s[0] == u'-' || s[0] == u'+'))
+        ++i;
+    std::int64_t mantissa = 0;
+    int significantDigits = 0;
+    auto readDigits = [&]() -> qsizetype {
+        const qsizetype start = i;
+        for (; i < size; ++i) {
+            const char16_t c = s[i];
+            if (c < u'0' || c > u'9')
+                break;
+            if (mantissa != 0 || c != u'0')
+                ++significantDigits;
+            mantissa = mantissa * 10 + (c - u'0');
+            if (significantDigits > 15)
+                return -1;
+        }
+        return i - start;
+    };
+    const qsizetype integerDigits = readDigits();
+    if (integerDigits <= 0)
         return std::nullopt;
-    const bool negative = text[0] == u'-';
-    qsizetype i = negative ? 1 : 0;
-    if (i == size)
-        return std::nullopt;
-    std::int64_t n = 0;
-    for (; i < size; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
+    qsizetype fractionDigits = 0;
+    if (i < size && s[i] == u'.') {
+        ++i;
+        fractionDigits = readDigits();
+        if (fractionDigits <= 0 || fractionDigits > maxFractionDigits)
             return std::nullopt;
-        n = n * 10 + (c - u'0');
     }
-    return negative ? -double(n) : double(n);
+    if (i != size)
+        return std::nullopt;
+    const double magnitude = double(mantissa) / powersOfTen[fractionDigits];
+    return negative ? -magnitude : magnitude;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -268,8 +296,8 @@ constexpr int maxExactScientificDecimals = 800;
 
 std::optional<double> read_number(QStringView text)
 {
-    if (const std::optional<double> whole = readPlainWholeNumber(text))
-        return whole;
+    if (const std::optional<double> plain = readPlainDecimal(text))
+        return plain;
     const QStringView trimmed = trimUnicodeSpace(text);
     CodePointCursor cursor(trimmed.data(), trimmed.data() + trimmed.size());
     if (cursor.atEnd())

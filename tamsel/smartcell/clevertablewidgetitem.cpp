@@ -102,15 +102,47 @@ QString referencedText(const QTableWidgetItem &item)
     return item.text();
 }
 
-// The text that stands for a referenced number in the expression. Negative numbers go in
-// parentheses so that each stays one operand: with A1 = -2, "A1^2" must become "(-2.0)^2".
-QString operandText(double number)
-{
-    const QString text = quenth::shortest_number_text(number);
-    if (text.startsWith(u'-'))
-        return u'(' + text + u')';
-    return text;
-}
+// The text that stands for a referenced number in the expression: its shortest round-trip text,
+// in parentheses when negative so that each stays one operand: with A1 = -2, "A1^2" must become
+// "(-2.0)^2". Whole numbers below 10^16, what cells mostly hold, are written here without a
+// string of their own ("[-]digits.0", as quenth::shortest_number_text writes them); every other
+// number takes its text from quenth.
+class OperandText {
+public:
+    OperandText() = default;
+    explicit OperandText(double number)
+    {
+        if (std::abs(number) < 1e16 && number == std::trunc(number)) {
+            const bool negative = std::signbit(number);
+            if (negative)
+                push(u'(', u'-');
+            char digits[20];
+            const auto written = std::to_chars(digits, digits + sizeof digits, std::int64_t(std::abs(number)));
+            for (const char *d = digits; d != written.ptr; ++d)
+                m_inline[m_size++] = char16_t(*d);
+            push(u'.', u'0');
+            if (negative)
+                m_inline[m_size++] = u')';
+            return;
+        }
+        const QString text = quenth::shortest_number_text(number);
+        m_heap = text.startsWith(u'-') ? u'(' + text + u')' : text;
+    }
+
+    QStringView view() const { return m_heap.isNull() ? QStringView(m_inline, m_size) : QStringView(m_heap); }
+
+private:
+    void push(char16_t a, char16_t b)
+    {
+        m_inline[m_size++] = a;
+        m_inline[m_size++] = b;
+    }
+
+    // "(-" + 16 digits + ".0)"
+    char16_t m_inline[24];
+    qsizetype m_size = 0;
+    QString m_heap;
+};
 
 bool isAscii(const QString &text)
 {
@@ -126,7 +158,7 @@ bool isExpressionNameChar(char16_t c)
 
 struct Operand {
     QStringView name;
-    QString text;
+    OperandText text;
 };
 
 // Writes each operand's text in place of every whole-name occurrence of its name, in one pass
@@ -177,7 +209,7 @@ QStringView substituteNames(QStringView expression, const Operands &operands, Bu
         const Operand *operand = functionName ? nullptr : findOperand(text.mid(i, end - i));
         if (operand) {
             matches.append({i, end - i, operand});
-            newSize += operand->text.size() - (end - i);
+            newSize += operand->text.view().size() - (end - i);
         }
         i = end;
     }
@@ -189,7 +221,8 @@ QStringView substituteNames(QStringView expression, const Operands &operands, Bu
     qsizetype copiedUpTo = 0;
     for (const Match &match : std::as_const(matches)) {
         write = std::copy(text.begin() + copiedUpTo, text.begin() + match.at, write);
-        write = std::copy(match.operand->text.cbegin(), match.operand->text.cend(), write);
+        const QStringView operandText = match.operand->text.view();
+        write = std::copy(operandText.begin(), operandText.end(), write);
         copiedUpTo = match.at + match.length;
     }
     std::copy(text.begin() + copiedUpTo, text.end(), write);
@@ -543,7 +576,7 @@ std::optional<CleverTableWidgetItem::ResultPair> CleverTableWidgetItem::_calc_fo
         const std::optional<double> number = quenth::read_number(referencedText(*item));
         if (!number)
             return fail(errorPrefix + upperName() + QLatin1String(" is not a value"));
-        operands.append({QStringView(arg), operandText(*number)});
+        operands.append({QStringView(arg), OperandText(*number)});
     }
 
     QVarLengthArray<QChar, 256> calcFormulaBuffer;
