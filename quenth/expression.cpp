@@ -67,7 +67,8 @@ const FuncInfo &funcInfo(Func f) noexcept
 
 std::optional<Func> findFunction(QStringView name) noexcept
 {
-    if (name.size() < 3 || name.size() > 5)
+    // Every function name starts with three letters; cell labels (A1, B12) fail here at once.
+    if (name.size() < 3 || name.size() > 5 || !isAsciiLetter(name[1].unicode()) || !isAsciiLetter(name[2].unicode()))
         return std::nullopt;
     const char first = char(toLowerAscii(name[0].unicode()));
     for (std::size_t i = 0; i < functionTable.size(); ++i) {
@@ -269,10 +270,9 @@ public:
         }
         const char16_t c = s[i];
         if (isAsciiDigit(c) || (c == u'.' && i + 1 < n && isAsciiDigit(s[i + 1]))) {
-            i = scanNumber(i);
+            i = scanNumber(i, t);
             t.kind = Tok::Number;
             t.len = i - t.pos;
-            t.number = readNumeral(m_text.sliced(t.pos, t.len), t.tooLarge);
         } else if (isAsciiLetter(c)) {
             i = scanIdentifier(i);
             t.kind = Tok::Name;
@@ -324,19 +324,51 @@ private:
         return i;
     }
 
-    qsizetype scanNumber(qsizetype i) const noexcept
+    // Scans the numeral at i into t.number. The digits of the usual short numerals (3, 9999.0)
+    // are read on the way, exactly as readShortNumeral reads them; numerals with an exponent or
+    // more digits are read by readNumeral.
+    qsizetype scanNumber(qsizetype i, Token &t) const
     {
+        static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         const char16_t *s = m_text.utf16();
         const qsizetype n = m_text.size();
-        i = scanDigits(i);
-        if (i + 1 < n && s[i] == u'.' && isAsciiDigit(s[i + 1]))
-            i = scanDigits(i + 1);
+        const qsizetype start = i;
+        std::uint64_t mantissa = 0;
+        int digits = 0; // significant digits
+        int scale = 0;  // decimal exponent contributed by digits after the point
+        auto readDigits = [&](bool fraction) {
+            for (; i < n && isAsciiDigit(s[i]); ++i) {
+                if (mantissa != 0 || s[i] != u'0')
+                    ++digits;
+                if (digits <= 15) {
+                    mantissa = mantissa * 10 + (s[i] - u'0');
+                    if (fraction)
+                        --scale;
+                }
+            }
+        };
+        readDigits(false);
+        if (i + 1 < n && s[i] == u'.' && isAsciiDigit(s[i + 1])) {
+            ++i;
+            readDigits(true);
+        }
+        bool exponent = false;
         if (i < n && (s[i] == u'e' || s[i] == u'E')) {
             qsizetype j = i + 1;
             if (j < n && (s[j] == u'+' || s[j] == u'-'))
                 ++j;
-            if (j < n && isAsciiDigit(s[j]))
+            if (j < n && isAsciiDigit(s[j])) {
                 i = scanDigits(j);
+                exponent = true;
+            }
+        }
+        if (exponent || digits > 15 || scale < -22) {
+            t.number = readNumeral(m_text.sliced(start, i - start), t.tooLarge);
+        } else {
+            const double m = double(mantissa);
+            t.number = mantissa == 0 ? 0.0 : m / powersOfTen[-scale];
         }
         return i;
     }
@@ -398,7 +430,7 @@ public:
             // The normalised text is written straight into its string: without white space it
             // is never longer than the input plus the "np." of every function call, and a call
             // takes at least four characters of the input ("f(x)"), so 7/4 of the input bounds it.
-            m_out->resize(m_text.size() + m_text.size() * 3 / 4 + 8);
+            *m_out = QString(m_text.size() + m_text.size() * 3 / 4 + 8, Qt::Uninitialized);
             m_write = reinterpret_cast<char16_t *>(m_out->data());
         }
         advance();

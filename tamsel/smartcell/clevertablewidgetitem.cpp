@@ -85,10 +85,11 @@ QString decimalText(std::int64_t n)
     return QString::fromLatin1(buffer, qsizetype(result.ptr - buffer));
 }
 
-// The table's item at (row, col), or none, also for a position outside the table (row -1 included).
+// The table's item at (row, col), or none, also for a position outside the table (row -1
+// included): QTableWidget::item() answers nullptr for any index its model does not have.
 const QTableWidgetItem *itemAt(const QTableWidget &table, int row, int col)
 {
-    if (row < 0 || col < 0 || row >= table.rowCount() || col >= table.columnCount())
+    if (row < 0 || col < 0)
         return nullptr;
     return table.item(row, col);
 }
@@ -174,39 +175,43 @@ QStringView substituteNames(QStringView expression, const Operands &operands, Bu
         qsizetype length;
         const Operand *operand;
     };
-    // The first operand of a name decides, as a search from the front finds it.
-    QHash<QStringView, const Operand *> byName;
+    // The first operand of a name decides, as a search from the front finds it. A formula names
+    // a few cells: only long lists are worth a hash.
+    std::optional<QHash<QStringView, const Operand *>> byName;
     if (qsizetype(operands.size()) > linearSearchLimit) {
-        byName.reserve(qsizetype(operands.size()));
+        byName.emplace();
+        byName->reserve(qsizetype(operands.size()));
         for (const Operand &operand : operands) {
-            if (!byName.contains(operand.name))
-                byName.insert(operand.name, &operand);
+            if (!byName->contains(operand.name))
+                byName->insert(operand.name, &operand);
         }
     }
     auto findOperand = [&](QStringView name) -> const Operand * {
-        if (!byName.isEmpty())
-            return byName.value(name, nullptr);
+        if (byName)
+            return byName->value(name, nullptr);
         for (const Operand &operand : operands) {
-            if (operand.name == name)
+            if (operand.name.size() == name.size() && operand.name == name)
                 return &operand;
         }
         return nullptr;
     };
 
-    const QStringView text = expression;
-    const qsizetype size = text.size();
+    const char16_t *const text = expression.utf16();
+    const qsizetype size = expression.size();
     QVarLengthArray<Match, 16> matches;
     qsizetype newSize = size;
     for (qsizetype i = 0; i < size;) {
-        if (!isExpressionNameChar(text[i].unicode())) {
+        if (!isExpressionNameChar(text[i])) {
             ++i;
             continue;
         }
         qsizetype end = i + 1;
-        while (end < size && isExpressionNameChar(text[end].unicode()))
+        while (end < size && isExpressionNameChar(text[end]))
             ++end;
+        // A run that starts with a digit is a numeral (2, 1e5): names start with a letter.
+        const bool numeral = isAsciiDigit(text[i]);
         const bool functionName = (i > 0 && text[i - 1] == u'.') || (end < size && text[end] == u'(');
-        const Operand *operand = functionName ? nullptr : findOperand(text.mid(i, end - i));
+        const Operand *operand = numeral || functionName ? nullptr : findOperand(QStringView(text + i, end - i));
         if (operand) {
             matches.append({i, end - i, operand});
             newSize += operand->text.view().size() - (end - i);
@@ -217,15 +222,15 @@ QStringView substituteNames(QStringView expression, const Operands &operands, Bu
         return expression;
 
     buffer.resize(newSize);
-    QChar *write = buffer.data();
+    char16_t *write = buffer.data();
     qsizetype copiedUpTo = 0;
     for (const Match &match : std::as_const(matches)) {
-        write = std::copy(text.begin() + copiedUpTo, text.begin() + match.at, write);
+        write = std::copy(text + copiedUpTo, text + match.at, write);
         const QStringView operandText = match.operand->text.view();
-        write = std::copy(operandText.begin(), operandText.end(), write);
+        write = std::copy(operandText.utf16(), operandText.utf16() + operandText.size(), write);
         copiedUpTo = match.at + match.length;
     }
-    std::copy(text.begin() + copiedUpTo, text.end(), write);
+    std::copy(text + copiedUpTo, text + size, write);
     return QStringView(buffer.data(), newSize);
 }
 
@@ -558,7 +563,7 @@ std::optional<CleverTableWidgetItem::ResultPair> CleverTableWidgetItem::_calc_fo
         // The name in upper case is looked up and named in the texts. label2index reads ASCII
         // letters in either case, so the conversion waits until a text needs it.
         auto upperName = [&arg] { return arg.toUpper(); };
-        const std::optional<CellIndex> index = label2index(isAscii(arg) ? arg : upperName());
+        const std::optional<CellIndex> index = isAscii(arg) ? label2index(arg) : label2index(upperName());
         if (!index)
             return fail(errorPrefix + upperName() + QLatin1String(" is invalid"));
         const auto [refRow, refCol] = *index;
@@ -579,7 +584,7 @@ std::optional<CleverTableWidgetItem::ResultPair> CleverTableWidgetItem::_calc_fo
         operands.append({QStringView(arg), OperandText(*number)});
     }
 
-    QVarLengthArray<QChar, 256> calcFormulaBuffer;
+    QVarLengthArray<char16_t, 256> calcFormulaBuffer;
     const QStringView calcFormula = substituteNames(*formula, operands, calcFormulaBuffer);
     const quenth::Expected<double> evaluated = quenth::evaluate(calcFormula);
     if (!evaluated)
