@@ -268,6 +268,39 @@ public:
             m_pos = i;
             return;
         }
+        // Operators and parentheses, most of the tokens of a formula, are one character each.
+        const Tok single = singleCharacterToken(s[i]);
+        if (single != Tok::Bad && !(s[i] == u'*' && i + 1 < n && s[i + 1] == u'*')) {
+            t.kind = single;
+            t.len = 1;
+            m_pos = i + 1;
+            return;
+        }
+        m_pos = nextLongToken(t, i);
+    }
+
+private:
+    static Tok singleCharacterToken(char16_t c) noexcept
+    {
+        switch (c) {
+        case u'+': return Tok::Plus;
+        case u'-': return Tok::Minus;
+        case u'*': return Tok::Star;
+        case u'/': return Tok::Slash;
+        case u'^': return Tok::Caret;
+        case u'(': return Tok::LParen;
+        case u')': return Tok::RParen;
+        case u',': return Tok::Comma;
+        default: return Tok::Bad;
+        }
+    }
+
+    // Numbers, names, "**" and characters outside the grammar, from position i; returns the
+    // position after the token.
+    Q_NEVER_INLINE qsizetype nextLongToken(Token &t, qsizetype i)
+    {
+        const char16_t *s = m_text.utf16();
+        const qsizetype n = m_text.size();
         const char16_t c = s[i];
         if (isAsciiDigit(c) || (c == u'.' && i + 1 < n && isAsciiDigit(s[i + 1]))) {
             i = scanNumber(i, t);
@@ -312,10 +345,9 @@ public:
             }
             i += t.len;
         }
-        m_pos = i;
+        return i;
     }
 
-private:
     qsizetype scanDigits(qsizetype i) const noexcept
     {
         const char16_t *s = m_text.utf16();

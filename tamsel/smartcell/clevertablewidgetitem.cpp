@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -98,7 +99,12 @@ const QTableWidgetItem *itemAt(const QTableWidget &table, int row, int col)
 // result), any other item through QTableWidgetItem::text().
 QString referencedText(const QTableWidgetItem &item)
 {
-    if (const auto *clever = dynamic_cast<const CleverTableWidgetItem *>(&item))
+    // Nearly every referenced cell is exactly a CleverTableWidgetItem, which the type tells
+    // without walking the class hierarchy; any other class goes through dynamic_cast.
+    const CleverTableWidgetItem *clever = typeid(item) == typeid(CleverTableWidgetItem)
+        ? static_cast<const CleverTableWidgetItem *>(&item)
+        : dynamic_cast<const CleverTableWidgetItem *>(&item);
+    if (clever)
         return clever->text();
     return item.text();
 }
@@ -554,7 +560,8 @@ std::optional<CleverTableWidgetItem::ResultPair> CleverTableWidgetItem::_calc_fo
     quenth::ParsedExpression parsedExpression = std::move(parsed).value();
     formula = std::move(parsedExpression.expression);
     args = std::move(parsedExpression.args);
-    if (traceEnabled())
+    const bool tracing = traceEnabled();
+    if (tracing)
         trace(QLatin1String("Parsed formula: ") + *formula + QLatin1String(", args: ") + printedNameList(*args));
 
     QVarLengthArray<Operand, 8> operands;
@@ -572,7 +579,7 @@ std::optional<CleverTableWidgetItem::ResultPair> CleverTableWidgetItem::_calc_fo
         const QTableWidgetItem *item = table ? itemAt(*table, refRow, refCol) : nullptr;
         if (item == this)
             return fail(errorPrefix + upperName() + QLatin1String(" is self-referencing"));
-        if (traceEnabled()) {
+        if (tracing) {
             trace(QLatin1String("label2index(") + upperName() + QLatin1String(") = (") + decimalText(refRow)
                   + QLatin1String(", ") + decimalText(refCol) + u')');
         }
@@ -601,7 +608,10 @@ void CleverTableWidgetItem::setText(const QString &text)
         is_formula = true;
         const std::optional<ResultPair> outcome = _calc_formula(text);
         setEditText(text);
-        setDisplayText(outcome ? outcome->first : QString());
+        if (outcome)
+            setDisplayText(outcome->first);
+        else
+            setDisplayText(QString());
     } else {
         is_formula = false;
         formula.reset();
