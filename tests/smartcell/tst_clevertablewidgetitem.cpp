@@ -98,6 +98,8 @@ private slots:
 
     void formulas_data();
     void formulas();
+    void referencedNumbersKeepTheirShortestText_data();
+    void referencedNumbersKeepTheirShortestText();
     void formulaStateAfterFailures();
     void formulaOutsideATable();
     void formulasReadOneLevelDeep();
@@ -672,6 +674,32 @@ void TestCleverTableWidgetItem::formulas()
     QCOMPARE(pair->second, item->value);
     if (hasValue)
         QCOMPARE(quenth::shortest_number_text(*item->value), shown);
+}
+
+// Whole numbers below 10^16 enter an expression through a short path of their own; the result
+// must still be the shortest text of the number read, at the edges of that path and beyond.
+void TestCleverTableWidgetItem::referencedNumbersKeepTheirShortestText_data()
+{
+    QTest::addColumn<QString>("referenced");
+    for (const char *text : {"-0.0", "0", "1", "-1", "9999999999999998", "9999999999999999", "1e16", "-1e16",
+                             "9007199254740992", "9007199254740993", "123456789012345.5", "0.1", "1e15", "1e-5"})
+        QTest::newRow(text) << QString::fromLatin1(text);
+}
+
+void TestCleverTableWidgetItem::referencedNumbersKeepTheirShortestText()
+{
+    QFETCH(QString, referenced);
+    const std::optional<double> number = quenth::read_number(referenced);
+    QVERIFY(number);
+
+    put("A11", referenced);
+    CleverTableWidgetItem *item = cell("D12");
+    item->setText(QStringLiteral("=A11"));
+    QCOMPARE(item->text(), quenth::shortest_number_text(*number));
+    item->setText(QStringLiteral("=-A11"));
+    QCOMPARE(item->text(), quenth::shortest_number_text(-*number));
+    item->setText(QStringLiteral("=A11^2"));
+    QCOMPARE(item->text(), quenth::shortest_number_text(*number * *number));
 }
 
 void TestCleverTableWidgetItem::formulaStateAfterFailures()

@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <charconv>
 #include <clocale>
 #include <cstring>
 #include <cmath>
@@ -40,6 +41,8 @@ class TestNumberTexts : public QObject {
 private slots:
     void readNumber_data();
     void readNumber();
+    void readNumberIsExactForPlainDecimals_data();
+    void readNumberIsExactForPlainDecimals();
     void readNumberSpecialValues_data();
     void readNumberSpecialValues();
     void shortestText_data();
@@ -139,6 +142,52 @@ void TestNumberTexts::readNumber()
         QCOMPARE(*number, expected);
         QCOMPARE(std::signbit(*number), std::signbit(expected));
     }
+}
+
+// Plain ASCII decimals take a short path; it must give exactly the double that a correctly
+// rounded reading of the whole text gives, on both sides of its limits (15 and 16 significant
+// digits, 22 and 23 decimals) and for random texts.
+void TestNumberTexts::readNumberIsExactForPlainDecimals_data()
+{
+    QTest::addColumn<QString>("text");
+    const char *fixedCases[] = {"+5", "-0", "-0.0", "1.", ".5", "0.1", "0.3",
+                                "123456789012345", "1234567890123456", "9007199254740993",
+                                "999999999999999.9", "0.1234567890123456789012", "0.12345678901234567890123",
+                                "1.0000000000000000000001", "99999999999999999999999", "00000000000000000001.5"};
+    for (const char *text : fixedCases)
+        QTest::newRow(text) << QString::fromLatin1(text);
+
+    std::mt19937_64 random(20261218);
+    for (int k = 0; k < 2000; ++k) {
+        std::string text = (random() % 3 == 0) ? "-" : "";
+        const int integerDigits = int(random() % 18);
+        const int fractionDigits = int(random() % 26);
+        for (int i = 0; i < integerDigits; ++i)
+            text += char('0' + random() % 10);
+        if (fractionDigits > 0 || integerDigits == 0) {
+            text += '.';
+            for (int i = 0; i < std::max(fractionDigits, 1); ++i)
+                text += char('0' + random() % 10);
+        }
+        QTest::addRow("random %d", k) << QString::fromStdString(text);
+    }
+}
+
+void TestNumberTexts::readNumberIsExactForPlainDecimals()
+{
+    QFETCH(QString, text);
+    const QByteArray latin = text.toLatin1();
+    const char *first = latin.constData();
+    if (*first == '+')
+        ++first; // from_chars takes no plus sign
+    double expected = 0;
+    const auto [end, error] = std::from_chars(first, latin.constData() + latin.size(), expected);
+    QVERIFY(error == std::errc() && end == latin.constData() + latin.size());
+
+    const std::optional<double> number = quenth::read_number(text);
+    QVERIFY(number);
+    QVERIFY2(std::memcmp(&*number, &expected, sizeof expected) == 0,
+             qPrintable(quenth::shortest_number_text(*number) + QLatin1String(" != ") + quenth::shortest_number_text(expected)));
 }
 
 void TestNumberTexts::readNumberSpecialValues_data()
