@@ -1,4 +1,5 @@
 // The images resource, in a host that links only the resource library and never calls into it.
+#include "imagecheck.h"
 #include <QFile>
 #include <QIcon>
 #include <QImage>
@@ -43,11 +44,7 @@ void TestIconResource::rendersAtIconSizes()
     QVERIFY(!icon.isNull());
     const QImage image = icon.pixmap(QSize(extent, extent)).toImage();
     QCOMPARE(image.size(), QSize(extent, extent));
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            colours.insert(image.pixel(x, y));
-    QVERIFY2(colours.size() > 4, "the icon is (nearly) uniform");
+    QVERIFY2(distinctColours(image, 1) > 4, "the icon is (nearly) uniform");
 }
 
 QTEST_MAIN(TestIconResource)

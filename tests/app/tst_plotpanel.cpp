@@ -1,4 +1,5 @@
 // The plot tab and the fit tab's curve button, driven through the window's own widgets.
+#include "imagecheck.h"
 #include "datapanel.h"
 #include "plotpanel.h"
 #include "widget.h"
@@ -70,15 +71,6 @@ struct Window {
     QString status() const { return plot->statusLabel()->text(); }
     bool loaded = false;
 };
-
-int distinctColours(const QImage &image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            colours.insert(image.pixel(x, y));
-    return int(colours.size());
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The application window: how it renders, the slots behind its header buttons, its input table
 // and the icon theme it falls back on outside a desktop session.
+#include "imagecheck.h"
 #include "apptheme.h"
 #include "screenshot.h"
 #include "widget.h"
@@ -39,15 +40,6 @@ template <typename T>
 T *child(QWidget &window, const char *name)
 {
     return window.findChild<T *>(QLatin1String(name));
-}
-
-int distinctColours(const QImage &image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            colours.insert(image.pixel(x, y));
-    return int(colours.size());
 }
 
 } // namespace

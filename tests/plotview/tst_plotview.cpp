@@ -1,3 +1,4 @@
+#include "imagecheck.h"
 #include <plotview/plotstyledialog.h>
 #include <plotview/plotview.h>
 
@@ -28,16 +29,6 @@ namespace {
 
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
-
-int distinctColours(const QImage &image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2) {
-        for (int x = 0; x < image.width(); x += 2)
-            colours.insert(image.pixel(x, y));
-    }
-    return int(colours.size());
-}
 
 bool hasColourNear(const QImage &image, QPoint at, QColor colour, int radius = 1)
 {

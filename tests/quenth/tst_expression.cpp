@@ -1,5 +1,7 @@
 // The formula language as the formula cell uses it: parse_expression and evaluate.
 
+#include "quenthtestsupport.h"
+
 #include <quenth/quenth.h>
 
 #include <QTest>
@@ -9,22 +11,6 @@
 using namespace quenth;
 
 namespace {
-
-QString repeated(QStringView piece, qsizetype times)
-{
-    QString out;
-    out.reserve(piece.size() * times);
-    for (qsizetype i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
-
-// The message of a failed result, or a note that it did not fail.
-template <typename T>
-QString messageOf(const Expected<T> &result)
-{
-    return result ? QStringLiteral("<no failure>") : result.error().message;
-}
 
 const QString tooDeep = QStringLiteral("expression is nested too deeply (more than 200 levels)");
 

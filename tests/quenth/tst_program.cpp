@@ -1,5 +1,7 @@
 // Compiled model expressions: checked and unchecked evaluation and symbolic derivatives.
 
+#include "quenthtestsupport.h"
+
 #include <quenth/quenth.h>
 
 #include <QTest>
@@ -10,21 +12,6 @@
 using namespace quenth;
 
 namespace {
-
-QString repeated(QStringView piece, qsizetype times)
-{
-    QString out;
-    out.reserve(piece.size() * times);
-    for (qsizetype i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
-
-template <typename T>
-QString messageOf(const Expected<T> &result)
-{
-    return result ? QStringLiteral("<no failure>") : result.error().message;
-}
 
 Program compiled(const QString &text, const QStringList &variables)
 {
