@@ -126,24 +126,27 @@ std::optional<Eigen::MatrixXd> triangleFromGram(const Eigen::MatrixXd &gram, Eig
 // residuals r, the residual vector is the last column of R and the Jacobian its other columns.
 // Both have the norms and the linear model ||r + J p|| of the full problem, so the iteration
 // takes the same steps, while each evaluation is one pass over the points (exp once for both)
-// and the solver works on (free + 1) rows instead of one per point.
+// and the solver works on (free + 1) rows instead of one per point. A free amplitude enters in
+// units of `amplitudeScale` (the start's), so that both parameters are of order one and the
+// Jacobian's columns comparable whatever the size of y.
 struct CompressedExponentialResiduals {
     Eigen::Map<const Eigen::ArrayXd> t;   // tau = t - shift
     double shift;
     Eigen::Map<const Eigen::ArrayXd> y;
     std::optional<double> fixedA;
     Eigen::Index free;
+    double amplitudeScale = 1.0;
     mutable Eigen::VectorXd lastParameters;
     mutable Eigen::MatrixXd lastTriangle;
     mutable double lastSquares = 0.0;
 
     int values() const { return static_cast<int>(free + 1); }
 
-    double amplitude(const Eigen::VectorXd &p) const { return fixedA ? *fixedA : p[0]; }
+    double amplitude(const Eigen::VectorXd &p) const { return fixedA ? *fixedA : amplitudeScale * p[0]; }
     double rate(const Eigen::VectorXd &p) const { return fixedA ? p[0] : p[1]; }
 
-    // The Gram matrix of the rows [exp(b*t), a*t*exp(b*t), a*exp(b*t) - y] (first column only
-    // with A free), summed in blocks.
+    // The Gram matrix of the rows [s*exp(b*t), a*t*exp(b*t), a*exp(b*t) - y], s the amplitude
+    // scale (first column only with A free), summed in blocks.
     Eigen::MatrixXd gram(double a, double b) const
     {
         const Eigen::Index width = free + 1;
@@ -155,9 +158,9 @@ struct CompressedExponentialResiduals {
             exponentialGram(t.data() + start, y.data() + start, static_cast<long>(count), shift, a, b, products);
             const auto [ee, et, er, tt, tr, rr] = products;
             if (free == 2) {
-                total(0, 0) += ee;
-                total(0, 1) += et;
-                total(0, 2) += er;
+                total(0, 0) += ee * amplitudeScale * amplitudeScale;
+                total(0, 1) += et * amplitudeScale;
+                total(0, 2) += er * amplitudeScale;
                 total(1, 1) += tt;
                 total(1, 2) += tr;
                 total(2, 2) += rr;
@@ -186,7 +189,7 @@ struct CompressedExponentialResiduals {
                 const Eigen::ArrayXd tau = t.segment(start, rows) - shift;
                 growth = (b * tau).exp();
                 if (!fixedA)
-                    block.col(0) = growth.matrix();
+                    block.col(0) = (amplitudeScale * growth).matrix();
                 block.col(free - 1) = (a * tau * growth).matrix();
                 block.col(free) = (a * growth - y.segment(start, rows)).matrix();
             };
@@ -214,12 +217,12 @@ struct CompressedExponentialResiduals {
 };
 
 
-// The start from the line through (tau, ln|y|) (or through the origin in (tau, ln(y/a)) with a
-// fixed), weighted by |y| so that it approximates the fit in y; only points with y of sign
-// `sign` enter.
-Eigen::VectorXd linearisedStart(const Eigen::Map<const Eigen::ArrayXd> &t, double shift,
-                                const Eigen::Map<const Eigen::ArrayXd> &y, int sign, std::optional<double> fixedA,
-                                int &unusable)
+// The line through (tau, ln|y|) (or through the origin in (tau, ln(y/a)) with a fixed) over the
+// points with y of sign `sign`, weighted by |y| when `weighted` so that it approximates the fit
+// in y: (ln|A|, B), or (B) with A fixed; nothing when the points do not determine the line.
+std::optional<Eigen::VectorXd> logLinearLine(const Eigen::Map<const Eigen::ArrayXd> &t, double shift,
+                                             const Eigen::Map<const Eigen::ArrayXd> &y, int sign,
+                                             std::optional<double> fixedA, bool weighted)
 {
     const Eigen::Index free = fixedA ? 1 : 2;
     const double divisor = fixedA ? *fixedA : static_cast<double>(sign);
@@ -228,7 +231,7 @@ Eigen::VectorXd linearisedStart(const Eigen::Map<const Eigen::ArrayXd> &t, doubl
         const auto v = y.segment(start, rows);
         const Eigen::Array<bool, Eigen::Dynamic, 1> valid = v * sign > 0.0;
         usable += valid.count();
-        const Eigen::ArrayXd weight = valid.select(v.abs(), 0.0);
+        const Eigen::ArrayXd weight = weighted ? Eigen::ArrayXd(valid.select(v.abs(), 0.0)) : Eigen::ArrayXd(valid.cast<double>());
         const Eigen::ArrayXd logValue = valid.select(v / divisor, 1.0).log();
         if (!fixedA)
             block.col(0) = weight.matrix();
@@ -242,7 +245,7 @@ Eigen::VectorXd linearisedStart(const Eigen::Map<const Eigen::ArrayXd> &t, doubl
         const Eigen::Index count = std::min(y.size() - start, blockSize);
         double products[6];
         usable += weightedLogGram(t.data() + start, y.data() + start, static_cast<long>(count), shift, sign, divisor,
-                                  products);
+                                  weighted, products);
         const auto [ww, wt, wl, tt, tl, ll] = products;
         if (fixedA) {
             sums(0, 0) += tt;
@@ -265,33 +268,65 @@ Eigen::VectorXd linearisedStart(const Eigen::Map<const Eigen::ArrayXd> &t, doubl
         usable = 0;
         triangle = stackedTriangle(t.size(), free + 1, fill);
     }
-    unusable = static_cast<int>(y.size() - usable);
-
+    if (usable < free || !triangle.allFinite())
+        return std::nullopt;
     Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(free, free);
     qr.setThreshold(1e-10);
     qr.compute(triangle.topLeftCorner(free, free));
-    Eigen::VectorXd start(free);
-    if (usable >= free && qr.rank() == free) {
-        const Eigen::VectorXd line = qr.solve(triangle.col(free).head(free));
-        if (fixedA)
-            start << line[0];
-        else
-            start << sign * std::exp(line[0]), line[1];
-    } else if (fixedA) {
+    if (qr.rank() < free)
+        return std::nullopt;
+    Eigen::VectorXd line = qr.solve(triangle.col(free).head(free));
+    if (!line.allFinite())
+        return std::nullopt;
+    return line;
+}
+
+// The start of the fit in y: the |y|-weighted log-linear line, or the unweighted one when y spans
+// so many decades that the weights leave only the largest points (their rows are then nearly
+// parallel), or a constant when neither exists.
+Eigen::VectorXd linearisedStart(const Eigen::Map<const Eigen::ArrayXd> &t, double shift,
+                                const Eigen::Map<const Eigen::ArrayXd> &y, int sign, std::optional<double> fixedA)
+{
+    std::optional<Eigen::VectorXd> line = logLinearLine(t, shift, y, sign, fixedA, true);
+    if (!line)
+        line = logLinearLine(t, shift, y, sign, fixedA, false);
+    Eigen::VectorXd start(fixedA ? 1 : 2);
+    if (line && fixedA)
+        start << (*line)[0];
+    else if (line)
+        start << sign * std::exp((*line)[0]), (*line)[1];
+    else if (fixedA)
         start << 0.0;
-    } else {
+    else
         start << sign * std::max(y.abs().mean(), 1e-300), 0.0;
-    }
     if (!start.allFinite())
         start.setZero();
     return start;
 }
 
+// With t0 in the middle, a steep exponential over a wide range has exp(B*(t - t0)) beyond e^300 at
+// one end although its values A'*exp(B*(t - t0)) are ordinary numbers: the Jacobian's column for
+// A' would square beyond the range of numbers. Then t0 moves to the end where the model is
+// largest, which keeps exp(B*(t - t0)) at most about 1 over the data.
+void moveShiftToLargestEnd(Eigen::VectorXd &parameters, double &t0, double lowest, double highest)
+{
+    const double rate = parameters[1];
+    if (!(std::abs(rate) * (highest - lowest) / 2.0 > 300.0))
+        return;
+    const double end = rate > 0.0 ? highest : lowest;
+    const double logAmplitude = std::log(std::abs(parameters[0])) + rate * (end - t0);
+    const double amplitude = std::copysign(std::exp(logAmplitude), parameters[0]);
+    if (!std::isfinite(amplitude) || amplitude == 0.0)
+        return;
+    parameters[0] = amplitude;
+    t0 = end;
+}
+
 Error outOfRange()
 {
     return Error {ErrorKind::NoConvergence,
-                  QStringLiteral("The fitted coefficients are outside the range of numbers; try shifting or "
-                                 "rescaling x.")};
+                  QStringLiteral("The fit leaves the range of numbers; try shifting or rescaling x, or "
+                                 "dividing y by a power of ten.")};
 }
 
 } // namespace
@@ -376,7 +411,7 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
                                                       : (intercept ? QStringLiteral("an x other than 0") : QStringLiteral("2 distinct x values"));
         return Error {ErrorKind::RankDeficient, QStringLiteral("The fit needs at least %1.").arg(what)};
     }
-    const double t0 = intercept ? 0.0 : lowest + (highest - lowest) / 2.0;
+    double t0 = intercept ? 0.0 : lowest + (highest - lowest) / 2.0;
 
     const Eigen::Map<const Eigen::ArrayXd> tValues(t.data(), n);
     const Eigen::Map<const Eigen::ArrayXd> yValues(points.y.data(), n);
@@ -400,10 +435,15 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
     const bool sampled = !sampleT.empty();
     const Eigen::Map<const Eigen::ArrayXd> startT(sampled ? sampleT.data() : t.data(), sampled ? startSample : n);
     const Eigen::Map<const Eigen::ArrayXd> startY(sampled ? sampleY.data() : points.y.data(), sampled ? startSample : n);
-    int unusableInStart = 0;
-    Eigen::VectorXd parameters = linearisedStart(startT, t0, startY, sign, intercept, unusableInStart);
+    Eigen::VectorXd parameters = linearisedStart(startT, t0, startY, sign, intercept);
+    if (!intercept)
+        moveShiftToLargestEnd(parameters, t0, lowest, highest);
 
-    CompressedExponentialResiduals residuals {tValues, t0, yValues, intercept, free, {}, {}};
+    CompressedExponentialResiduals residuals {tValues, t0, yValues, intercept, free};
+    if (!intercept && parameters[0] != 0.0) {
+        residuals.amplitudeScale = std::abs(parameters[0]);
+        parameters[0] /= residuals.amplitudeScale;
+    }
     // A sum of squares within 1e-10 of its minimum usually means parameters far closer than that
     // to the optimum, and saves an evaluation; the Gauss-Newton step at the result confirms it,
     // or the iteration goes on to the tight tolerance.
@@ -420,15 +460,17 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
                       QStringLiteral("The exponential fit did not converge from the log-linear start.")};
 
     // (J^T J)^-1 = (R^T R)^-1 with R the triangular factor of the Jacobian at the optimum.
+    // A factor that is not finite means the sums behind the steps overflowed: what the iteration
+    // stopped at is no optimum.
     Eigen::MatrixXd covariance;
     const Eigen::MatrixXd triangle = residuals.triangleAt(parameters).topLeftCorner(free, free);
-    if (triangle.allFinite()) {
-        Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(triangle);
-        if (qr.rank() == free)
-            covariance = unscaledCovarianceFrom(qr);
-    }
+    if (!triangle.allFinite())
+        return outOfRange();
+    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(triangle);
+    if (qr.rank() == free)
+        covariance = unscaledCovarianceFrom(qr);
 
-    const double shifted = intercept ? *intercept : parameters[0];
+    const double shifted = intercept ? *intercept : residuals.amplitude(parameters);
     const double rate = parameters[free - 1];
     auto model = std::make_shared<ExponentialModel>(kind, shifted, rate, t0);
     const double a = model->a();
@@ -449,7 +491,7 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
             solution.unscaledCovariance = covariance * (rateToB * rateToB);
         } else {
             Eigen::Matrix2d toAB;
-            toAB << std::exp(-rate * t0), -t0 * a, 0.0, rateToB;
+            toAB << residuals.amplitudeScale * std::exp(-rate * t0), -t0 * a, 0.0, rateToB;
             solution.unscaledCovariance = toAB * covariance * toAB.transpose();
         }
     }

@@ -1,4 +1,5 @@
 #include "internal.h"
+#include "kernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,31 +62,24 @@ detail::Points usablePoints(ModelKind kind, std::span<const double> x, std::span
         mean += delta * static_cast<double>(count) / total;
         combined += count;
     };
-    // Chunks in which every point is usable (the common case) take a branch-free loop.
+    // Chunks in which every point is usable (the common case) are summarised by a vectorised kernel.
     constexpr std::size_t chunk = 4096;
     for (std::size_t start = 0; start < x.size(); start += chunk) {
         const std::size_t end = std::min(x.size(), start + chunk);
-        bool allUsable = true;
-        for (std::size_t i = start; i < end; ++i)
-            allUsable &= usable(x[i], y[i]);
-        double ySum = 0.0;
-        qsizetype positive = 0;
-        qsizetype negative = 0;
-        if (allUsable) {
-            for (std::size_t i = start; i < end; ++i) {
-                xMin = x[i] < xMin ? x[i] : xMin;
-                xMax = x[i] > xMax ? x[i] : xMax;
-                positive += y[i] > 0.0;
-                negative += y[i] < 0.0;
-                ySum += y[i];
-            }
+        double summary[4];
+        long signs[2];
+        if (detail::summariseChunk(x.data() + start, y.data() + start, static_cast<long>(end - start), positiveX,
+                                   summary, signs)) {
+            xMin = std::min(xMin, summary[0]);
+            xMax = std::max(xMax, summary[1]);
             count += end - start;
-            const double chunkMean = ySum / static_cast<double>(end - start);
-            double squares = 0.0;
-            for (std::size_t i = start; i < end; ++i)
-                squares += (y[i] - chunkMean) * (y[i] - chunkMean);
-            combine(end - start, ySum, squares);
+            combine(end - start, summary[2], summary[3]);
+            points.positiveY += signs[0];
+            points.negativeY += signs[1];
         } else {
+            double ySum = 0.0;
+            qsizetype positive = 0;
+            qsizetype negative = 0;
             const std::size_t before = count;
             for (std::size_t i = start; i < end; ++i) {
                 if (!usable(x[i], y[i]))
@@ -105,9 +99,9 @@ detail::Points usablePoints(ModelKind kind, std::span<const double> x, std::span
                     squares += (y[i] - chunkMean) * (y[i] - chunkMean);
             }
             combine(used, ySum, squares);
+            points.positiveY += positive;
+            points.negativeY += negative;
         }
-        points.positiveY += positive;
-        points.negativeY += negative;
     }
     points.yMean = mean;
     points.yDeviation = deviation;

@@ -122,8 +122,9 @@ bool minimizeLeastSquares(Functor &functor, Eigen::VectorXd &parameters, int max
     return stopped && parameters.allFinite() && lm.fvec.allFinite();
 }
 
-// Residuals that are not finite become this, so that the step that produced them is rejected.
-inline constexpr double hugeResidual = 1e100;
+// Residuals that are not finite become this, so that the step that produced them is rejected: above
+// any residual of y values whose squares are numbers (|y| <= 1e150).
+inline constexpr double hugeResidual = 1e200;
 
 } // namespace fitting::detail
 

@@ -1,50 +1,54 @@
 #pragma once
 
-// The inner loops of the exponential fits, dispatched to the fastest build the processor runs.
+// The inner loops of the fits over all points, dispatched to the fastest build the processor
+// runs: AVX-512, AVX2 with FMA, or the baseline instruction set.
 
 namespace fitting::detail {
 
-namespace baseline {
-void exponentialGram(const double *t, const double *y, long n, double shift, double a, double b, double *sums);
-long weightedLogGram(const double *t, const double *y, long n, double shift, double sign, double divisor,
-                     double *sums);
-} // namespace baseline
+#define TAMSEL_FITTING_KERNELS                                                                                      \
+    void exponentialGram(const double *t, const double *y, long n, double shift, double a, double b, double *sums); \
+    long weightedLogGram(const double *t, const double *y, long n, double shift, double sign, double divisor,      \
+                         int weighted, double *sums);                                                              \
+    int summariseChunk(const double *x, const double *y, long n, int positiveX, double *summary, long *counts);
 
+namespace baseline {
+TAMSEL_FITTING_KERNELS
+} // namespace baseline
 #if defined(TAMSEL_FITTING_AVX2)
 namespace avx2 {
-void exponentialGram(const double *t, const double *y, long n, double shift, double a, double b, double *sums);
-long weightedLogGram(const double *t, const double *y, long n, double shift, double sign, double divisor,
-                     double *sums);
+TAMSEL_FITTING_KERNELS
 } // namespace avx2
+namespace avx512 {
+TAMSEL_FITTING_KERNELS
+} // namespace avx512
 #endif
+#undef TAMSEL_FITTING_KERNELS
 
-inline bool processorHasAvx2()
-{
-#if defined(TAMSEL_FITTING_AVX2)
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return has;
-#else
-    return false;
-#endif
-}
+struct Kernels {
+    decltype(&baseline::exponentialGram) exponentialGram;
+    decltype(&baseline::weightedLogGram) weightedLogGram;
+    decltype(&baseline::summariseChunk) summariseChunk;
+};
+
+// The build for this processor, chosen on first use. TAMSEL_FITTING_KERNELS=baseline, avx2 or
+// avx512 in the environment asks for a build (when the processor runs it), so that the tests can
+// run every build on one machine.
+const Kernels &kernels();
 
 inline void exponentialGram(const double *t, const double *y, long n, double shift, double a, double b, double *sums)
 {
-#if defined(TAMSEL_FITTING_AVX2)
-    if (processorHasAvx2())
-        return avx2::exponentialGram(t, y, n, shift, a, b, sums);
-#endif
-    baseline::exponentialGram(t, y, n, shift, a, b, sums);
+    kernels().exponentialGram(t, y, n, shift, a, b, sums);
 }
 
 inline long weightedLogGram(const double *t, const double *y, long n, double shift, double sign, double divisor,
-                            double *sums)
+                            bool weighted, double *sums)
 {
-#if defined(TAMSEL_FITTING_AVX2)
-    if (processorHasAvx2())
-        return avx2::weightedLogGram(t, y, n, shift, sign, divisor, sums);
-#endif
-    return baseline::weightedLogGram(t, y, n, shift, sign, divisor, sums);
+    return kernels().weightedLogGram(t, y, n, shift, sign, divisor, weighted, sums);
+}
+
+inline int summariseChunk(const double *x, const double *y, long n, int positiveX, double *summary, long *counts)
+{
+    return kernels().summariseChunk(x, y, n, positiveX, summary, counts);
 }
 
 } // namespace fitting::detail

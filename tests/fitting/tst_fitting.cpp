@@ -227,6 +227,12 @@ void TestFitting::exactDataRecoversCoefficients_data()
     // y over 20 decades: the two columns of the Jacobian are nearly parallel where y is large.
     QTest::newRow("exp over 20 decades") << static_cast<int>(ModelKind::Exponential) << 0 << false << QString()
                                          << range(0, 10, 30) << Values {1.5, 4.6};
+    // b*x reaches 700, so steps to a larger b pass the limit of the fast exp inside the fit.
+    QTest::newRow("exp across the range of doubles") << static_cast<int>(ModelKind::Exponential) << 0 << false
+                                                     << QString() << range(-1000, 1000, 41) << Values {1e-200, 0.7};
+    // Beyond 8192 points the start comes from a sample and the sums from the vectorised loops.
+    QTest::newRow("exp on 20000 points") << static_cast<int>(ModelKind::Exponential) << 0 << false << QString()
+                                         << range(0, 5, 20000) << Values {2.5, 0.3};
     QTest::newRow("base^x") << static_cast<int>(ModelKind::ExponentialBase) << 0 << false << QString()
                             << range(-1, 4, 10) << Values {2, 1.5};
     QTest::newRow("base^x, fixed a") << static_cast<int>(ModelKind::ExponentialBase) << 0 << true << QString()
@@ -509,6 +515,20 @@ void TestFitting::unusablePointsAreCounted_data()
     QTest::newRow("any model drops non-finite values") << static_cast<int>(ModelKind::Polynomial)
                                                       << Values {0, 1, nan, 3, 4, inf} << Values {1, 3, 5, 7, -inf, 11}
                                                       << 3 << 0;
+    // Large columns are summarised in chunks; a bad point deep inside one must still be found.
+    Values longX;
+    Values longY;
+    for (int i = 0; i < 10000; ++i) {
+        longX.append(i * 0.001);
+        longY.append(2.0 + 0.5 * i * 0.001 + ((i * 7919) % 13 - 6) * 0.01);
+    }
+    longX[5000] = nan;
+    longY[9999] = -inf;
+    longX[8191] = -0.5;
+    QTest::newRow("a long column drops its bad points") << static_cast<int>(ModelKind::Polynomial) << longX << longY
+                                                        << 2 << 0;
+    QTest::newRow("a long column drops x <= 0 for power") << static_cast<int>(ModelKind::Power) << longX << longY
+                                                          << 4 << 0;
     QTest::newRow("exp keeps a negative y in the fit, not in the start")
         << static_cast<int>(ModelKind::Exponential) << Values {0, 1, 2, 3, 4, 5, 6} << Values {0.05, -0.02, 0.4, 0.9, 2.1, 4.4, 9.2}
         << 0 << 1;
@@ -577,6 +597,10 @@ void TestFitting::failuresAreReported_data()
                                            << static_cast<int>(ErrorKind::RankDeficient);
     QTest::newRow("exp with a fixed at 0") << request(ModelKind::Exponential, 0, 0.0) << five << five
                                            << static_cast<int>(ErrorKind::RankDeficient);
+    // Its sums of squares leave the range of numbers: an error, not whatever the iteration stopped at.
+    QTest::newRow("exp of y near 1e200") << request(ModelKind::Exponential) << five
+                                         << Values {1e200, 2e200, 4e200, 8e200, 1.6e201}
+                                         << static_cast<int>(ErrorKind::NoConvergence);
     QTest::newRow("unbalanced expression") << request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("a*(x+b"))
                                            << five << five << static_cast<int>(ErrorKind::BadExpression);
     QTest::newRow("expression without parameter")
