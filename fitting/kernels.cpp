@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace fitting::detail {
 namespace {
@@ -27,19 +28,33 @@ bool runsAvx2()
 Kernels chooseKernels()
 {
     const char *wanted = std::getenv("TAMSEL_FITTING_KERNELS");
-    const auto asked = [wanted](const char *name) { return wanted && std::strcmp(wanted, name) == 0; };
-    if (asked("baseline"))
-        return baselineKernels;
-#if defined(TAMSEL_FITTING_AVX2)
-    if (runsAvx512() && !asked("avx2"))
-        return avx512Kernels;
-    if (runsAvx2())
-        return avx2Kernels;
-#endif
+    for (const char *name : {"baseline", "avx2"}) {
+        if (wanted && std::strcmp(wanted, name) == 0) {
+            if (const Kernels *asked = kernelBuild(name))
+                return *asked;
+        }
+    }
+    for (const char *name : {"avx512", "avx2"}) {
+        if (const Kernels *best = kernelBuild(name))
+            return *best;
+    }
     return baselineKernels;
 }
 
 } // namespace
+
+const Kernels *kernelBuild(const char *name)
+{
+    if (std::strcmp(name, "baseline") == 0)
+        return &baselineKernels;
+#if defined(TAMSEL_FITTING_AVX2)
+    if (std::strcmp(name, "avx2") == 0 && runsAvx2())
+        return &avx2Kernels;
+    if (std::strcmp(name, "avx512") == 0 && runsAvx512())
+        return &avx512Kernels;
+#endif
+    return nullptr;
+}
 
 const Kernels &kernels()
 {

@@ -35,6 +35,10 @@ struct Kernels {
 // run every build on one machine.
 const Kernels &kernels();
 
+// The build of that name ("baseline", "avx2" or "avx512"), or nothing when this processor cannot
+// run it.
+const Kernels *kernelBuild(const char *name);
+
 inline void exponentialGram(const double *t, const double *y, long n, double shift, double a, double b, double *sums)
 {
     kernels().exponentialGram(t, y, n, shift, a, b, sums);

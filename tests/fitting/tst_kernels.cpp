@@ -16,39 +16,13 @@ Q_DECLARE_METATYPE(const Kernels *)
 
 namespace {
 
-struct Build {
-    const char *name;
-    Kernels kernels;
-    bool runs;
-};
-
-std::vector<Build> builds()
-{
-    using namespace fitting::detail;
-    std::vector<Build> all {{"baseline", {baseline::exponentialGram, baseline::weightedLogGram, baseline::summariseChunk},
-                             true}};
-#if defined(TAMSEL_FITTING_AVX2)
-    all.push_back({"avx2", {avx2::exponentialGram, avx2::weightedLogGram, avx2::summariseChunk},
-                   __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")});
-    all.push_back({"avx512", {avx512::exponentialGram, avx512::weightedLogGram, avx512::summariseChunk},
-                   __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")
-                       && __builtin_cpu_supports("avx512vl")});
-#endif
-    return all;
-}
-
-void addBuildColumn()
-{
-    QTest::addColumn<const Kernels *>("build");
-}
-
 // One row per build the processor runs.
 void addBuildRows()
 {
-    static const std::vector<Build> all = builds();
-    for (const Build &build : all) {
-        if (build.runs)
-            QTest::newRow(build.name) << &build.kernels;
+    QTest::addColumn<const Kernels *>("build");
+    for (const char *name : {"baseline", "avx2", "avx512"}) {
+        if (const Kernels *build = fitting::detail::kernelBuild(name))
+            QTest::newRow(name) << build;
     }
 }
 
@@ -76,7 +50,6 @@ private slots:
 
 void TestKernels::expIsWithinTwoUnitsOfTheLibrary_data()
 {
-    addBuildColumn();
     addBuildRows();
 }
 
@@ -119,7 +92,6 @@ void TestKernels::expIsWithinTwoUnitsOfTheLibrary()
 
 void TestKernels::gramMatchesScalarSums_data()
 {
-    addBuildColumn();
     addBuildRows();
 }
 
@@ -174,7 +146,6 @@ void TestKernels::gramMatchesScalarSums()
 
 void TestKernels::chunkSummaryFindsEveryUnusablePoint_data()
 {
-    addBuildColumn();
     addBuildRows();
 }
 
