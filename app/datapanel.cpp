@@ -104,7 +104,11 @@ void recalculate(Table &table)
 template <typename Table>
 QList<QStringList> allRawCells(const Table &table)
 {
-    if constexpr (requires { { table.rawCells() } -> std::convertible_to<QList<QStringList>>; }) {
+    if constexpr (requires {
+                      {
+                          table.rawCells()
+                          } -> std::convertible_to<QList<QStringList>>;
+                  }) {
         return table.rawCells();
     } else {
         QList<QStringList> cells;
@@ -158,8 +162,7 @@ public:
     PlainToFormulaCommand(QTableWidget &table, int row, int column, QString before, QString after)
         : QUndoCommand(DataPanel::tr("Edit cell")), m_table(&table), m_row(row), m_column(column),
           m_before(std::move(before)), m_after(std::move(after))
-    {
-    }
+    {}
     void redo() override
     {
         if (m_table)
@@ -184,7 +187,10 @@ void writeCell(Table &table, int row, int column, const QString &text)
 {
     const QTableWidgetItem *item = table.item(row, column);
     const bool plain = item && !table.formulaItem(row, column);
-    if constexpr (requires { table.setCellText(row, column, text); table.undoStack(); }) {
+    if constexpr (requires {
+                      table.setCellText(row, column, text);
+                      table.undoStack();
+                  }) {
         if (!plain) {
             // Formula cells and empty cells change as one undoable step, as an edit in the table does.
             table.setCellText(row, column, text);
@@ -392,8 +398,7 @@ void DataPanel::showCurrentCell()
 void DataPanel::followCellChange(int row, int column)
 {
     // A change made in the table shows in the bar, unless the user is typing there.
-    if (row == ui.inputTable->currentRow() && column == ui.inputTable->currentColumn()
-        && !ui.inputEdit->hasFocus())
+    if (row == ui.inputTable->currentRow() && column == ui.inputTable->currentColumn() && !ui.inputEdit->hasFocus())
         showCurrentCell();
 }
 

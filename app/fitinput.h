@@ -31,8 +31,8 @@ private:
     struct Cell {
         bool present = false;
         bool isFormula = false;
-        QString text;                        // the cell's value text (raw text of a plain cell)
-        std::optional<double> formulaValue;  // a formula cell's number
+        QString text; // the cell's value text (raw text of a plain cell)
+        std::optional<double> formulaValue; // a formula cell's number
     };
     static Cell copy(const QTableWidgetItem *item);
     static bool isBlank(const Cell &cell);

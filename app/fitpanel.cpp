@@ -111,7 +111,7 @@ std::function<double(double)> FitPanel::curve() const
 
 fitting::NumberStyle FitPanel::outputStyle() const
 {
-    return fitting::NumberStyle {ui.decimalOutBox->value(), ui.scientificOutCheck->isChecked()};
+    return fitting::NumberStyle{ui.decimalOutBox->value(), ui.scientificOutCheck->isChecked()};
 }
 
 void FitPanel::showFormula(int modelIndex)
@@ -223,9 +223,8 @@ void FitPanel::runInWorker(FitJob job)
 {
     // The outcome is written by the worker and read on this thread once it has finished.
     workerOutcome = std::make_shared<std::optional<FitOutcome>>();
-    worker = QThread::create([job = std::move(job), outcome = workerOutcome]() mutable {
-        *outcome = runJob(std::move(job));
-    });
+    worker = QThread::create(
+        [job = std::move(job), outcome = workerOutcome]() mutable { *outcome = runJob(std::move(job)); });
     worker->setParent(this);
     connect(worker, &QThread::finished, this, &FitPanel::finishWorker);
     worker->start();
@@ -313,7 +312,8 @@ void FitPanel::writeReport()
 {
     QString html;
     if (!lastFailure.isEmpty()) {
-        html += QLatin1String("<p style=\"color:#c0392b;\"><b>") + lastFailure.toHtmlEscaped() + QLatin1String("</b></p>");
+        html +=
+            QLatin1String("<p style=\"color:#c0392b;\"><b>") + lastFailure.toHtmlEscaped() + QLatin1String("</b></p>");
         if (current)
             html += paragraph(tr("The table and the text below still show the previous fit."));
     }
@@ -340,7 +340,8 @@ void FitPanel::writeReport()
                      .arg(fit.excluded)
                      .arg(currentSkipped);
         if (fit.excluded_from_start > 0)
-            lines << tr("points left out of the starting estimate (y of the other sign): %1").arg(fit.excluded_from_start);
+            lines << tr("points left out of the starting estimate (y of the other sign): %1")
+                         .arg(fit.excluded_from_start);
         if (!currentNote.isEmpty())
             lines << currentNote;
         if (stale)
@@ -414,8 +415,8 @@ void FitPanel::calculateX()
     }
     const fitting::Expected<std::vector<double>> roots = fitting::solveForX(*current, *y);
     if (!roots) {
-        const bool everywhere = fitting::evaluate(*current, current->x_min) == *y
-            && fitting::evaluate(*current, current->x_max) == *y;
+        const bool everywhere =
+            fitting::evaluate(*current, current->x_min) == *y && fitting::evaluate(*current, current->x_max) == *y;
         if (roots.error().kind == fitting::ErrorKind::NoSolution && everywhere)
             ui.xOut->setText(tr("The fitted function is constant: every x in the data range gives y=%1.")
                                  .arg(fitting::formatNumber(*y)));

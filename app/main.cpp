@@ -26,12 +26,14 @@ int main(int argc, char *argv[])
     parser.addVersionOption();
     const QCommandLineOption screenshotOption(
         QStringLiteral("screenshot"),
-        QApplication::translate("tamsel", "Render the window off screen at its initial size, save it as PNG to <file> and exit."),
+        QApplication::translate("tamsel",
+                                "Render the window off screen at its initial size, save it as PNG to <file> and exit."),
         QApplication::translate("tamsel", "file"));
     parser.addOption(screenshotOption);
     const QCommandLineOption languageOption(
         QStringLiteral("lang"),
-        QApplication::translate("tamsel", "Interface language: en (English) or zh (Chinese); the system's language by default."),
+        QApplication::translate("tamsel",
+                                "Interface language: en (English) or zh (Chinese); the system's language by default."),
         QApplication::translate("tamsel", "language"));
     parser.addOption(languageOption);
     const QCommandLineOption loadOption(
@@ -40,7 +42,8 @@ int main(int argc, char *argv[])
     parser.addOption(loadOption);
     const QCommandLineOption tabsOption(
         QStringLiteral("screenshot-tabs"),
-        QApplication::translate("tamsel", "Fit and plot the loaded data, save a PNG picture of each tab into <directory> and exit."),
+        QApplication::translate(
+            "tamsel", "Fit and plot the loaded data, save a PNG picture of each tab into <directory> and exit."),
         QApplication::translate("tamsel", "directory"));
     parser.addOption(tabsOption);
     parser.process(app); // answers --help and --version, rejects unknown options
@@ -64,7 +67,8 @@ int main(int argc, char *argv[])
 
     Widget window;
     if (parser.isSet(tabsOption)) {
-        if (const auto failure = tamsel::app::saveTabScreenshots(window, parser.value(tabsOption), parser.value(loadOption))) {
+        if (const auto failure =
+                tamsel::app::saveTabScreenshots(window, parser.value(tabsOption), parser.value(loadOption))) {
             QTextStream(stderr) << QApplication::translate("tamsel", "tamsel: screenshots failed: %1").arg(*failure)
                                 << Qt::endl;
             return 1;

@@ -167,8 +167,8 @@ bool PlotPanel::drawCurve()
         return false;
     }
     const QList<QPointF> points = m_view->data();
-    const auto [lowest, highest] = std::minmax_element(points.cbegin(), points.cend(),
-                                                       [](QPointF a, QPointF b) { return a.x() < b.x(); });
+    const auto [lowest, highest] =
+        std::minmax_element(points.cbegin(), points.cend(), [](QPointF a, QPointF b) { return a.x() < b.x(); });
     if (lowest == points.cend() || !(lowest->x() < highest->x())) {
         m_view->clearCurve();
         m_shows_curve = false;
@@ -259,8 +259,9 @@ void PlotPanel::chooseSize()
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(dialog, &QDialog::accepted, this,
-            [this, width, height] { m_view->setFixedPlotSize({width->value(), height->value()}); });
+    connect(dialog, &QDialog::accepted, this, [this, width, height] {
+        m_view->setFixedPlotSize({width->value(), height->value()});
+    });
     dialog->open();
 }
 

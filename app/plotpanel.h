@@ -64,7 +64,11 @@ public:
     template <typename Fit>
     void followFit(Fit *fit)
     {
-        if constexpr (requires { { fit->curve() } -> std::convertible_to<Curve>; })
+        if constexpr (requires {
+                          {
+                              fit->curve()
+                              } -> std::convertible_to<Curve>;
+                      })
             setCurveSource([fit] { return Curve(fit->curve()); });
         if constexpr (requires { &Fit::fitChanged; })
             connect(fit, &Fit::fitChanged, this, &PlotPanel::updateCurve);

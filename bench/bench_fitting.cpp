@@ -126,7 +126,8 @@ public:
 bool writeDoubles(const std::filesystem::path &path, const std::vector<double> &values)
 {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(values.data()), static_cast<std::streamsize>(values.size() * sizeof(double)));
+    out.write(reinterpret_cast<const char *>(values.data()),
+              static_cast<std::streamsize>(values.size() * sizeof(double)));
     return static_cast<bool>(out);
 }
 
@@ -160,8 +161,9 @@ int compareWithReference(const std::string &script, const RecordingReporter &rep
 {
     QTemporaryDir folder;
     const std::filesystem::path base = folder.path().toStdString();
-    if (!folder.isValid() || !writeDoubles(base / "poly_x.bin", cubicData().x) || !writeDoubles(base / "poly_y.bin", cubicData().y)
-        || !writeDoubles(base / "exp_x.bin", exponentialData().x) || !writeDoubles(base / "exp_y.bin", exponentialData().y)) {
+    if (!folder.isValid() || !writeDoubles(base / "poly_x.bin", cubicData().x)
+        || !writeDoubles(base / "poly_y.bin", cubicData().y) || !writeDoubles(base / "exp_x.bin", exponentialData().x)
+        || !writeDoubles(base / "exp_y.bin", exponentialData().y)) {
         std::cerr << "cannot write the data for the reference\n";
         return 1;
     }

@@ -49,8 +49,7 @@ QString expectedLast(int first)
 
 void setGoalCounter(benchmark::State &state, double secondsTotal)
 {
-    state.counters["of_goal"] =
-        benchmark::Counter(secondsTotal / goalSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["of_goal"] = benchmark::Counter(secondsTotal / goalSeconds, benchmark::Counter::kAvgIterations);
 }
 
 // Baseline: each formula of the chain evaluated once, in order, by setText on the cell. With
@@ -179,8 +178,9 @@ void printRatios(const std::map<std::string, double> &milliseconds)
         return;
     std::cout << "\nRatio to BM_EvaluateChainOnce (medians of this run):\n";
     for (const auto &[name, time] : milliseconds)
-        std::cout << "  " << benchsupport::padded(name, 28) << ' ' << benchsupport::padded(benchsupport::fixed(time, 3), 6, true)
-                  << " ms  " << benchsupport::fixed(time / baseline->second, 2) << " x\n";
+        std::cout << "  " << benchsupport::padded(name, 28) << ' '
+                  << benchsupport::padded(benchsupport::fixed(time, 3), 6, true) << " ms  "
+                  << benchsupport::fixed(time / baseline->second, 2) << " x\n";
 }
 
 } // namespace

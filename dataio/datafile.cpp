@@ -21,8 +21,7 @@ constexpr qsizetype separator_sample_records = 50;
 
 bool isSeparatorCandidate(QChar c)
 {
-    return std::find(separator_candidates.begin(), separator_candidates.end(), c)
-        != separator_candidates.end();
+    return std::find(separator_candidates.begin(), separator_candidates.end(), c) != separator_candidates.end();
 }
 
 // Any character but the quote and line breaks can separate cells when the caller names it.
@@ -176,10 +175,7 @@ public:
     }
 
 private:
-    bool atLineBreak() const
-    {
-        return m_pos < m_text.size() && (m_text[m_pos] == u'\n' || m_text[m_pos] == u'\r');
-    }
+    bool atLineBreak() const { return m_pos < m_text.size() && (m_text[m_pos] == u'\n' || m_text[m_pos] == u'\r'); }
 
     void skipLineBreak()
     {
@@ -238,10 +234,10 @@ private:
 };
 
 struct SeparatorSample {
-    bool consistent = true;  // every non-blank record has `width` fields
+    bool consistent = true; // every non-blank record has `width` fields
     qsizetype width = 0;
-    qsizetype split = 0;     // records with more than one field
-    bool failed = false;     // the sample ran into a parse error
+    qsizetype split = 0; // records with more than one field
+    bool failed = false; // the sample ran into a parse error
 };
 
 SeparatorSample sampleWith(QStringView text, QChar separator)
@@ -382,8 +378,8 @@ void padTo(QStringList &row, qsizetype width)
 
 ReadResult parseText(QStringView text, const ReadOptions &options)
 {
-    const QChar used = options.separator && isUsableSeparator(*options.separator) ? *options.separator
-                                                                                   : detectSeparator(text);
+    const QChar used =
+        options.separator && isUsableSeparator(*options.separator) ? *options.separator : detectSeparator(text);
     DataTable table;
     table.separator = used;
     QStringList first_texts; // the first record as written, for a header
@@ -409,8 +405,8 @@ ReadResult parseText(QStringView text, const ReadOptions &options)
     if (error)
         return *error;
 
-    const bool header = options.header == HeaderMode::Present
-        || (options.header == HeaderMode::Detect && looksLikeHeader(table.rows));
+    const bool header =
+        options.header == HeaderMode::Present || (options.header == HeaderMode::Detect && looksLikeHeader(table.rows));
     if (header && !table.rows.isEmpty()) {
         // The header keeps the texts of the file: titles are not numbers to rewrite.
         table.header = table.rows.front().isEmpty() ? QStringList() : first_texts;
@@ -523,8 +519,7 @@ ReadResult readData(QIODevice &device, const ReadOptions &options)
         bytes.resize(old_size + room);
         const qint64 got = device.read(bytes.data() + old_size, room);
         if (got < 0)
-            return DataError{std::nullopt,
-                             QLatin1String("cannot read the file: ") + device.errorString()};
+            return DataError{std::nullopt, QLatin1String("cannot read the file: ") + device.errorString()};
         bytes.resize(old_size + got);
         if (bytes.size() > options.max_size)
             return tooLarge(options.max_size);

@@ -36,9 +36,9 @@ inline constexpr qint64 max_input_size = qint64(256) * 1024 * 1024;
 // header, otherwise as many as the widest row of the file: short rows are padded with
 // empty cells.
 struct DATAIO_EXPORT DataTable {
-    QStringList header;       // empty when the file has no header row
+    QStringList header; // empty when the file has no header row
     QList<QStringList> rows;
-    QChar separator = u',';   // the separator that was found (or given) when reading
+    QChar separator = u','; // the separator that was found (or given) when reading
 
     qsizetype columnCount() const;
     friend bool operator==(const DataTable &, const DataTable &) = default;
@@ -72,9 +72,9 @@ private:
 };
 
 enum class HeaderMode {
-    Detect,  // a first row with text over rows of numbers is a header
+    Detect, // a first row with text over rows of numbers is a header
     Present, // the first row is a header
-    Absent,  // every row is data
+    Absent, // every row is data
 };
 
 struct ReadOptions {
@@ -99,8 +99,7 @@ DATAIO_EXPORT QByteArray writeData(const DataTable &table, QChar separator);
 
 // Writes the file atomically: on failure the previous file, if any, is left untouched.
 // Gives the error, or nothing when the file was written.
-DATAIO_EXPORT std::optional<DataError> writeFile(const QString &path, const DataTable &table,
-                                                 QChar separator);
+DATAIO_EXPORT std::optional<DataError> writeFile(const QString &path, const DataTable &table, QChar separator);
 
 // True for texts that read as a plain decimal number: optional sign, digits with at most one
 // decimal point, optional exponent; white space around is allowed. Locale-free.

@@ -3,7 +3,7 @@
 #include <QtCore/qglobal.h>
 
 #if defined(TAMSEL_DATAIO_LIBRARY)
-#  define DATAIO_EXPORT Q_DECL_EXPORT
+#define DATAIO_EXPORT Q_DECL_EXPORT
 #else
-#  define DATAIO_EXPORT Q_DECL_IMPORT
+#define DATAIO_EXPORT Q_DECL_IMPORT
 #endif

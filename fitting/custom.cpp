@@ -89,8 +89,7 @@ public:
     CustomModel(quenth::Program program, std::vector<double> parameters, QString text, QStringList names)
         : m_program(std::move(program)), m_parameters(std::move(parameters)), m_text(std::move(text)),
           m_names(std::move(names))
-    {
-    }
+    {}
 
     void evaluate(std::span<const double> x, std::span<double> y) const override
     {
@@ -162,11 +161,11 @@ struct ExpressionResiduals {
 // Start vectors: constant vectors of typical sizes and signs, then deterministic mixtures.
 std::vector<Eigen::VectorXd> startVectors(Eigen::Index count)
 {
-    static constexpr std::array<double, 8> levels {1.0, 0.1, -1.0, 0.5, 2.0, -0.1, 10.0, 0.01};
+    static constexpr std::array<double, 8> levels{1.0, 0.1, -1.0, 0.5, 2.0, -0.1, 10.0, 0.01};
     std::vector<Eigen::VectorXd> starts;
     for (double level : levels)
         starts.push_back(Eigen::VectorXd::Constant(count, level));
-    static constexpr std::array<double, 10> mixture {1.0, -0.5, 0.2, 3.0, -2.0, 0.05, 5.0, -0.01, 0.3, -10.0};
+    static constexpr std::array<double, 10> mixture{1.0, -0.5, 0.2, 3.0, -2.0, 0.05, 5.0, -0.01, 0.3, -10.0};
     for (std::size_t round = 0; round < 6; ++round) {
         Eigen::VectorXd start(count);
         for (Eigen::Index k = 0; k < count; ++k)
@@ -189,14 +188,16 @@ Expected<Solution> fitCustom(const QString &expression, const Points &points)
 {
     const auto parsed = quenth::parse_expression(expression, true);
     if (!parsed)
-        return Error {ErrorKind::BadExpression, QStringLiteral("The expression is not valid: %1").arg(parsed.error().message)};
+        return Error{ErrorKind::BadExpression,
+                     QStringLiteral("The expression is not valid: %1").arg(parsed.error().message)};
     QStringList names = parsed->args;
     names.removeAll(variableName);
     if (names.isEmpty())
-        return Error {ErrorKind::BadExpression, QStringLiteral("The expression has no parameter to fit.")};
-    const auto compiled = quenth::Program::compile(expression, QStringList {variableName} + names);
+        return Error{ErrorKind::BadExpression, QStringLiteral("The expression has no parameter to fit.")};
+    const auto compiled = quenth::Program::compile(expression, QStringList{variableName} + names);
     if (!compiled)
-        return Error {ErrorKind::BadExpression, QStringLiteral("The expression is not valid: %1").arg(compiled.error().message)};
+        return Error{ErrorKind::BadExpression,
+                     QStringLiteral("The expression is not valid: %1").arg(compiled.error().message)};
     const quenth::Program &program = compiled.value();
     const auto count = static_cast<Eigen::Index>(names.size());
     const int n = static_cast<int>(points.x.size());
@@ -206,7 +207,7 @@ Expected<Solution> fitCustom(const QString &expression, const Points &points)
     std::vector<quenth::Program> derivatives;
     for (Eigen::Index k = 0; k < count; ++k)
         derivatives.push_back(program.derivative(k + 1));
-    ExpressionResiduals residuals {program, derivatives, points.x, points.y};
+    ExpressionResiduals residuals{program, derivatives, points.x, points.y};
 
     // Every start is tried on an evenly spread sample of the points when there are many; the
     // best few of those optima are then refined on all of them.
@@ -221,7 +222,7 @@ Expected<Solution> fitCustom(const QString &expression, const Points &points)
             sampleY.push_back(points.y[i]);
         }
     }
-    const ExpressionResiduals probe = sampled ? ExpressionResiduals {program, derivatives, sampleX, sampleY} : residuals;
+    const ExpressionResiduals probe = sampled ? ExpressionResiduals{program, derivatives, sampleX, sampleY} : residuals;
 
     // The sum of squares at p, or nothing when the function is undefined at some point.
     const auto squares = [](const ExpressionResiduals &f, const Eigen::VectorXd &p) -> std::optional<double> {
@@ -262,9 +263,10 @@ Expected<Solution> fitCustom(const QString &expression, const Points &points)
     }
     const std::optional<Eigen::VectorXd> best = optima.empty() ? std::nullopt : std::optional(optima.front().second);
     if (!best)
-        return Error {ErrorKind::NoConvergence,
-                      QStringLiteral("The fit of %1 did not converge from any start; the function may be undefined "
-                                     "at the data or need other parameters.").arg(expression.trimmed())};
+        return Error{ErrorKind::NoConvergence,
+                     QStringLiteral("The fit of %1 did not converge from any start; the function may be undefined "
+                                    "at the data or need other parameters.")
+                         .arg(expression.trimmed())};
 
     Eigen::MatrixXd jacobian(n, count);
     residuals.df(*best, jacobian);

@@ -46,8 +46,7 @@ class ExponentialModel final : public Model {
 public:
     ExponentialModel(ModelKind kind, double shifted, double rate, double t0)
         : m_kind(kind), m_shifted(shifted), m_rate(rate), m_t0(t0)
-    {
-    }
+    {}
 
     double a() const { return m_shifted * std::exp(-m_rate * m_t0); }
     double b() const { return m_kind == ModelKind::ExponentialBase ? std::exp(m_rate) : m_rate; }
@@ -130,7 +129,7 @@ std::optional<Eigen::MatrixXd> triangleFromGram(const Eigen::MatrixXd &gram, Eig
 // units of `amplitudeScale` (the start's), so that both parameters are of order one and the
 // Jacobian's columns comparable whatever the size of y.
 struct CompressedExponentialResiduals {
-    Eigen::Map<const Eigen::ArrayXd> t;   // tau = t - shift
+    Eigen::Map<const Eigen::ArrayXd> t; // tau = t - shift
     double shift;
     Eigen::Map<const Eigen::ArrayXd> y;
     std::optional<double> fixedA;
@@ -216,7 +215,6 @@ struct CompressedExponentialResiduals {
     }
 };
 
-
 // The line through (tau, ln|y|) (or through the origin in (tau, ln(y/a)) with a fixed) over the
 // points with y of sign `sign`, weighted by |y| when `weighted` so that it approximates the fit
 // in y: (ln|A|, B), or (B) with A fixed; nothing when the points do not determine the line.
@@ -231,7 +229,8 @@ std::optional<Eigen::VectorXd> logLinearLine(const Eigen::Map<const Eigen::Array
         const auto v = y.segment(start, rows);
         const Eigen::Array<bool, Eigen::Dynamic, 1> valid = v * sign > 0.0;
         usable += valid.count();
-        const Eigen::ArrayXd weight = weighted ? Eigen::ArrayXd(valid.select(v.abs(), 0.0)) : Eigen::ArrayXd(valid.cast<double>());
+        const Eigen::ArrayXd weight =
+            weighted ? Eigen::ArrayXd(valid.select(v.abs(), 0.0)) : Eigen::ArrayXd(valid.cast<double>());
         const Eigen::ArrayXd logValue = valid.select(v / divisor, 1.0).log();
         if (!fixedA)
             block.col(0) = weight.matrix();
@@ -324,9 +323,9 @@ void moveShiftToLargestEnd(Eigen::VectorXd &parameters, double &t0, double lowes
 
 Error outOfRange()
 {
-    return Error {ErrorKind::NoConvergence,
-                  QStringLiteral("The fit leaves the range of numbers; try shifting or rescaling x, or "
-                                 "dividing y by a power of ten.")};
+    return Error{ErrorKind::NoConvergence,
+                 QStringLiteral("The fit leaves the range of numbers; try shifting or rescaling x, or "
+                                "dividing y by a power of ten.")};
 }
 
 } // namespace
@@ -346,14 +345,15 @@ Expected<Solution> fitLogarithmic(std::optional<double> intercept, const Points 
     if (!intercept)
         design.col(0).setOnes();
     design.col(free - 1) = t.array() - centre;
-    const Eigen::VectorXd right = Eigen::Map<const Eigen::VectorXd>(points.y.data(), n).array() - intercept.value_or(0.0);
+    const Eigen::VectorXd right =
+        Eigen::Map<const Eigen::VectorXd>(points.y.data(), n).array() - intercept.value_or(0.0);
     Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(n, free);
     qr.setThreshold(1e-13);
     qr.compute(design);
     if (qr.rank() < free)
-        return Error {ErrorKind::RankDeficient,
-                      intercept ? QStringLiteral("With a fixed a the fit needs an x other than 1.")
-                                : QStringLiteral("The logarithmic fit needs at least 2 distinct x values.")};
+        return Error{ErrorKind::RankDeficient,
+                     intercept ? QStringLiteral("With a fixed a the fit needs an x other than 1.")
+                               : QStringLiteral("The logarithmic fit needs at least 2 distinct x values.")};
     const Eigen::VectorXd solution = qr.solve(right);
     const Eigen::MatrixXd covariance = unscaledCovarianceFrom(qr);
 
@@ -386,8 +386,9 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
     if (n < free)
         return tooFewPoints(free, static_cast<int>(n));
     if (intercept && *intercept == 0.0)
-        return Error {ErrorKind::RankDeficient, QStringLiteral("With a fixed at 0 the function is 0 everywhere and b "
-                                                               "cannot be determined.")};
+        return Error{ErrorKind::RankDeficient,
+                     QStringLiteral("With a fixed at 0 the function is 0 everywhere and b "
+                                    "cannot be determined.")};
 
     // t = x, or ln x for the power model.
     std::vector<double> logarithms;
@@ -407,9 +408,10 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
     }
     const bool spread = lowest < highest;
     if (intercept ? !anyNonzero : !spread) {
-        const QString what = kind == ModelKind::Power ? (intercept ? QStringLiteral("an x other than 1") : QStringLiteral("2 distinct x values"))
-                                                      : (intercept ? QStringLiteral("an x other than 0") : QStringLiteral("2 distinct x values"));
-        return Error {ErrorKind::RankDeficient, QStringLiteral("The fit needs at least %1.").arg(what)};
+        const QString what = kind == ModelKind::Power
+            ? (intercept ? QStringLiteral("an x other than 1") : QStringLiteral("2 distinct x values"))
+            : (intercept ? QStringLiteral("an x other than 0") : QStringLiteral("2 distinct x values"));
+        return Error{ErrorKind::RankDeficient, QStringLiteral("The fit needs at least %1.").arg(what)};
     }
     double t0 = intercept ? 0.0 : lowest + (highest - lowest) / 2.0;
 
@@ -434,12 +436,13 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
     }
     const bool sampled = !sampleT.empty();
     const Eigen::Map<const Eigen::ArrayXd> startT(sampled ? sampleT.data() : t.data(), sampled ? startSample : n);
-    const Eigen::Map<const Eigen::ArrayXd> startY(sampled ? sampleY.data() : points.y.data(), sampled ? startSample : n);
+    const Eigen::Map<const Eigen::ArrayXd> startY(sampled ? sampleY.data() : points.y.data(),
+                                                  sampled ? startSample : n);
     Eigen::VectorXd parameters = linearisedStart(startT, t0, startY, sign, intercept);
     if (!intercept)
         moveShiftToLargestEnd(parameters, t0, lowest, highest);
 
-    CompressedExponentialResiduals residuals {tValues, t0, yValues, intercept, free};
+    CompressedExponentialResiduals residuals{tValues, t0, yValues, intercept, free};
     if (!intercept && parameters[0] != 0.0) {
         residuals.amplitudeScale = std::abs(parameters[0]);
         parameters[0] /= residuals.amplitudeScale;
@@ -449,15 +452,15 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
     // or the iteration goes on to the tight tolerance.
     const auto converged = [&] {
         const Eigen::MatrixXd &triangle = residuals.triangleAt(parameters);
-        const Eigen::VectorXd step = triangle.topLeftCorner(free, free).triangularView<Eigen::Upper>()
-                                         .solve(triangle.col(free).head(free));
+        const Eigen::VectorXd step =
+            triangle.topLeftCorner(free, free).triangularView<Eigen::Upper>().solve(triangle.col(free).head(free));
         return step.allFinite() && step.norm() <= 1e-10 * parameters.norm();
     };
     const bool stopped = minimizeLeastSquares(residuals, parameters, 2000, 1e-10)
         && (converged() || minimizeLeastSquares(residuals, parameters, 2000, 1e-14));
     if (!stopped)
-        return Error {ErrorKind::NoConvergence,
-                      QStringLiteral("The exponential fit did not converge from the log-linear start.")};
+        return Error{ErrorKind::NoConvergence,
+                     QStringLiteral("The exponential fit did not converge from the log-linear start.")};
 
     // (J^T J)^-1 = (R^T R)^-1 with R the triangular factor of the Jacobian at the optimum.
     // A factor that is not finite means the sums behind the steps overflowed: what the iteration

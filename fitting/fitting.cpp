@@ -24,8 +24,9 @@ std::vector<double> Model::solve(double y, double lo, double hi) const
 
 Error tooFewPoints(int needed, int available)
 {
-    return Error {ErrorKind::TooFewPoints,
-                  QStringLiteral("The fit needs at least %1 usable points; the data has %2.").arg(needed).arg(available)};
+    return Error{
+        ErrorKind::TooFewPoints,
+        QStringLiteral("The fit needs at least %1 usable points; the data has %2.").arg(needed).arg(available)};
 }
 
 } // namespace detail
@@ -129,16 +130,16 @@ detail::Points usablePoints(ModelKind kind, std::span<const double> x, std::span
 std::optional<Error> checkRequest(const FitRequest &request, std::span<const double> x, std::span<const double> y)
 {
     if (x.size() != y.size())
-        return Error {ErrorKind::InvalidInput,
-                      QStringLiteral("The x and y columns differ in length (%1 and %2).").arg(x.size()).arg(y.size())};
+        return Error{ErrorKind::InvalidInput,
+                     QStringLiteral("The x and y columns differ in length (%1 and %2).").arg(x.size()).arg(y.size())};
     if (x.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        return Error {ErrorKind::InvalidInput, QStringLiteral("Too many points.")};
+        return Error{ErrorKind::InvalidInput, QStringLiteral("Too many points.")};
     if (!modelKindFromIndex(static_cast<int>(request.kind)))
-        return Error {ErrorKind::InvalidInput, QStringLiteral("Unknown function type.")};
+        return Error{ErrorKind::InvalidInput, QStringLiteral("Unknown function type.")};
     if (request.kind == ModelKind::Polynomial && request.degree < 1)
-        return Error {ErrorKind::InvalidInput, QStringLiteral("The polynomial degree must be at least 1.")};
+        return Error{ErrorKind::InvalidInput, QStringLiteral("The polynomial degree must be at least 1.")};
     if (request.intercept && !std::isfinite(*request.intercept) && request.kind != ModelKind::Custom)
-        return Error {ErrorKind::InvalidInput, QStringLiteral("The intercept is not a finite number.")};
+        return Error{ErrorKind::InvalidInput, QStringLiteral("The intercept is not a finite number.")};
     return std::nullopt;
 }
 
@@ -156,7 +157,7 @@ Expected<detail::Solution> solve(const FitRequest &request, const detail::Points
     case ModelKind::Custom:
         return detail::fitCustom(request.expression, points);
     }
-    return Error {ErrorKind::InvalidInput, QStringLiteral("Unknown function type.")};
+    return Error{ErrorKind::InvalidInput, QStringLiteral("Unknown function type.")};
 }
 
 } // namespace
@@ -212,20 +213,21 @@ std::vector<double> evaluate(const FitResult &result, std::span<const double> x)
 Expected<std::vector<double>> solveForX(const FitResult &result, double y, double xmin, double xmax)
 {
     if (!result.model)
-        return Error {ErrorKind::InvalidInput, QStringLiteral("There is no fitted function.")};
+        return Error{ErrorKind::InvalidInput, QStringLiteral("There is no fitted function.")};
     if (!std::isfinite(y) || !std::isfinite(xmin) || !std::isfinite(xmax))
-        return Error {ErrorKind::InvalidInput, QStringLiteral("The value and the range must be finite numbers.")};
+        return Error{ErrorKind::InvalidInput, QStringLiteral("The value and the range must be finite numbers.")};
     if (xmin > xmax)
         std::swap(xmin, xmax);
     if (result.model->isConstant()) {
         if (result.model->at(xmin) == y)
-            return Error {ErrorKind::NoSolution, QStringLiteral("The fitted function is constant: every x gives y=%1.")
-                                                     .arg(formatNumber(y))};
+            return Error{ErrorKind::NoSolution,
+                         QStringLiteral("The fitted function is constant: every x gives y=%1.").arg(formatNumber(y))};
     }
     std::vector<double> roots = result.model->solve(y, xmin, xmax);
     if (roots.empty())
-        return Error {ErrorKind::NoSolution, QStringLiteral("No x in [%1, %2] gives y=%3.")
-                                                 .arg(formatNumber(xmin), formatNumber(xmax), formatNumber(y))};
+        return Error{ErrorKind::NoSolution,
+                     QStringLiteral("No x in [%1, %2] gives y=%3.")
+                         .arg(formatNumber(xmin), formatNumber(xmax), formatNumber(y))};
     return roots;
 }
 

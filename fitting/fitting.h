@@ -63,18 +63,18 @@ FITTING_EXPORT std::optional<ModelKind> modelKindFromIndex(int index);
 
 struct FitRequest {
     ModelKind kind = ModelKind::Polynomial;
-    int degree = 2;                    // polynomial degree, at least 1
-    std::optional<double> intercept;   // the fixed coefficient described above
-    QString expression;                // the custom model
+    int degree = 2; // polynomial degree, at least 1
+    std::optional<double> intercept; // the fixed coefficient described above
+    QString expression; // the custom model
 };
 
 enum class ErrorKind {
-    InvalidInput,     // mismatched arrays, degree < 1, non-finite intercept, unknown kind
-    TooFewPoints,     // fewer usable points than free coefficients
-    RankDeficient,    // the data cannot determine the coefficients (e.g. degree >= distinct x)
-    BadExpression,    // the custom expression does not parse or has no parameter
-    NoConvergence,    // the iteration found no finite optimum
-    NoSolution,       // solveForX: no x in the range gives the value
+    InvalidInput, // mismatched arrays, degree < 1, non-finite intercept, unknown kind
+    TooFewPoints, // fewer usable points than free coefficients
+    RankDeficient, // the data cannot determine the coefficients (e.g. degree >= distinct x)
+    BadExpression, // the custom expression does not parse or has no parameter
+    NoConvergence, // the iteration found no finite optimum
+    NoSolution, // solveForX: no x in the range gives the value
 };
 
 // A failure with a message for the user.
@@ -99,7 +99,9 @@ struct Coefficient {
     std::optional<double> ci_high;
 };
 
-namespace detail { class Model; }
+namespace detail {
+class Model;
+}
 
 struct FitResult {
     ModelKind kind = ModelKind::Polynomial;
@@ -109,8 +111,8 @@ struct FitResult {
     // Absent as r2, or when no degree of freedom is left.
     std::optional<double> adjusted_r2;
     bool uncentered_r2 = false;
-    double rmse = 0.0;                          // sqrt(SSE / used)
-    std::optional<double> residual_std_error;   // sqrt(SSE / (used - free coefficients))
+    double rmse = 0.0; // sqrt(SSE / used)
+    std::optional<double> residual_std_error; // sqrt(SSE / (used - free coefficients))
     int used = 0;
     int excluded = 0;
     int excluded_from_start = 0;
@@ -126,16 +128,14 @@ struct FitResult {
 };
 
 // Fits `request` to the points (x[i], y[i]).
-FITTING_EXPORT Expected<FitResult> fit(const FitRequest &request, std::span<const double> x,
-                                       std::span<const double> y);
+FITTING_EXPORT Expected<FitResult> fit(const FitRequest &request, std::span<const double> x, std::span<const double> y);
 
 // The fitted function at one point and over an array (NaN where the model is undefined).
 FITTING_EXPORT double evaluate(const FitResult &result, double x);
 FITTING_EXPORT std::vector<double> evaluate(const FitResult &result, std::span<const double> x);
 
 // Every real x in [xmin, xmax] with f(x) = y, ascending; an Error when there is none.
-FITTING_EXPORT Expected<std::vector<double>> solveForX(const FitResult &result, double y, double xmin,
-                                                       double xmax);
+FITTING_EXPORT Expected<std::vector<double>> solveForX(const FitResult &result, double y, double xmin, double xmax);
 // The same over the range of the x values the fit used.
 FITTING_EXPORT Expected<std::vector<double>> solveForX(const FitResult &result, double y);
 

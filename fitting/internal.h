@@ -42,7 +42,7 @@ struct Points {
     double xMin = 0.0;
     double xMax = 0.0;
     double yMean = 0.0;
-    double yDeviation = 0.0;   // sum of (y - yMean)^2
+    double yDeviation = 0.0; // sum of (y - yMean)^2
     qsizetype positiveY = 0;
     qsizetype negativeY = 0;
     std::vector<double> ownedX;
@@ -58,9 +58,9 @@ struct Points {
 // The outcome of a model-specific solver, handed to the common statistics.
 struct Solution {
     std::shared_ptr<const Model> model;
-    QStringList names;                 // every coefficient, in reported order
-    std::vector<double> values;        // same order
-    std::vector<bool> fixed;           // same order
+    QStringList names; // every coefficient, in reported order
+    std::vector<double> values; // same order
+    std::vector<bool> fixed; // same order
     // (J^T J)^-1 of the free coefficients (in reported order, fixed ones skipped); empty when the
     // fit cannot provide it (no finite Jacobian at the optimum).
     Eigen::MatrixXd unscaledCovariance;
@@ -79,8 +79,7 @@ Expected<Solution> fitCustom(const QString &expression, const Points &points);
 Eigen::MatrixXd unscaledCovarianceFrom(const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> &qr);
 
 // Fills r^2, errors and intervals of `result` from the model's residuals at the used points.
-void fillStatistics(FitResult &result, const Solution &solution, const Points &points,
-                    std::optional<double> reference);
+void fillStatistics(FitResult &result, const Solution &solution, const Points &points, std::optional<double> reference);
 
 // Number texts for equations: a value standing alone, and one standing after an operator
 // (negative numbers in parentheses).
@@ -106,8 +105,7 @@ namespace fitting::detail {
 // and df(p, jacobian). It stops when the sum of squares is within `ftol` (relative) of its
 // minimum or the parameters within 1e-14. True when it stopped at a finite optimum.
 template <typename Functor>
-bool minimizeLeastSquares(Functor &functor, Eigen::VectorXd &parameters, int maxEvaluations = 2000,
-                          double ftol = 1e-14)
+bool minimizeLeastSquares(Functor &functor, Eigen::VectorXd &parameters, int maxEvaluations = 2000, double ftol = 1e-14)
 {
     Eigen::LevenbergMarquardt<Functor> lm(functor);
     lm.parameters.xtol = 1e-14;

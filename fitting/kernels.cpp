@@ -7,11 +7,11 @@
 namespace fitting::detail {
 namespace {
 
-constexpr Kernels baselineKernels {baseline::exponentialGram, baseline::weightedLogGram, baseline::summariseChunk};
+constexpr Kernels baselineKernels{baseline::exponentialGram, baseline::weightedLogGram, baseline::summariseChunk};
 
 #if defined(TAMSEL_FITTING_AVX2)
-constexpr Kernels avx2Kernels {avx2::exponentialGram, avx2::weightedLogGram, avx2::summariseChunk};
-constexpr Kernels avx512Kernels {avx512::exponentialGram, avx512::weightedLogGram, avx512::summariseChunk};
+constexpr Kernels avx2Kernels{avx2::exponentialGram, avx2::weightedLogGram, avx2::summariseChunk};
+constexpr Kernels avx512Kernels{avx512::exponentialGram, avx512::weightedLogGram, avx512::summariseChunk};
 
 bool runsAvx512()
 {

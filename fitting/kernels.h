@@ -5,10 +5,10 @@
 
 namespace fitting::detail {
 
-#define TAMSEL_FITTING_KERNELS                                                                                      \
-    void exponentialGram(const double *t, const double *y, long n, double shift, double a, double b, double *sums); \
-    long weightedLogGram(const double *t, const double *y, long n, double shift, double sign, double divisor,      \
-                         int weighted, double *sums);                                                              \
+#define TAMSEL_FITTING_KERNELS                                                                                         \
+    void exponentialGram(const double *t, const double *y, long n, double shift, double a, double b, double *sums);    \
+    long weightedLogGram(const double *t, const double *y, long n, double shift, double sign, double divisor,          \
+                         int weighted, double *sums);                                                                  \
     int summariseChunk(const double *x, const double *y, long n, int positiveX, double *summary, long *counts);
 
 namespace baseline {

@@ -13,15 +13,14 @@ QString formatNumber(double value, std::optional<NumberStyle> style)
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
     // Room for 308 integer digits and a generous number of decimals.
-    std::array<char, 512> buffer {};
-    std::to_chars_result written {};
+    std::array<char, 512> buffer{};
+    std::to_chars_result written{};
     if (!style) {
         written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     } else {
         const int decimals = std::clamp(style->decimals, 0, 99);
         written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                style->scientific ? std::chars_format::scientific : std::chars_format::fixed,
-                                decimals);
+                                style->scientific ? std::chars_format::scientific : std::chars_format::fixed, decimals);
     }
     if (written.ec != std::errc())
         return QStringLiteral("nan");

@@ -14,8 +14,8 @@ std::vector<long double> chebyshevToPower(std::span<const double> chebyshev)
 {
     const std::size_t size = chebyshev.size();
     std::vector<long double> result(size, 0.0L);
-    std::vector<long double> previous(size, 0.0L);   // T_{k-1}
-    std::vector<long double> current(size, 0.0L);    // T_k
+    std::vector<long double> previous(size, 0.0L); // T_{k-1}
+    std::vector<long double> current(size, 0.0L); // T_k
     previous[0] = 1.0L;
     if (size > 0)
         result[0] += chebyshev[0];
@@ -84,7 +84,8 @@ struct ChebyshevForm {
     std::vector<long double> rawCoefficients() const
     {
         const std::vector<long double> ofU = chebyshevToPower(chebyshev);
-        std::vector<long double> ofX = substituteLinear(ofU, 1.0L / halfWidth, -static_cast<long double>(centre) / halfWidth);
+        std::vector<long double> ofX =
+            substituteLinear(ofU, 1.0L / halfWidth, -static_cast<long double>(centre) / halfWidth);
         if (!intercept)
             return ofX;
         std::vector<long double> raw(ofX.size() + 1, 0.0L);
@@ -116,8 +117,7 @@ struct ChebyshevForm {
 
 class PolynomialModel final : public Model {
 public:
-    explicit PolynomialModel(ChebyshevForm form)
-        : m_form(std::move(form))
+    explicit PolynomialModel(ChebyshevForm form) : m_form(std::move(form))
     {
         const std::vector<long double> raw = m_form.rawCoefficients();
         m_raw.assign(raw.begin(), raw.end());
@@ -169,7 +169,8 @@ private:
             coefficients.pop_back();
         if (coefficients.size() < 2)
             return {};
-        const Eigen::Map<const Eigen::VectorXd> ofU(coefficients.data(), static_cast<Eigen::Index>(coefficients.size()));
+        const Eigen::Map<const Eigen::VectorXd> ofU(coefficients.data(),
+                                                    static_cast<Eigen::Index>(coefficients.size()));
         Eigen::PolynomialSolver<double, Eigen::Dynamic> solver;
         solver.compute(ofU);
         std::vector<double> roots;
@@ -256,10 +257,14 @@ Expected<Solution> fitPolynomial(int degree, std::optional<double> intercept, co
         return tooFewPoints(free, n);
     const int distinct = distinctValues(points.x, free, intercept.has_value());
     if (distinct < free) {
-        const QString what = intercept ? QStringLiteral("distinct nonzero x values") : QStringLiteral("distinct x values");
-        return Error {ErrorKind::RankDeficient,
-                      QStringLiteral("A polynomial of degree %1 needs at least %2 %3; the data has %4.")
-                          .arg(degree).arg(free).arg(what).arg(distinct)};
+        const QString what =
+            intercept ? QStringLiteral("distinct nonzero x values") : QStringLiteral("distinct x values");
+        return Error{ErrorKind::RankDeficient,
+                     QStringLiteral("A polynomial of degree %1 needs at least %2 %3; the data has %4.")
+                         .arg(degree)
+                         .arg(free)
+                         .arg(what)
+                         .arg(distinct)};
     }
 
     ChebyshevForm form;
@@ -278,13 +283,14 @@ Expected<Solution> fitPolynomial(int degree, std::optional<double> intercept, co
     qr.setThreshold(1e-13);
     qr.compute(triangle.topLeftCorner(free, free));
     if (qr.rank() < free)
-        return Error {ErrorKind::RankDeficient,
-                      QStringLiteral("The x values cannot determine a polynomial of degree %1: they are too close "
-                                     "together for that degree.").arg(degree)};
+        return Error{ErrorKind::RankDeficient,
+                     QStringLiteral("The x values cannot determine a polynomial of degree %1: they are too close "
+                                    "together for that degree.")
+                         .arg(degree)};
     const Eigen::VectorXd chebyshev = qr.solve(triangle.col(free).head(free));
     form.chebyshev.assign(chebyshev.begin(), chebyshev.end());
     if (!std::all_of(form.chebyshev.begin(), form.chebyshev.end(), [](double c) { return std::isfinite(c); }))
-        return Error {ErrorKind::RankDeficient, QStringLiteral("The polynomial fit has no finite solution.")};
+        return Error{ErrorKind::RankDeficient, QStringLiteral("The polynomial fit has no finite solution.")};
 
     // The free power-basis coefficients depend linearly on the Chebyshev ones; the same map
     // carries their covariance over.

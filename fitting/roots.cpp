@@ -70,7 +70,7 @@ double touchingPoint(const Model &model, double y, double a, double b)
 std::vector<double> sampledRoots(const Model &model, double y, double lo, double hi)
 {
     if (lo == hi)
-        return model.at(lo) == y ? std::vector<double> {lo} : std::vector<double> {};
+        return model.at(lo) == y ? std::vector<double>{lo} : std::vector<double>{};
     const std::vector<double> x = grid(lo, hi, sampleIntervals);
     std::vector<double> g(x.size());
     model.evaluate(x, g);
@@ -107,7 +107,7 @@ std::vector<double> acceptedRoots(const Model &model, double y, std::vector<doub
     }
     const double tolerance = 1e-9 * size;
 
-    std::vector<std::pair<double, double>> accepted;   // (x, |f(x) - y|)
+    std::vector<std::pair<double, double>> accepted; // (x, |f(x) - y|)
     for (double root : candidates) {
         if (!std::isfinite(root) || root < lo || root > hi)
             continue;

@@ -76,19 +76,20 @@ double studentUpperTail(double t, double dof)
 
 double studentDensity(double t, double dof)
 {
-    const double logNorm = std::lgamma((dof + 1.0) / 2.0) - std::lgamma(dof / 2.0) - 0.5 * std::log(dof * std::numbers::pi);
+    const double logNorm =
+        std::lgamma((dof + 1.0) / 2.0) - std::lgamma(dof / 2.0) - 0.5 * std::log(dof * std::numbers::pi);
     return std::exp(logNorm - (dof + 1.0) / 2.0 * std::log1p(t * t / dof));
 }
 
 // The standard normal quantile: a rational first guess refined by one Halley step on erfc.
 double normalQuantile(double p)
 {
-    static constexpr double a[] = {-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
-                                   1.383577518672690e+02, -3.066479806614716e+01, 2.506628277459239e+00};
+    static constexpr double a[] = {-3.969683028665376e+01, 2.209460984245205e+02,  -2.759285104469687e+02,
+                                   1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
     static constexpr double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
                                    6.680131188771972e+01, -1.328068155288572e+01};
     static constexpr double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
-                                   -2.549732539343734e+00, 4.374664141464968e+00, 2.938163982698783e+00};
+                                   -2.549732539343734e+00, 4.374664141464968e+00,  2.938163982698783e+00};
     static constexpr double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
                                    3.754408661907416e+00};
     constexpr double low = 0.02425;
@@ -182,8 +183,7 @@ Eigen::MatrixXd unscaledCovarianceFrom(const Eigen::ColPivHouseholderQR<Eigen::M
     return qr.colsPermutation() * pivoted * qr.colsPermutation().transpose();
 }
 
-void fillStatistics(FitResult &result, const Solution &solution, const Points &points,
-                    std::optional<double> reference)
+void fillStatistics(FitResult &result, const Solution &solution, const Points &points, std::optional<double> reference)
 {
     const auto n = static_cast<qsizetype>(points.y.size());
     const auto free = static_cast<qsizetype>(std::count(solution.fixed.begin(), solution.fixed.end(), false));

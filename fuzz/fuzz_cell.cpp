@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString failure = hardening::checkCellInput(
-        *fuzzTable, QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const QString failure =
+        hardening::checkCellInput(*fuzzTable, QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
     if (!failure.isEmpty()) {
         std::fprintf(stderr, "invariant broken: %s\n", qPrintable(failure));
         std::abort();

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString failure = hardening::checkLabelInput(
-        QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const QString failure =
+        hardening::checkLabelInput(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
     if (!failure.isEmpty()) {
         std::fprintf(stderr, "invariant broken: %s\n", qPrintable(failure));
         std::abort();

@@ -3,7 +3,7 @@
 #include <QtCore/qglobal.h>
 
 #if defined(TAMSEL_ICONRES_LIBRARY)
-#  define ICONRES_EXPORT Q_DECL_EXPORT
+#define ICONRES_EXPORT Q_DECL_EXPORT
 #else
-#  define ICONRES_EXPORT Q_DECL_IMPORT
+#define ICONRES_EXPORT Q_DECL_IMPORT
 #endif

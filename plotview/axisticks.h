@@ -28,7 +28,7 @@ struct AxisRange {
 // How the tick labels of one axis are written.
 struct AxisFormat {
     std::optional<int> decimals; // digits after the point; chosen from the tick step when absent
-    bool scientific = false;     // d.ddde+XX instead of fixed-point
+    bool scientific = false; // d.ddde+XX instead of fixed-point
 
     friend bool operator==(const AxisFormat &, const AxisFormat &) = default;
 };

@@ -120,8 +120,7 @@ std::vector<QPolygonF> clipPolyline(std::span<const QPointF> pixels, const QRect
     return parts;
 }
 
-std::vector<QPolygonF> curvePolylines(std::span<const QPointF> data, const DataTransform &transform,
-                                      const QRectF &clip)
+std::vector<QPolygonF> curvePolylines(std::span<const QPointF> data, const DataTransform &transform, const QRectF &clip)
 {
     std::vector<QPolygonF> out;
     std::vector<QPointF> run;

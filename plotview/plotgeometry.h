@@ -40,8 +40,7 @@ PLOTVIEW_EXPORT std::vector<QPolygonF> clipPolyline(std::span<const QPointF> pix
 // The curve as pixel polylines ready to draw: mapped, broken where a point is not finite (a fitted
 // function that has no value there), reduced to two points per pixel column where it is far
 // denser than the pixels, and clipped to `clip`.
-PLOTVIEW_EXPORT std::vector<QPolygonF> curvePolylines(std::span<const QPointF> data,
-                                                      const DataTransform &transform,
+PLOTVIEW_EXPORT std::vector<QPolygonF> curvePolylines(std::span<const QPointF> data, const DataTransform &transform,
                                                       const QRectF &clip);
 
 } // namespace plotview

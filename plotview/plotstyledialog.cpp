@@ -26,9 +26,7 @@ QDoubleSpinBox *sizeBox(double value, double minimum, double maximum, QWidget *p
 } // namespace
 
 PlotStyleDialog::PlotStyleDialog(const PlotStyle &style, QWidget *parent)
-    : QDialog(parent)
-    , m_point_color(style.point_color)
-    , m_curve_color(style.curve_color)
+    : QDialog(parent), m_point_color(style.point_color), m_curve_color(style.curve_color)
 {
     setWindowTitle(tr("Plot style"));
     m_point_button = new QPushButton(this);

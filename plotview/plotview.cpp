@@ -31,9 +31,9 @@ constexpr double tick_length = 5.0;
 constexpr double label_gap = 3.0;
 constexpr double x_tick_spacing = 90.0; // pixels per tick wanted along x
 constexpr double y_tick_spacing = 50.0;
-constexpr double zoom_step = 0.85;     // span factor per wheel notch
-constexpr double view_margin = 0.05;   // of the data span on each side after resetView
-constexpr int min_band_pixels = 4;     // smaller rubber bands are clicks
+constexpr double zoom_step = 0.85; // span factor per wheel notch
+constexpr double view_margin = 0.05; // of the data span on each side after resetView
+constexpr int min_band_pixels = 4; // smaller rubber bands are clicks
 constexpr double max_span = 1e300;
 constexpr int min_plot_side = 16;
 
@@ -123,9 +123,7 @@ struct PlotView::Layout {
 };
 
 PlotView::PlotView(QWidget *parent)
-    : QWidget(parent)
-    , m_data_name(QStringLiteral("data"))
-    , m_fit_name(QStringLiteral("fit"))
+    : QWidget(parent), m_data_name(QStringLiteral("data")), m_fit_name(QStringLiteral("fit"))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
@@ -349,8 +347,8 @@ void PlotView::panTo(QPointF pixel)
 
 void PlotView::setFixedPlotSize(QSize size)
 {
-    const QSize bounded = size.expandedTo(QSize(min_plot_side, min_plot_side))
-                              .boundedTo(QSize(max_export_side, max_export_side));
+    const QSize bounded =
+        size.expandedTo(QSize(min_plot_side, min_plot_side)).boundedTo(QSize(max_export_side, max_export_side));
     m_fixed_size = bounded;
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(bounded);
@@ -486,8 +484,7 @@ bool PlotView::savePdf(const QString &path) const
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-PlotView::Layout PlotView::layoutFor(const QRect &target, const QFont &base, AxisRange x_range,
-                                     AxisRange y_range) const
+PlotView::Layout PlotView::layoutFor(const QRect &target, const QFont &base, AxisRange x_range, AxisRange y_range) const
 {
     Layout layout;
     layout.target = QRectF(target);
@@ -581,8 +578,7 @@ void PlotView::drawFrameAndTicks(QPainter &painter, const Layout &layout) const
         const QString &label = layout.x_labels[qsizetype(i)];
         const double width = metrics.horizontalAdvance(label);
         painter.setPen(text_color);
-        painter.drawText(QPointF(px - width / 2, plot.bottom() + tick_length + label_gap + metrics.ascent()),
-                         label);
+        painter.drawText(QPointF(px - width / 2, plot.bottom() + tick_length + label_gap + metrics.ascent()), label);
     }
     for (std::size_t i = 0; i < layout.y_ticks.values.size(); ++i) {
         const double py = transform.map(QPointF(0, layout.y_ticks.values[i])).y();
@@ -591,9 +587,9 @@ void PlotView::drawFrameAndTicks(QPainter &painter, const Layout &layout) const
         const QString &label = layout.y_labels[qsizetype(i)];
         const double width = metrics.horizontalAdvance(label);
         painter.setPen(text_color);
-        painter.drawText(QPointF(plot.left() - tick_length - label_gap - width,
-                                 py + (metrics.ascent() - metrics.descent()) / 2),
-                         label);
+        painter.drawText(
+            QPointF(plot.left() - tick_length - label_gap - width, py + (metrics.ascent() - metrics.descent()) / 2),
+            label);
     }
 }
 
@@ -609,16 +605,15 @@ void PlotView::drawTitles(QPainter &painter, const Layout &layout) const
     painter.setFont(layout.axis_title_font);
     const double height = QFontMetricsF(layout.axis_title_font).height();
     if (layout.x_title_shown) {
-        const QRectF band(layout.plot.left(), layout.target.bottom() - padding - height, layout.plot.width(),
-                          height);
+        const QRectF band(layout.plot.left(), layout.target.bottom() - padding - height, layout.plot.width(), height);
         painter.drawText(band, Qt::AlignCenter, m_x_title);
     }
     if (layout.y_title_shown) {
         painter.save();
         painter.translate(layout.target.left() + padding + height / 2, layout.plot.center().y());
         painter.rotate(-90);
-        painter.drawText(QRectF(-layout.plot.height() / 2, -height / 2, layout.plot.height(), height),
-                         Qt::AlignCenter, m_y_title);
+        painter.drawText(QRectF(-layout.plot.height() / 2, -height / 2, layout.plot.height(), height), Qt::AlignCenter,
+                         m_y_title);
         painter.restore();
     }
 }
@@ -633,8 +628,8 @@ void PlotView::drawCurve(QPainter &painter, const Layout &layout) const
     // its width inside the frame, so that its round caps end at the frame.
     const double guard = isRaster(painter) ? m_style.line_width + 2 : -m_style.line_width / 2;
     const QRectF clip = layout.plot.adjusted(-guard, -guard, guard, guard);
-    const auto polylines = curvePolylines(std::span<const QPointF>(m_curve.constData(), m_curve.size()),
-                                          transform, clip);
+    const auto polylines =
+        curvePolylines(std::span<const QPointF>(m_curve.constData(), m_curve.size()), transform, clip);
     QPen pen(m_style.curve_color, m_style.line_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
@@ -697,8 +692,8 @@ void PlotView::drawMarkers(QPainter &painter, const Layout &layout) const
             continue; // outside the view, or not finite
         const qint64 gx = qint64((pixel.x() - visible.left()) * ratio);
         const qint64 gy = qint64((pixel.y() - visible.top()) * ratio);
-        unsigned char &cell = drawn[std::size_t(std::min(gy, grid_height - 1) * grid_width
-                                                + std::min(gx, grid_width - 1))];
+        unsigned char &cell =
+            drawn[std::size_t(std::min(gy, grid_height - 1) * grid_width + std::min(gx, grid_width - 1))];
         if (cell)
             continue;
         cell = 1;

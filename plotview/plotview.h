@@ -33,7 +33,7 @@ struct PlotStyle {
     QColor point_color = QColor(31, 119, 180);
     QColor curve_color = QColor(214, 39, 40);
     double marker_size = 6.0; // diameter of a data marker
-    double line_width = 2.0;  // width of the fitted curve
+    double line_width = 2.0; // width of the fitted curve
 
     static constexpr double min_marker_size = 1.0;
     static constexpr double max_marker_size = 50.0;

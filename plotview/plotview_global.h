@@ -3,7 +3,7 @@
 #include <QtCore/qglobal.h>
 
 #if defined(TAMSEL_PLOTVIEW_LIBRARY)
-#  define PLOTVIEW_EXPORT Q_DECL_EXPORT
+#define PLOTVIEW_EXPORT Q_DECL_EXPORT
 #else
-#  define PLOTVIEW_EXPORT Q_DECL_IMPORT
+#define PLOTVIEW_EXPORT Q_DECL_IMPORT
 #endif

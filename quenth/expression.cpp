@@ -22,13 +22,11 @@ namespace detail {
 namespace {
 
 constexpr std::array<FuncInfo, 19> functionTable{{
-    {QLatin1String("sin"), 1},   {QLatin1String("cos"), 1},   {QLatin1String("tan"), 1},
-    {QLatin1String("asin"), 1},  {QLatin1String("acos"), 1},  {QLatin1String("atan"), 1},
-    {QLatin1String("sinh"), 1},  {QLatin1String("cosh"), 1},  {QLatin1String("tanh"), 1},
-    {QLatin1String("exp"), 1},   {QLatin1String("log"), 1},   {QLatin1String("log10"), 1},
-    {QLatin1String("log2"), 1},  {QLatin1String("sqrt"), 1},  {QLatin1String("abs"), 1},
-    {QLatin1String("floor"), 1}, {QLatin1String("ceil"), 1},  {QLatin1String("pow"), 2},
-    {QLatin1String("atan2"), 2},
+    {QLatin1String("sin"), 1},  {QLatin1String("cos"), 1},  {QLatin1String("tan"), 1},   {QLatin1String("asin"), 1},
+    {QLatin1String("acos"), 1}, {QLatin1String("atan"), 1}, {QLatin1String("sinh"), 1},  {QLatin1String("cosh"), 1},
+    {QLatin1String("tanh"), 1}, {QLatin1String("exp"), 1},  {QLatin1String("log"), 1},   {QLatin1String("log10"), 1},
+    {QLatin1String("log2"), 1}, {QLatin1String("sqrt"), 1}, {QLatin1String("abs"), 1},   {QLatin1String("floor"), 1},
+    {QLatin1String("ceil"), 1}, {QLatin1String("pow"), 2},  {QLatin1String("atan2"), 2},
 }};
 
 constexpr char16_t toLowerAscii(char16_t c) noexcept
@@ -138,9 +136,8 @@ Q_NEVER_INLINE bool exceedsRange(QStringView numeral);
 // multiplication or division rounds correctly. Anything else is left to std::from_chars.
 std::optional<double> readShortNumeral(QStringView numeral) noexcept
 {
-    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char16_t *s = numeral.utf16();
     const qsizetype n = numeral.size();
     std::uint64_t mantissa = 0;
@@ -283,15 +280,24 @@ private:
     static Tok singleCharacterToken(char16_t c) noexcept
     {
         switch (c) {
-        case u'+': return Tok::Plus;
-        case u'-': return Tok::Minus;
-        case u'*': return Tok::Star;
-        case u'/': return Tok::Slash;
-        case u'^': return Tok::Caret;
-        case u'(': return Tok::LParen;
-        case u')': return Tok::RParen;
-        case u',': return Tok::Comma;
-        default: return Tok::Bad;
+        case u'+':
+            return Tok::Plus;
+        case u'-':
+            return Tok::Minus;
+        case u'*':
+            return Tok::Star;
+        case u'/':
+            return Tok::Slash;
+        case u'^':
+            return Tok::Caret;
+        case u'(':
+            return Tok::LParen;
+        case u')':
+            return Tok::RParen;
+        case u',':
+            return Tok::Comma;
+        default:
+            return Tok::Bad;
         }
     }
 
@@ -311,8 +317,8 @@ private:
             t.kind = Tok::Name;
             t.namePos = t.pos;
             t.nameLen = i - t.pos;
-            if (t.nameLen == 2 && toLowerAscii(s[t.pos]) == u'n' && toLowerAscii(s[t.pos + 1]) == u'p'
-                && i + 1 < n && s[i] == u'.' && isAsciiLetter(s[i + 1])) {
+            if (t.nameLen == 2 && toLowerAscii(s[t.pos]) == u'n' && toLowerAscii(s[t.pos + 1]) == u'p' && i + 1 < n
+                && s[i] == u'.' && isAsciiLetter(s[i + 1])) {
                 t.prefixed = true;
                 t.namePos = i + 1;
                 i = scanIdentifier(i + 1);
@@ -322,13 +328,27 @@ private:
         } else {
             t.len = 1;
             switch (c) {
-            case u'+': t.kind = Tok::Plus; break;
-            case u'-': t.kind = Tok::Minus; break;
-            case u'/': t.kind = Tok::Slash; break;
-            case u'^': t.kind = Tok::Caret; break;
-            case u'(': t.kind = Tok::LParen; break;
-            case u')': t.kind = Tok::RParen; break;
-            case u',': t.kind = Tok::Comma; break;
+            case u'+':
+                t.kind = Tok::Plus;
+                break;
+            case u'-':
+                t.kind = Tok::Minus;
+                break;
+            case u'/':
+                t.kind = Tok::Slash;
+                break;
+            case u'^':
+                t.kind = Tok::Caret;
+                break;
+            case u'(':
+                t.kind = Tok::LParen;
+                break;
+            case u')':
+                t.kind = Tok::RParen;
+                break;
+            case u',':
+                t.kind = Tok::Comma;
+                break;
             case u'*':
                 if (i + 1 < n && s[i + 1] == u'*') {
                     t.kind = Tok::Caret;
@@ -361,15 +381,14 @@ private:
     // more digits are read by readNumeral.
     qsizetype scanNumber(qsizetype i, Token &t) const
     {
-        static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         const char16_t *s = m_text.utf16();
         const qsizetype n = m_text.size();
         const qsizetype start = i;
         std::uint64_t mantissa = 0;
         int digits = 0; // significant digits
-        int scale = 0;  // decimal exponent contributed by digits after the point
+        int scale = 0; // decimal exponent contributed by digits after the point
         auto readDigits = [&](bool fraction) {
             for (; i < n && isAsciiDigit(s[i]); ++i) {
                 if (mantissa != 0 || s[i] != u'0')
@@ -421,8 +440,8 @@ private:
 
 enum class Mode {
     Formula, // names are cell references; constants in any letter case
-    Model,   // names are variables; only lower-case pi and e are constants
-    Closed,  // no names at all; constants in any letter case
+    Model, // names are variables; only lower-case pi and e are constants
+    Closed, // no names at all; constants in any letter case
 };
 
 // A token shown inside a message, in quotes; a long one is cut short.
@@ -453,8 +472,7 @@ public:
 
     Parser(QStringView text, Mode mode, Sink &sink, QString *normalised)
         : m_text(text), m_lexer(text), m_mode(mode), m_sink(sink), m_out(normalised)
-    {
-    }
+    {}
 
     std::optional<Error> run(Value &result)
     {
@@ -726,8 +744,7 @@ private:
     Value arityError(Func f, qsizetype position)
     {
         const FuncInfo &info = funcInfo(f);
-        return fail(QLatin1String("function '") + info.name + QLatin1String("' takes ")
-                        + QString::number(info.arity)
+        return fail(QLatin1String("function '") + info.name + QLatin1String("' takes ") + QString::number(info.arity)
                         + (info.arity == 1 ? QLatin1String(" argument") : QLatin1String(" arguments")),
                     position);
     }
@@ -950,10 +967,7 @@ public:
     {
         return extend(Kind::Product, a, Operand{b, divide, position});
     }
-    Value power(Value a, Value b, qsizetype position)
-    {
-        return node(Kind::Power, position, {Operand{a}, Operand{b}});
-    }
+    Value power(Value a, Value b, qsizetype position) { return node(Kind::Power, position, {Operand{a}, Operand{b}}); }
     Value call(Func f, Value x, qsizetype position)
     {
         Value v = node(Kind::Call, position, {Operand{x}});
@@ -1034,8 +1048,8 @@ Expected<ParsedExpression> parse_expression(QStringView text, bool free_variable
 {
     ParsedExpression parsed;
     detail::NameSink sink(parsed.args);
-    detail::Parser<detail::NameSink> parser(text, free_variables ? detail::Mode::Model : detail::Mode::Formula,
-                                            sink, &parsed.expression);
+    detail::Parser<detail::NameSink> parser(text, free_variables ? detail::Mode::Model : detail::Mode::Formula, sink,
+                                            &parsed.expression);
     detail::Nothing result;
     if (std::optional<Error> error = parser.run(result))
         return std::move(*error);

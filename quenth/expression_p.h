@@ -16,8 +16,25 @@
 namespace quenth::detail {
 
 enum class Func : std::uint8_t {
-    Sin, Cos, Tan, Asin, Acos, Atan, Sinh, Cosh, Tanh, Exp, Log, Log10, Log2, Sqrt, Abs, Floor, Ceil,
-    Pow, Atan2,
+    Sin,
+    Cos,
+    Tan,
+    Asin,
+    Acos,
+    Atan,
+    Sinh,
+    Cosh,
+    Tanh,
+    Exp,
+    Log,
+    Log10,
+    Log2,
+    Sqrt,
+    Abs,
+    Floor,
+    Ceil,
+    Pow,
+    Atan2,
 };
 
 struct FuncInfo {
@@ -48,25 +65,43 @@ QString faultMessage(Fault fault, Func f);
 inline double applyUnchecked(Func f, double x) noexcept
 {
     switch (f) {
-    case Func::Sin: return std::sin(x);
-    case Func::Cos: return std::cos(x);
-    case Func::Tan: return std::tan(x);
-    case Func::Asin: return std::asin(x);
-    case Func::Acos: return std::acos(x);
-    case Func::Atan: return std::atan(x);
-    case Func::Sinh: return std::sinh(x);
-    case Func::Cosh: return std::cosh(x);
-    case Func::Tanh: return std::tanh(x);
-    case Func::Exp: return std::exp(x);
-    case Func::Log: return std::log(x);
-    case Func::Log10: return std::log10(x);
-    case Func::Log2: return std::log2(x);
-    case Func::Sqrt: return std::sqrt(x);
-    case Func::Abs: return std::fabs(x);
-    case Func::Floor: return std::floor(x);
-    case Func::Ceil: return std::ceil(x);
+    case Func::Sin:
+        return std::sin(x);
+    case Func::Cos:
+        return std::cos(x);
+    case Func::Tan:
+        return std::tan(x);
+    case Func::Asin:
+        return std::asin(x);
+    case Func::Acos:
+        return std::acos(x);
+    case Func::Atan:
+        return std::atan(x);
+    case Func::Sinh:
+        return std::sinh(x);
+    case Func::Cosh:
+        return std::cosh(x);
+    case Func::Tanh:
+        return std::tanh(x);
+    case Func::Exp:
+        return std::exp(x);
+    case Func::Log:
+        return std::log(x);
+    case Func::Log10:
+        return std::log10(x);
+    case Func::Log2:
+        return std::log2(x);
+    case Func::Sqrt:
+        return std::sqrt(x);
+    case Func::Abs:
+        return std::fabs(x);
+    case Func::Floor:
+        return std::floor(x);
+    case Func::Ceil:
+        return std::ceil(x);
     case Func::Pow:
-    case Func::Atan2: break;
+    case Func::Atan2:
+        break;
     }
     return std::nan("");
 }
@@ -154,18 +189,27 @@ struct Operand {
 // bounded by max_depth.
 struct Term {
     Kind kind = Kind::Number;
-    Func func = Func::Sin;             // Call
+    Func func = Func::Sin; // Call
     Constant constant = Constant::None; // Number written as pi or e
-    std::int32_t variable = -1;        // Variable
-    double value = 0.0;                // Number
-    qsizetype position = -1;           // where faults of this node are reported
-    std::vector<Operand> operands;     // Negate: 1, Power: base and exponent, Call: arguments
+    std::int32_t variable = -1; // Variable
+    double value = 0.0; // Number
+    qsizetype position = -1; // where faults of this node are reported
+    std::vector<Operand> operands; // Negate: 1, Power: base and exponent, Call: arguments
 };
 
 enum class OpCode : std::uint8_t {
-    Constant, Variable, Negate, Add, Subtract, Multiply, Divide, Power, Call1, Call2,
+    Constant,
+    Variable,
+    Negate,
+    Add,
+    Subtract,
+    Multiply,
+    Divide,
+    Power,
+    Call1,
+    Call2,
     Store, // copies the top of the stack into a register, for a term that is used again
-    Load,  // pushes a register
+    Load, // pushes a register
 };
 
 struct Instruction {

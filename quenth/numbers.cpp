@@ -204,9 +204,8 @@ std::optional<AsciiNumeral> rewriteNumeral(CodePointCursor &cursor)
 // general way.
 std::optional<double> readPlainDecimal(QStringView text)
 {
-    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     constexpr qsizetype maxFractionDigits = 22;
     const char16_t *s = text.utf16();
     const qsizetype size = text.size();
@@ -310,8 +309,7 @@ std::optional<double> read_number(QStringView text)
     }
     const QStringView rest(cursor.position(), trimmed.data() + trimmed.size());
     const double sign = negative ? -1.0 : 1.0;
-    if (equalsAsciiIgnoringCase(rest, QLatin1String("inf"))
-        || equalsAsciiIgnoringCase(rest, QLatin1String("infinity")))
+    if (equalsAsciiIgnoringCase(rest, QLatin1String("inf")) || equalsAsciiIgnoringCase(rest, QLatin1String("infinity")))
         return sign * std::numeric_limits<double>::infinity();
     if (equalsAsciiIgnoringCase(rest, QLatin1String("nan")))
         return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
@@ -345,8 +343,7 @@ QString shortest_number_text(double value)
         if (std::signbit(value))
             out.push('-');
         std::array<char, 20> digits;
-        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                           std::int64_t(std::abs(value)));
+        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), std::int64_t(std::abs(value)));
         out.append(digits.data(), int(written.ptr - digits.data()));
         out.append(".0", 2);
         return out.toQString();
@@ -354,8 +351,8 @@ QString shortest_number_text(double value)
 
     // The shortest round-trip digits in the form [-]d[.ddd]e±XX.
     std::array<char, 64> buffer;
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                            std::chars_format::scientific);
+    const auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
     Q_ASSERT(error == std::errc());
     const char *p = buffer.data();
     const bool negative = *p == '-';
@@ -421,9 +418,8 @@ QString format_number(double value, int dec, bool sci)
         large.resize(capacity);
         first = large.data();
     }
-    const auto [end, error] = std::to_chars(first, first + capacity, value,
-                                            sci ? std::chars_format::scientific : std::chars_format::fixed,
-                                            exactDecimals);
+    const auto [end, error] = std::to_chars(
+        first, first + capacity, value, sci ? std::chars_format::scientific : std::chars_format::fixed, exactDecimals);
     if (error != std::errc())
         throw std::runtime_error("format_number: buffer too small");
 

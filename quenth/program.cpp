@@ -138,18 +138,48 @@ double run(const Node &node, std::span<const double> values, double *memory) noe
     double *top = stack; // one past the topmost value
     for (const Instruction &i : node.code) {
         switch (i.op) {
-        case OpCode::Constant: *top++ = i.value; break;
-        case OpCode::Variable: *top++ = values[std::size_t(i.variable)]; break;
-        case OpCode::Negate: top[-1] = -top[-1]; break;
-        case OpCode::Add: --top; top[-1] += top[0]; break;
-        case OpCode::Subtract: --top; top[-1] -= top[0]; break;
-        case OpCode::Multiply: --top; top[-1] *= top[0]; break;
-        case OpCode::Divide: --top; top[-1] /= top[0]; break;
-        case OpCode::Power: --top; top[-1] = std::pow(top[-1], top[0]); break;
-        case OpCode::Call1: top[-1] = applyUnchecked(i.func, top[-1]); break;
-        case OpCode::Call2: --top; top[-1] = applyUnchecked(i.func, top[-1], top[0]); break;
-        case OpCode::Store: registers[i.variable] = top[-1]; break;
-        case OpCode::Load: *top++ = registers[i.variable]; break;
+        case OpCode::Constant:
+            *top++ = i.value;
+            break;
+        case OpCode::Variable:
+            *top++ = values[std::size_t(i.variable)];
+            break;
+        case OpCode::Negate:
+            top[-1] = -top[-1];
+            break;
+        case OpCode::Add:
+            --top;
+            top[-1] += top[0];
+            break;
+        case OpCode::Subtract:
+            --top;
+            top[-1] -= top[0];
+            break;
+        case OpCode::Multiply:
+            --top;
+            top[-1] *= top[0];
+            break;
+        case OpCode::Divide:
+            --top;
+            top[-1] /= top[0];
+            break;
+        case OpCode::Power:
+            --top;
+            top[-1] = std::pow(top[-1], top[0]);
+            break;
+        case OpCode::Call1:
+            top[-1] = applyUnchecked(i.func, top[-1]);
+            break;
+        case OpCode::Call2:
+            --top;
+            top[-1] = applyUnchecked(i.func, top[-1], top[0]);
+            break;
+        case OpCode::Store:
+            registers[i.variable] = top[-1];
+            break;
+        case OpCode::Load:
+            *top++ = registers[i.variable];
+            break;
         }
     }
     return stack[0];
@@ -168,8 +198,7 @@ public:
     CheckedEvaluator(const Node &node, std::span<const double> values)
         : m_node(node), m_values(values), m_registers(std::size_t(node.registerCount)),
           m_known(std::size_t(node.registerCount), false)
-    {
-    }
+    {}
 
     // The value, or false with m_failure set. Recursion follows the tree, whose depth is bounded.
     bool evaluate(std::int32_t index, double &out)
@@ -264,10 +293,7 @@ private:
         m_failure = Failure{fault, f, position};
         return false;
     }
-    bool check(Fault fault, Func f, qsizetype position)
-    {
-        return fault == Fault::None || fail(fault, f, position);
-    }
+    bool check(Fault fault, Func f, qsizetype position) { return fault == Fault::None || fail(fault, f, position); }
 
     const Node &m_node;
     std::span<const double> m_values;
@@ -529,8 +555,8 @@ private:
             const std::optional<double> v = numberOf(o.term);
             if (!v)
                 return std::nullopt;
-            const Fault fault = sum ? checkedAdd(result, *v, o.inverse, result)
-                                    : checkedMultiply(result, *v, o.inverse, result);
+            const Fault fault =
+                sum ? checkedAdd(result, *v, o.inverse, result) : checkedMultiply(result, *v, o.inverse, result);
             if (fault != Fault::None)
                 return std::nullopt;
         }
@@ -668,21 +694,36 @@ private:
         if (isNumber(du, 0.0))
             return number(0.0);
         switch (t.func) {
-        case Func::Sin: return multiply(call(Func::Cos, u), du);
-        case Func::Cos: return negate(multiply(call(Func::Sin, u), du));
-        case Func::Tan: return divide(du, square(call(Func::Cos, u)));
-        case Func::Asin: return divide(du, call(Func::Sqrt, minus(number(1.0), square(u))));
-        case Func::Acos: return negate(divide(du, call(Func::Sqrt, minus(number(1.0), square(u)))));
-        case Func::Atan: return divide(du, plus(number(1.0), square(u)));
-        case Func::Sinh: return multiply(call(Func::Cosh, u), du);
-        case Func::Cosh: return multiply(call(Func::Sinh, u), du);
-        case Func::Tanh: return divide(du, square(call(Func::Cosh, u)));
-        case Func::Exp: return multiply(self, du);
-        case Func::Log: return divide(du, u);
-        case Func::Log10: return product({Operand{du}, Operand{u, true}, Operand{number(std::log(10.0)), true}});
-        case Func::Log2: return product({Operand{du}, Operand{u, true}, Operand{number(std::log(2.0)), true}});
-        case Func::Sqrt: return product({Operand{du}, Operand{number(2.0), true}, Operand{self, true}});
-        case Func::Abs: return product({Operand{du}, Operand{u}, Operand{self, true}});
+        case Func::Sin:
+            return multiply(call(Func::Cos, u), du);
+        case Func::Cos:
+            return negate(multiply(call(Func::Sin, u), du));
+        case Func::Tan:
+            return divide(du, square(call(Func::Cos, u)));
+        case Func::Asin:
+            return divide(du, call(Func::Sqrt, minus(number(1.0), square(u))));
+        case Func::Acos:
+            return negate(divide(du, call(Func::Sqrt, minus(number(1.0), square(u)))));
+        case Func::Atan:
+            return divide(du, plus(number(1.0), square(u)));
+        case Func::Sinh:
+            return multiply(call(Func::Cosh, u), du);
+        case Func::Cosh:
+            return multiply(call(Func::Sinh, u), du);
+        case Func::Tanh:
+            return divide(du, square(call(Func::Cosh, u)));
+        case Func::Exp:
+            return multiply(self, du);
+        case Func::Log:
+            return divide(du, u);
+        case Func::Log10:
+            return product({Operand{du}, Operand{u, true}, Operand{number(std::log(10.0)), true}});
+        case Func::Log2:
+            return product({Operand{du}, Operand{u, true}, Operand{number(std::log(2.0)), true}});
+        case Func::Sqrt:
+            return product({Operand{du}, Operand{number(2.0), true}, Operand{self, true}});
+        case Func::Abs:
+            return product({Operand{du}, Operand{u}, Operand{self, true}});
         case Func::Floor:
         case Func::Ceil:
             return number(0.0); // flat almost everywhere

@@ -115,7 +115,9 @@ QUENTH_EXPORT std::optional<double> read_number(QStringView text);
 // two digits, -0.00 keeps its sign); inf, -inf and nan for non-finite values. `dec` must be >= 0.
 QUENTH_EXPORT QString format_number(double value, int dec, bool sci);
 
-namespace detail { struct Node; }
+namespace detail {
+struct Node;
+}
 
 // A compiled expression with named variables, for evaluating one model many times.
 class QUENTH_EXPORT Program {

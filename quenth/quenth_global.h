@@ -3,7 +3,7 @@
 #include <QtCore/qglobal.h>
 
 #if defined(TAMSEL_QUENTH_LIBRARY)
-#  define QUENTH_EXPORT Q_DECL_EXPORT
+#define QUENTH_EXPORT Q_DECL_EXPORT
 #else
-#  define QUENTH_EXPORT Q_DECL_IMPORT
+#define QUENTH_EXPORT Q_DECL_IMPORT
 #endif

@@ -91,7 +91,8 @@ std::optional<int> readDecimal(QStringView text)
 // leading double quote is written in double quotes, with inner quotes doubled.
 QString quotedField(const QString &text)
 {
-    const bool needsQuotes = text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r') || text.startsWith(u'"');
+    const bool needsQuotes =
+        text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r') || text.startsWith(u'"');
     if (!needsQuotes)
         return text;
     QString out = QStringLiteral("\"");
@@ -190,15 +191,9 @@ class CellsCommand final : public QUndoCommand {
 public:
     CellsCommand(CleverTableWidget *table, const QString &text, int rowsBefore, int columnsBefore, int rowsAfter,
                  int columnsAfter, QList<CleverTableWidget::CellWrite> writes)
-        : QUndoCommand(text),
-          m_table(table),
-          m_rowsBefore(rowsBefore),
-          m_columnsBefore(columnsBefore),
-          m_rowsAfter(rowsAfter),
-          m_columnsAfter(columnsAfter),
-          m_writes(std::move(writes))
-    {
-    }
+        : QUndoCommand(text), m_table(table), m_rowsBefore(rowsBefore), m_columnsBefore(columnsBefore),
+          m_rowsAfter(rowsAfter), m_columnsAfter(columnsAfter), m_writes(std::move(writes))
+    {}
 
     void redo() override { m_table->applyCells(m_rowsAfter, m_columnsAfter, m_writes, true); }
     void undo() override { m_table->applyCells(m_rowsBefore, m_columnsBefore, m_writes, false); }
@@ -333,8 +328,7 @@ void CleverTableWidget::pushWrites(const QString &actionText, int rows, int colu
                  writes.end());
     if (writes.isEmpty() && rows == rowCount() && columns == columnCount())
         return;
-    m_undoStack->push(
-        new CellsCommand(this, actionText, rowCount(), columnCount(), rows, columns, std::move(writes)));
+    m_undoStack->push(new CellsCommand(this, actionText, rowCount(), columnCount(), rows, columns, std::move(writes)));
 }
 
 void CleverTableWidget::setCellText(int row, int column, const QString &text)
@@ -525,11 +519,11 @@ void CleverTableWidget::keyPressEvent(QKeyEvent *event)
         paste();
     } else if (event == QKeySequence::Undo) {
         m_undoStack->undo();
-    } else if (event == QKeySequence::Redo
-               || (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)
+    } else if (event == QKeySequence::Redo || (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)
                || (event->key() == Qt::Key_Z && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))) {
         m_undoStack->redo();
-    } else if (event == QKeySequence::Delete || (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier)) {
+    } else if (event == QKeySequence::Delete
+               || (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier)) {
         clearSelectedCells();
     } else {
         QTableWidget::keyPressEvent(event);

@@ -21,7 +21,8 @@ QMetaProperty textUserProperty(const QWidget *editor)
 
 } // namespace
 
-FormulaCellDelegate::FormulaCellDelegate(CleverTableWidget *table) : QStyledItemDelegate(table) {}
+FormulaCellDelegate::FormulaCellDelegate(CleverTableWidget *table) : QStyledItemDelegate(table)
+{}
 
 CleverTableWidget *FormulaCellDelegate::table() const
 {
@@ -46,7 +47,8 @@ void FormulaCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *mode
     // An editor that does not edit text, or a plain item holding something other than text (a
     // number the host stored as such): the ordinary path.
     const bool plain = item && !dynamic_cast<const CleverTableWidgetItem *>(item);
-    if (!property.isValid() || (plain && item->data(Qt::EditRole).isValid() && item->data(Qt::EditRole).typeId() != QMetaType::QString)) {
+    if (!property.isValid()
+        || (plain && item->data(Qt::EditRole).isValid() && item->data(Qt::EditRole).typeId() != QMetaType::QString)) {
         QStyledItemDelegate::setModelData(editor, model, index);
         return;
     }

@@ -3,7 +3,7 @@
 #include <QtCore/qglobal.h>
 
 #if defined(TAMSEL_SMARTGRID_LIBRARY)
-#  define SMARTGRID_EXPORT Q_DECL_EXPORT
+#define SMARTGRID_EXPORT Q_DECL_EXPORT
 #else
-#  define SMARTGRID_EXPORT Q_DECL_IMPORT
+#define SMARTGRID_EXPORT Q_DECL_IMPORT
 #endif

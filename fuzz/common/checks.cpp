@@ -27,16 +27,16 @@ namespace hardening {
 
 namespace {
 
-#define HARDENING_CHECK(condition, description)                                                   \
-    do {                                                                                           \
-        if (!(condition))                                                                          \
-            return QString(description);                                                           \
+#define HARDENING_CHECK(condition, description)                                                                        \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            return QString(description);                                                                               \
     } while (false)
 
-#define HARDENING_RUN(check)                                                                        \
-    do {                                                                                           \
-        if (QString failure = (check); !failure.isEmpty())                                         \
-            return failure;                                                                        \
+#define HARDENING_RUN(check)                                                                                           \
+    do {                                                                                                               \
+        if (QString failure = (check); !failure.isEmpty())                                                             \
+            return failure;                                                                                            \
     } while (false)
 
 QString asUtf16Units(QByteArrayView data);
@@ -44,7 +44,8 @@ QString asUtf16Units(QByteArrayView data);
 QString quoted(const QString &text)
 {
     constexpr qsizetype shown = 200;
-    return QLatin1Char('"') + (text.size() > shown ? text.left(shown) + QStringLiteral("...") : text) + QLatin1Char('"');
+    return QLatin1Char('"') + (text.size() > shown ? text.left(shown) + QStringLiteral("...") : text)
+        + QLatin1Char('"');
 }
 
 QString describe(const std::optional<double> &value)
@@ -80,9 +81,9 @@ QString checkNumberReading(const QString &text)
     if (!read)
         return {};
     const auto expected = cStrtod(*oracle);
-    HARDENING_CHECK(expected && sameDouble(*read, *expected),
-                    QStringLiteral("read_number(%1) gives %2, expected %3")
-                        .arg(quoted(text), describe(read), describe(expected)));
+    HARDENING_CHECK(
+        expected && sameDouble(*read, *expected),
+        QStringLiteral("read_number(%1) gives %2, expected %3").arg(quoted(text), describe(read), describe(expected)));
     const QString written = quenth::shortest_number_text(*read);
     HARDENING_CHECK(sameOptionalDouble(quenth::read_number(written), read),
                     QStringLiteral("shortest text %1 of %2 does not read back").arg(quoted(written), quoted(text)));
@@ -98,9 +99,10 @@ QString checkNumeral(const QString &text)
     const auto read = quenth::read_number(text);
     const auto evaluated = quenth::evaluate(text);
     const bool finite = read && std::isfinite(*read);
-    HARDENING_CHECK(evaluated.ok() == finite && (!evaluated || sameDouble(*evaluated, *read)),
-                    QStringLiteral("the numeral %1 evaluates to %2 but reads as %3")
-                        .arg(quoted(text), evaluated ? describe(*evaluated) : evaluated.error().message, describe(read)));
+    HARDENING_CHECK(
+        evaluated.ok() == finite && (!evaluated || sameDouble(*evaluated, *read)),
+        QStringLiteral("the numeral %1 evaluates to %2 but reads as %3")
+            .arg(quoted(text), evaluated ? describe(*evaluated) : evaluated.error().message, describe(read)));
     return {};
 }
 
@@ -114,7 +116,10 @@ QString checkDoubleTexts(double value, int dec, bool sci)
     const QString expected = cPrintf(value, dec, sci);
     HARDENING_CHECK(formatted == expected,
                     QStringLiteral("format_number(%1, %2, %3) gives %4, expected %5")
-                        .arg(shortest).arg(dec).arg(sci).arg(quoted(formatted), quoted(expected)));
+                        .arg(shortest)
+                        .arg(dec)
+                        .arg(sci)
+                        .arg(quoted(formatted), quoted(expected)));
     return {};
 }
 
@@ -133,8 +138,9 @@ QString checkEvaluation(const QString &expression)
     const auto value = quenth::evaluate(expression);
     if (!value)
         return {};
-    HARDENING_CHECK(std::isfinite(*value),
-                    QStringLiteral("evaluate(%1) succeeds with the non-finite %2").arg(quoted(expression), describe(*value)));
+    HARDENING_CHECK(
+        std::isfinite(*value),
+        QStringLiteral("evaluate(%1) succeeds with the non-finite %2").arg(quoted(expression), describe(*value)));
     return {};
 }
 
@@ -143,8 +149,9 @@ QString checkEvaluation(const QString &expression)
 QString checkProgram(const QString &text, const QStringList &names, const QString &closed)
 {
     const auto program = quenth::Program::compile(text, names);
-    HARDENING_CHECK(program.ok(), QStringLiteral("Program::compile(%1) fails on its own names: %2")
-                                      .arg(quoted(text), program ? QString() : program.error().message));
+    HARDENING_CHECK(program.ok(),
+                    QStringLiteral("Program::compile(%1) fails on its own names: %2")
+                        .arg(quoted(text), program ? QString() : program.error().message));
     const std::vector<double> values(size_t(names.size()), 1.5);
     const auto compiled = program->evaluate(values);
     const auto direct = quenth::evaluate(closed);
@@ -171,8 +178,9 @@ QString checkParsed(const QString &text, bool freeVariables)
     const QString mode = freeVariables ? QStringLiteral("free") : QStringLiteral("formula");
     QSet<QString> seen;
     for (const QString &arg : parsed->args) {
-        HARDENING_CHECK(!arg.isEmpty() && !seen.contains(arg),
-                        QStringLiteral("parse_expression(%1, %2) lists an empty or repeated name").arg(quoted(text), mode));
+        HARDENING_CHECK(
+            !arg.isEmpty() && !seen.contains(arg),
+            QStringLiteral("parse_expression(%1, %2) lists an empty or repeated name").arg(quoted(text), mode));
         seen.insert(arg);
         HARDENING_CHECK(parsed->expression.contains(arg),
                         QStringLiteral("parse_expression(%1, %2): name %3 is not in the expression %4")
@@ -195,11 +203,11 @@ struct CellInput {
     int dec = 0;
     bool sci = false;
     bool plainNeighbours = false;
-    int target = 0;      // 0..8, row-major in the 3 x 3 table
+    int target = 0; // 0..8, row-major in the 3 x 3 table
     unsigned absent = 0; // bit i: the i-th other cell has no item
     qint32 rowOffset = 0;
     qint32 colOffset = 0;
-    QStringList lines;   // [0] the formula, [1..8] the other cells, [9] a second formula
+    QStringList lines; // [0] the formula, [1..8] the other cells, [9] a second formula
 };
 
 CellInput decodeCell(QByteArrayView data)
@@ -249,8 +257,9 @@ QString expectedDisplay(const CleverTableWidgetItem &item)
 QString checkRoles(const CleverTableWidgetItem &item, const QString &expected, const QString &when)
 {
     const QVariant display = item.displayText();
-    HARDENING_CHECK(display.typeId() == QMetaType::QString,
-                    QStringLiteral("%1: the display data is a %2, not a text").arg(when, QString::fromLatin1(display.typeName())));
+    HARDENING_CHECK(
+        display.typeId() == QMetaType::QString,
+        QStringLiteral("%1: the display data is a %2, not a text").arg(when, QString::fromLatin1(display.typeName())));
     HARDENING_CHECK(display.toString() == expected && item.editText() == expected,
                     QStringLiteral("%1: display %2, edit %3, expected %4")
                         .arg(when, quoted(display.toString()), quoted(item.editText()), quoted(expected)));
@@ -262,9 +271,8 @@ QString setAndCheck(CleverTableWidgetItem &item, const QString &text, const QTab
 {
     const QString when = QStringLiteral("setText(%1)").arg(quoted(text));
     const bool formula = text.trimmed().startsWith(QLatin1Char('='));
-    const FormulaOutcome expected = formula
-        ? expectedFormula(text, item.row(), item.column(), &table, item.formula, item.args)
-        : FormulaOutcome{};
+    const FormulaOutcome expected =
+        formula ? expectedFormula(text, item.row(), item.column(), &table, item.formula, item.args) : FormulaOutcome{};
     const bool formatFails = item.format && item.dec && *item.dec < 0
         && (formula ? expected.value.has_value() : numberSyntaxAscii(text).has_value());
     bool threw = false;
@@ -273,8 +281,9 @@ QString setAndCheck(CleverTableWidgetItem &item, const QString &text, const QTab
     } catch (const std::invalid_argument &) {
         threw = true;
     }
-    HARDENING_CHECK(threw == formatFails, when + (threw ? QStringLiteral(" throws") : QStringLiteral(" does not throw"))
-                                              + QStringLiteral(" with the format dec %1").arg(item.dec.value_or(0)));
+    HARDENING_CHECK(threw == formatFails,
+                    when + (threw ? QStringLiteral(" throws") : QStringLiteral(" does not throw"))
+                        + QStringLiteral(" with the format dec %1").arg(item.dec.value_or(0)));
     HARDENING_CHECK(item.rawText() == text, when + QStringLiteral(": raw text ") + quoted(item.rawText()));
     HARDENING_CHECK(item.is_formula == formula, when + QStringLiteral(": wrong formula flag"));
     if (!formula) {
@@ -283,18 +292,23 @@ QString setAndCheck(CleverTableWidgetItem &item, const QString &text, const QTab
         HARDENING_CHECK(item.text() == text && !item.formulaResult() && !item.formulaText(),
                         when + QStringLiteral(": text() or the accessors of a plain cell"));
     } else {
-        HARDENING_CHECK(item.result == expected.result,
-                        when + QStringLiteral(": result %1, expected %2").arg(describe(item.result), quoted(expected.result)));
-        HARDENING_CHECK(sameOptionalDouble(item.value, expected.value),
-                        when + QStringLiteral(": value %1, expected %2").arg(describe(item.value), describe(expected.value)));
+        HARDENING_CHECK(
+            item.result == expected.result,
+            when + QStringLiteral(": result %1, expected %2").arg(describe(item.result), quoted(expected.result)));
+        HARDENING_CHECK(
+            sameOptionalDouble(item.value, expected.value),
+            when + QStringLiteral(": value %1, expected %2").arg(describe(item.value), describe(expected.value)));
         HARDENING_CHECK(item.formula == expected.formula && item.args == expected.args,
-                        when + QStringLiteral(": formula %1 args %2, expected %3 %4")
-                                   .arg(describe(item.formula), describe(item.args), describe(expected.formula), describe(expected.args)));
+                        when
+                            + QStringLiteral(": formula %1 args %2, expected %3 %4")
+                                  .arg(describe(item.formula), describe(item.args), describe(expected.formula),
+                                       describe(expected.args)));
         // The result is an error text or the shortest text of the value.
         const QString result = item.result.value_or(QString());
         if (item.value) {
-            HARDENING_CHECK(std::isfinite(*item.value) && result == quenth::shortest_number_text(*item.value),
-                            when + QStringLiteral(": result %1 is not the shortest text of the value").arg(quoted(result)));
+            HARDENING_CHECK(
+                std::isfinite(*item.value) && result == quenth::shortest_number_text(*item.value),
+                when + QStringLiteral(": result %1 is not the shortest text of the value").arg(quoted(result)));
             HARDENING_RUN(judgeShortestText(*item.value, result));
         } else {
             HARDENING_CHECK(result.startsWith(QStringLiteral("#ERR: ")),
@@ -341,11 +355,16 @@ QString checkOffsets(const CleverTableWidgetItem &item, qint32 rowOffset, qint32
         const auto got = item.formulaOffset(row, col);
         const OffsetExpectation expected = expectedOffset(item.is_formula, item.args, raw, row, col);
         const QString when = QStringLiteral("formulaOffset(%1, %2) of %3 with args %4")
-                                 .arg(row).arg(col).arg(quoted(raw), describe(item.args));
+                                 .arg(row)
+                                 .arg(col)
+                                 .arg(quoted(raw), describe(item.args));
         if (expected.judged)
-            HARDENING_CHECK(got == expected.text, when + QStringLiteral(" gives %1, expected %2").arg(describe(got), describe(expected.text)));
+            HARDENING_CHECK(got == expected.text,
+                            when
+                                + QStringLiteral(" gives %1, expected %2").arg(describe(got), describe(expected.text)));
         else
-            HARDENING_CHECK(got.has_value() == (item.is_formula && item.args.has_value()), when + QStringLiteral(": wrong presence"));
+            HARDENING_CHECK(got.has_value() == (item.is_formula && item.args.has_value()),
+                            when + QStringLiteral(": wrong presence"));
     }
     HARDENING_CHECK(item.rawText() == raw && item.result == result, QStringLiteral("formulaOffset changed the item"));
     return {};
@@ -454,11 +473,13 @@ QString checkLabel(const CleverTableWidgetItem &item, const QString &label)
         HARDENING_CHECK(!got, when + QStringLiteral(" gives %1 for a label beyond the index range").arg(shown()));
         break;
     case LabelReading::Kind::Cell: {
-        HARDENING_CHECK(got && got->first == expected.row && got->second == expected.col,
-                        when + QStringLiteral(" gives %1, expected (%2, %3)").arg(shown()).arg(expected.row).arg(expected.col));
+        HARDENING_CHECK(
+            got && got->first == expected.row && got->second == expected.col,
+            when + QStringLiteral(" gives %1, expected (%2, %3)").arg(shown()).arg(expected.row).arg(expected.col));
         const auto back = item.index2label(got->first, got->second);
-        HARDENING_CHECK(back == (expected.row >= 0 ? std::optional<QString>(expected.canonical) : std::nullopt),
-                        when + QStringLiteral(": index2label gives %1, expected %2").arg(describe(back), expected.canonical));
+        HARDENING_CHECK(
+            back == (expected.row >= 0 ? std::optional<QString>(expected.canonical) : std::nullopt),
+            when + QStringLiteral(": index2label gives %1, expected %2").arg(describe(back), expected.canonical));
         break;
     }
     }
@@ -479,8 +500,11 @@ QString checkLabelInput(QByteArrayView data)
         std::memcpy(&col, data.data() + 4, 4);
         const auto text = item.index2label(row, col);
         const auto reference = labelOf(row, col);
-        HARDENING_CHECK(text == reference, QStringLiteral("index2label(%1, %2) gives %3, expected %4")
-                                               .arg(row).arg(col).arg(describe(text), describe(reference)));
+        HARDENING_CHECK(text == reference,
+                        QStringLiteral("index2label(%1, %2) gives %3, expected %4")
+                            .arg(row)
+                            .arg(col)
+                            .arg(describe(text), describe(reference)));
         if (text) {
             const auto index = item.label2index(*text);
             HARDENING_CHECK(index && index->first == row && index->second == col,

@@ -57,8 +57,14 @@ bool readsBackTo(const std::string &text, double value)
     return read && sameDouble(*read, value);
 }
 
-bool isAsciiLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isAsciiLetterOrDigit(QChar c) { return c.unicode() < 128 && (isAsciiLetter(c.unicode()) || c.isDigit()); }
+bool isAsciiLetter(char32_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isAsciiLetterOrDigit(QChar c)
+{
+    return c.unicode() < 128 && (isAsciiLetter(c.unicode()) || c.isDigit());
+}
 
 // Decodes UTF-16 into code points, a lone surrogate standing for itself.
 std::vector<char32_t> codePoints(QStringView text)
@@ -77,7 +83,10 @@ std::vector<char32_t> codePoints(QStringView text)
     return out;
 }
 
-bool isDecimalDigit(char32_t c) { return QChar::category(c) == QChar::Number_DecimalDigit; }
+bool isDecimalDigit(char32_t c)
+{
+    return QChar::category(c) == QChar::Number_DecimalDigit;
+}
 
 } // namespace
 
@@ -91,8 +100,20 @@ bool sameDouble(double a, double b)
 bool isUnicodeWhiteSpace(char32_t c)
 {
     switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
         return true;
     default:
         return c >= 0x2000 && c <= 0x200A;
@@ -114,13 +135,13 @@ std::optional<std::string> numberSyntaxAscii(QStringView text)
             return std::nullopt;
     }
     // A digit run allows single underscores between its digits.
-    static const QRegularExpression grammar(QStringLiteral(
-        "^[+-]?(?:"
-        "(?:[0-9](?:_?[0-9])*(?:\\.(?:[0-9](?:_?[0-9])*)?)?|\\.[0-9](?:_?[0-9])*)"
-        "(?:[eE][+-]?[0-9](?:_?[0-9])*)?"
-        "|[iI][nN][fF](?:[iI][nN][iI][tT][yY])?"
-        "|[nN][aA][nN]"
-        ")$"));
+    static const QRegularExpression grammar(
+        QStringLiteral("^[+-]?(?:"
+                       "(?:[0-9](?:_?[0-9])*(?:\\.(?:[0-9](?:_?[0-9])*)?)?|\\.[0-9](?:_?[0-9])*)"
+                       "(?:[eE][+-]?[0-9](?:_?[0-9])*)?"
+                       "|[iI][nN][fF](?:[iI][nN][iI][tT][yY])?"
+                       "|[nN][aA][nN]"
+                       ")$"));
     if (!grammar.match(QString::fromLatin1(ascii.data(), qsizetype(ascii.size()))).hasMatch())
         return std::nullopt;
     std::erase(ascii, '_');
@@ -170,7 +191,8 @@ std::optional<QString> cShortestText(double value)
             } else {
                 std::string whole = digits.substr(0, std::min(digits.size(), size_t(exponent) + 1));
                 whole.resize(size_t(exponent) + 1, '0');
-                const std::string fraction = digits.size() > size_t(exponent) + 1 ? digits.substr(size_t(exponent) + 1) : "0";
+                const std::string fraction =
+                    digits.size() > size_t(exponent) + 1 ? digits.substr(size_t(exponent) + 1) : "0";
                 out += whole + "." + fraction;
             }
         } else {
@@ -188,10 +210,13 @@ std::optional<QString> cShortestText(double value)
 
 QString judgeShortestText(double value, const QString &text)
 {
-    const QString where = QStringLiteral(" for the double with bits 0x%1").arg(std::bit_cast<std::uint64_t>(value), 16, 16, QLatin1Char('0'));
+    const QString where = QStringLiteral(" for the double with bits 0x%1")
+                              .arg(std::bit_cast<std::uint64_t>(value), 16, 16, QLatin1Char('0'));
     if (!std::isfinite(value)) {
         const auto expected = cShortestText(value);
-        return text == *expected ? QString() : QStringLiteral("shortest text \"%1\" instead of \"%2\"").arg(text, *expected) + where;
+        return text == *expected
+            ? QString()
+            : QStringLiteral("shortest text \"%1\" instead of \"%2\"").arg(text, *expected) + where;
     }
     const std::string ascii = text.toStdString();
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
@@ -208,7 +233,8 @@ QString judgeShortestText(double value, const QString &text)
     const int digits = std::max<int>(1, int(mantissa.size()));
     for (int precision = 1; precision < digits; ++precision) {
         if (readsBackTo(cFormat("%.*e", precision - 1, value), value))
-            return QStringLiteral("shortest text \"%1\" has %2 digits, %3 suffice").arg(text).arg(digits).arg(precision) + where;
+            return QStringLiteral("shortest text \"%1\" has %2 digits, %3 suffice").arg(text).arg(digits).arg(precision)
+                + where;
     }
     // Where the correctly rounded digits of that length read back, they are the digits to write
     // (the nearest of the shortest); otherwise a digit string further away was the only choice.
@@ -281,7 +307,8 @@ QString replaceName(const QString &text, const QString &name, const QString &rep
         while (end < text.size() && isNameChar(text[end]))
             ++end;
         const QStringView run = QStringView(text).mid(i, end - i);
-        const bool function = (i > 0 && text[i - 1] == QLatin1Char('.')) || (end < text.size() && text[end] == QLatin1Char('('));
+        const bool function =
+            (i > 0 && text[i - 1] == QLatin1Char('.')) || (end < text.size() && text[end] == QLatin1Char('('));
         out += !function && run == name ? replacement : run.toString();
         i = end;
     }
@@ -324,7 +351,9 @@ FormulaOutcome expectedFormula(const QString &text, int ownRow, int ownCol, cons
             return fail(outcome, a + QStringLiteral(" is not a value"));
         // A negative number goes in parentheses so that it stays one operand: (-2.0)^2 is 4.
         const QString numberText = quenth::shortest_number_text(*number);
-        calc = replaceName(calc, arg, numberText.startsWith(QLatin1Char('-')) ? QLatin1Char('(') + numberText + QLatin1Char(')') : numberText);
+        calc = replaceName(calc, arg,
+                           numberText.startsWith(QLatin1Char('-')) ? QLatin1Char('(') + numberText + QLatin1Char(')')
+                                                                   : numberText);
     }
     const auto evaluated = quenth::evaluate(calc);
     if (!evaluated)
@@ -334,8 +363,8 @@ FormulaOutcome expectedFormula(const QString &text, int ownRow, int ownCol, cons
     return outcome;
 }
 
-OffsetExpectation expectedOffset(bool isFormula, const std::optional<QStringList> &args,
-                                 const QString &raw, qint64 rowOffset, qint64 colOffset)
+OffsetExpectation expectedOffset(bool isFormula, const std::optional<QStringList> &args, const QString &raw,
+                                 qint64 rowOffset, qint64 colOffset)
 {
     OffsetExpectation expectation;
     if (!isFormula || !args)
@@ -350,7 +379,10 @@ OffsetExpectation expectedOffset(bool isFormula, const std::optional<QStringList
     }
     // The moved label of each reference, keyed by its lower-case name; a later entry of the
     // sorted list takes precedence where two names match at the same place.
-    struct Replacement { qsizetype order; QString label; };
+    struct Replacement {
+        qsizetype order;
+        QString label;
+    };
     QHash<QString, Replacement> replacements;
     QStringList sorted = *args;
     std::sort(sorted.begin(), sorted.end());

@@ -88,7 +88,7 @@ struct OffsetExpectation {
     bool judged = true;
     std::optional<QString> text;
 };
-OffsetExpectation expectedOffset(bool isFormula, const std::optional<QStringList> &args,
-                                 const QString &raw, qint64 rowOffset, qint64 colOffset);
+OffsetExpectation expectedOffset(bool isFormula, const std::optional<QStringList> &args, const QString &raw,
+                                 qint64 rowOffset, qint64 colOffset);
 
 } // namespace hardening

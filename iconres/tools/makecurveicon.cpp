@@ -55,7 +55,12 @@ void drawPoints(QPainter &p)
 {
     // Measured points scattered around the curve: (x, offset from the curve).
     constexpr std::array<std::pair<double, double>, 6> points{{
-        {16, -6.0}, {23, 5.5}, {30, -5.5}, {37, 6.0}, {44, -5.0}, {51, 5.0},
+        {16, -6.0},
+        {23, 5.5},
+        {30, -5.5},
+        {37, 6.0},
+        {44, -5.0},
+        {51, 5.0},
     }};
     p.setPen(QPen(QColor(0x1f, 0x4e, 0x9c), 1.5));
     p.setBrush(QColor(0x3d, 0x7e, 0xe0));

@@ -3,7 +3,7 @@
 #include <QtCore/qglobal.h>
 
 #if defined(TAMSEL_PANELFORM_LIBRARY)
-#  define PANELFORM_EXPORT Q_DECL_EXPORT
+#define PANELFORM_EXPORT Q_DECL_EXPORT
 #else
-#  define PANELFORM_EXPORT Q_DECL_IMPORT
+#define PANELFORM_EXPORT Q_DECL_IMPORT
 #endif

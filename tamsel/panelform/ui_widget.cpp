@@ -75,7 +75,8 @@ QString richTextDocument(QStringView bodyParagraphs)
         "hr { height: 1px; border-width: 0; }\n"
         "li.unchecked::marker { content: \"\\2610\"; }\n"
         "li.checked::marker { content: \"\\2612\"; }\n"
-        "</style></head><body style=\" font-family:'Microsoft YaHei UI'; font-size:9pt; font-weight:400; font-style:normal;\">\n");
+        "</style></head><body style=\" font-family:'Microsoft YaHei UI'; font-size:9pt; font-weight:400; "
+        "font-style:normal;\">\n");
     const QLatin1String tail("</body></html>");
     QString document;
     document.reserve(head.size() + bodyParagraphs.size() + tail.size());
@@ -85,9 +86,8 @@ QString richTextDocument(QStringView bodyParagraphs)
 
 QString emptyInputDocument()
 {
-    return richTextDocument(
-        u"<p style=\"-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px; margin-left:0px; "
-        u"margin-right:0px; -qt-block-indent:0; text-indent:0px;\"><br /></p>");
+    return richTextDocument(u"<p style=\"-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px; margin-left:0px; "
+                            u"margin-right:0px; -qt-block-indent:0; text-indent:0px;\"><br /></p>");
 }
 
 QString exampleResultMarkdown()
@@ -97,11 +97,10 @@ QString exampleResultMarkdown()
 
 QString exampleResultDocument()
 {
-    return richTextDocument(
-        u"<p style=\" margin-top:6px; margin-bottom:6px; margin-left:0px; margin-right:0px; "
-        u"-qt-block-indent:0; text-indent:0px;\">y=0.125+1.12*x+0.322*pow(x,2)</p>\n"
-        u"<p style=\" margin-top:6px; margin-bottom:6px; margin-left:0px; margin-right:0px; "
-        u"-qt-block-indent:0; text-indent:0px;\">r^2=0.96</p>");
+    return richTextDocument(u"<p style=\" margin-top:6px; margin-bottom:6px; margin-left:0px; margin-right:0px; "
+                            u"-qt-block-indent:0; text-indent:0px;\">y=0.125+1.12*x+0.322*pow(x,2)</p>\n"
+                            u"<p style=\" margin-top:6px; margin-bottom:6px; margin-left:0px; margin-right:0px; "
+                            u"-qt-block-indent:0; text-indent:0px;\">r^2=0.96</p>");
 }
 
 void buildHeaderRow(Ui_Widget &ui, QWidget *Widget)
@@ -396,13 +395,13 @@ QIcon buildPlotTab(Ui_Widget &ui)
     ui.verticalLayout_5->setObjectName(QStringLiteral("verticalLayout_5"));
 
     buildAxisRow(ui.tabPlot, ui.verticalLayout_5,
-                 {ui.hbox1, ui.horizontalSpacer_4, ui.label_5, ui.xLabelCheck, ui.xLabelIn, ui.label_11,
-                  ui.decimalXBox, ui.scientificXCheck},
+                 {ui.hbox1, ui.horizontalSpacer_4, ui.label_5, ui.xLabelCheck, ui.xLabelIn, ui.label_11, ui.decimalXBox,
+                  ui.scientificXCheck},
                  {"hbox1", "label_5", "xLabelCheck", "xLabelIn", "label_11", "decimalXBox", "scientificXCheck",
                   QStringLiteral("L/min"), 1});
     buildAxisRow(ui.tabPlot, ui.verticalLayout_5,
-                 {ui.hbox2, ui.horizontalSpacer_5, ui.label_6, ui.yLabelCheck, ui.yLabelIn, ui.label_12,
-                  ui.decimalYBox, ui.scientificYCheck},
+                 {ui.hbox2, ui.horizontalSpacer_5, ui.label_6, ui.yLabelCheck, ui.yLabelIn, ui.label_12, ui.decimalYBox,
+                  ui.scientificYCheck},
                  {"hbox2", "label_6", "yLabelCheck", "yLabelIn", "label_12", "decimalYBox", "scientificYCheck",
                   QStringLiteral("kPa"), 3});
     const QIcon plotIcon = buildPlotButtonRow(ui);
@@ -513,10 +512,9 @@ void buildOutputTable(Ui_Widget &ui)
 }
 
 // A given value, a calculate button and a read-only result: the X-to-Y and Y-to-X rows.
-void buildCalculationRow(QWidget *pane, QVBoxLayout *paneLayout, QHBoxLayout *&row, const char *rowName,
-                         QLabel *&label, const char *labelName, QLineEdit *&given, const char *givenName,
-                         QToolButton *&calculate, const char *calculateName, ThemeIcon calculateIcon,
-                         QLineEdit *&result, const char *resultName)
+void buildCalculationRow(QWidget *pane, QVBoxLayout *paneLayout, QHBoxLayout *&row, const char *rowName, QLabel *&label,
+                         const char *labelName, QLineEdit *&given, const char *givenName, QToolButton *&calculate,
+                         const char *calculateName, ThemeIcon calculateIcon, QLineEdit *&result, const char *resultName)
 {
     row = new QHBoxLayout();
     row->setObjectName(QLatin1String(rowName));

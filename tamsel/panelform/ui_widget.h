@@ -26,8 +26,7 @@
 // object name (spacer items have none; their member names stand on their own). The members
 // stay null until setupUi() runs; afterwards the top-level widget owns everything through
 // Qt's parent-child rules, so a Ui_Widget may be destroyed before or after its window.
-class PANELFORM_EXPORT Ui_Widget
-{
+class PANELFORM_EXPORT Ui_Widget {
 public:
     // Window and header row.
     QVBoxLayout *verticalLayout = nullptr;

@@ -267,8 +267,7 @@ bool matchesIgnoringCase(QStringView text, QStringView pattern)
 QString foldedText(QStringView text)
 {
     QString folded(text.size(), Qt::Uninitialized);
-    std::transform(text.begin(), text.end(), folded.begin(),
-                   [](QChar c) { return QChar(foldedUnit(c.unicode())); });
+    std::transform(text.begin(), text.end(), folded.begin(), [](QChar c) { return QChar(foldedUnit(c.unicode())); });
     return folded;
 }
 
@@ -286,10 +285,9 @@ char32_t codePointOrderKey(char16_t unit)
 
 bool lessByCodePoint(const QString &a, const QString &b)
 {
-    return std::lexicographical_compare(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
-                                        [](QChar x, QChar y) {
-                                            return codePointOrderKey(x.unicode()) < codePointOrderKey(y.unicode());
-                                        });
+    return std::lexicographical_compare(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](QChar x, QChar y) {
+        return codePointOrderKey(x.unicode()) < codePointOrderKey(y.unicode());
+    });
 }
 
 std::optional<int> shiftedIndex(int index, int offset)
@@ -338,16 +336,8 @@ int decimalDigitValue(char32_t c)
 } // namespace
 
 CleverTableWidgetItem::CleverTableWidgetItem(const QString &text)
-    : QTableWidgetItem(text),
-      _raw_data(text),
-      is_formula(false),
-      formula(),
-      args(),
-      result(),
-      value(),
-      format(false),
-      sci(false),
-      dec()
+    : QTableWidgetItem(text), _raw_data(text), is_formula(false), formula(), args(), result(), value(), format(false),
+      sci(false), dec()
 {
     setText(text);
 }
@@ -473,9 +463,7 @@ std::optional<QString> CleverTableWidgetItem::formulaOffset(int row, int col) co
     // The borders are judged on the raw text, so a written label is never looked at again.
     // Where several entries match, the one appended last is applied.
     const QStringView text(raw);
-    auto endsName = [&text](qsizetype end) {
-        return end == text.size() || !isAsciiLetterOrDigit(text[end].unicode());
-    };
+    auto endsName = [&text](qsizetype end) { return end == text.size() || !isAsciiLetterOrDigit(text[end].unicode()); };
 
     // Many entries: looked up by their case-folded text, for each length that occurs.
     const bool hashed = replacements.size() > linearSearchLimit;

@@ -18,7 +18,7 @@
 // library boundaries).
 class SMARTCELL_EXPORT CleverTableWidgetItem : public QTableWidgetItem {
 public:
-    using CellIndex = std::pair<int, int>;                       // (row, column), from 0
+    using CellIndex = std::pair<int, int>; // (row, column), from 0
     using ResultPair = std::pair<QString, std::optional<double>>; // (result text, value)
 
     explicit CleverTableWidgetItem(const QString &text = QString());

@@ -51,13 +51,19 @@ void TestCommandLine::informationOptions_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("expected"); // in standard output, or standard error on failure
 
-    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QStringLiteral("tamsel " TAMSEL_VERSION);
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0
+                             << QStringLiteral("tamsel " TAMSEL_VERSION);
     QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--screenshot <file>");
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("--no-such-option")} << 1 << QStringLiteral("no-such-option");
-    QTest::newRow("screenshot without a file") << QStringList{QStringLiteral("--screenshot")} << 1 << QStringLiteral("screenshot");
-    QTest::newRow("unknown language") << QStringList{QStringLiteral("--lang"), QStringLiteral("fr")} << 1 << QStringLiteral("unknown language fr");
-    QTest::newRow("help names the language option") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--lang <language>");
-    QTest::newRow("broken data file") << QStringList{QStringLiteral("--load"), QStringLiteral(TAMSEL_TEST_DATA "/unterminated.csv")}
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--no-such-option")} << 1
+                                    << QStringLiteral("no-such-option");
+    QTest::newRow("screenshot without a file")
+        << QStringList{QStringLiteral("--screenshot")} << 1 << QStringLiteral("screenshot");
+    QTest::newRow("unknown language") << QStringList{QStringLiteral("--lang"), QStringLiteral("fr")} << 1
+                                      << QStringLiteral("unknown language fr");
+    QTest::newRow("help names the language option")
+        << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--lang <language>");
+    QTest::newRow("broken data file") << QStringList{QStringLiteral("--load"),
+                                                     QStringLiteral(TAMSEL_TEST_DATA "/unterminated.csv")}
                                       << 1 << QStringLiteral("line 3");
 }
 
@@ -110,8 +116,9 @@ void TestCommandLine::tabScreenshots()
 {
     QFETCH(QString, language);
     const QString folder = dir.filePath(QStringLiteral("tabs-") + language);
-    const Run result = run({QStringLiteral("--lang"), language, QStringLiteral("--load"),
-                            QStringLiteral(TAMSEL_TEST_DATA "/points.csv"), QStringLiteral("--screenshot-tabs"), folder});
+    const Run result =
+        run({QStringLiteral("--lang"), language, QStringLiteral("--load"),
+             QStringLiteral(TAMSEL_TEST_DATA "/points.csv"), QStringLiteral("--screenshot-tabs"), folder});
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QList<QImage> shots;
     for (const char *name : {"tab-input.png", "tab-plot.png", "tab-output.png"}) {

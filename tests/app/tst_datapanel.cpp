@@ -125,7 +125,8 @@ void TestDataPanel::loadsThroughTheButton_data()
     QTest::addColumn<QStringList>("columns"); // the choosers' items
 
     QTest::newRow("csv with header and formulas")
-        << fixture("points.csv") << QStringList{QStringLiteral("flow"), QStringLiteral("pressure"), QStringLiteral("twice")}
+        << fixture("points.csv")
+        << QStringList{QStringLiteral("flow"), QStringLiteral("pressure"), QStringLiteral("twice")}
         << QStringList{QStringLiteral("1"), QStringLiteral("0.5"), QStringLiteral("=A1*2")} << 6
         << QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
     QTest::newRow("semicolons and decimal commas")
@@ -211,16 +212,20 @@ void TestDataPanel::saveAndReloadKeepsFormulas_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("withText"); // a text cell with quotes and separators
-    QTest::addColumn<double>("sum");    // the value of =B2+B3 after reloading
+    QTest::addColumn<double>("sum"); // the value of =B2+B3 after reloading
 
     // Headers are recognised as a first row of text over rows of numbers and formulas: a text
     // cell among the data would turn a header into data, a text cell in the first row of a file
     // without header would turn that row into one. So text goes into a later row of a file
     // without header.
-    QTest::newRow("header, comma separated") << fixture("points.csv") << QStringLiteral("saved.csv") << false << 1.9 + 4.4;
-    QTest::newRow("header, tab separated") << fixture("points.csv") << QStringLiteral("saved.tsv") << false << 1.9 + 4.4;
-    QTest::newRow("text, comma separated") << fixture("semicolon.csv") << QStringLiteral("saved.csv") << true << 1.5 + 3.75;
-    QTest::newRow("text, tab separated") << fixture("semicolon.csv") << QStringLiteral("saved.txt") << true << 1.5 + 3.75;
+    QTest::newRow("header, comma separated")
+        << fixture("points.csv") << QStringLiteral("saved.csv") << false << 1.9 + 4.4;
+    QTest::newRow("header, tab separated")
+        << fixture("points.csv") << QStringLiteral("saved.tsv") << false << 1.9 + 4.4;
+    QTest::newRow("text, comma separated")
+        << fixture("semicolon.csv") << QStringLiteral("saved.csv") << true << 1.5 + 3.75;
+    QTest::newRow("text, tab separated") << fixture("semicolon.csv") << QStringLiteral("saved.txt") << true
+                                         << 1.5 + 3.75;
 }
 
 void TestDataPanel::saveAndReloadKeepsFormulas()

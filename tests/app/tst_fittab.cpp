@@ -127,8 +127,8 @@ struct FitTab {
     QString firstParagraph() const { return report->toPlainText().section(QLatin1Char('\n'), 0, 0); }
 };
 
-const Values exampleX {2, 4, 6, 8, 10};
-const Values exampleY {0.1, 0.3, 0.6, 1.1, 1.7};
+const Values exampleX{2, 4, 6, 8, 10};
+const Values exampleY{0.1, 0.3, 0.6, 1.1, 1.7};
 
 Values range(double from, double to, int count)
 {
@@ -138,7 +138,10 @@ Values range(double from, double to, int count)
     return values;
 }
 
-std::vector<double> toVector(const Values &values) { return {values.begin(), values.end()}; }
+std::vector<double> toVector(const Values &values)
+{
+    return {values.begin(), values.end()};
+}
 
 double relativeDifference(double a, double b)
 {
@@ -227,8 +230,7 @@ void TestFitTab::exampleQuadraticMatchesNormalEquations()
 
     QCOMPARE(tab.output->rowCount(), 4);
     for (int k = 0; k < 3; ++k)
-        QVERIFY2(relativeDifference(tab.value(k + 1), double(a[k])) <= 1e-12,
-                 qPrintable(tab.fullText(k + 1)));
+        QVERIFY2(relativeDifference(tab.value(k + 1), double(a[k])) <= 1e-12, qPrintable(tab.fullText(k + 1)));
     QVERIFY(relativeDifference(tab.value(0), double(1 - sse / sst)) <= 1e-12);
 }
 
@@ -241,19 +243,19 @@ void TestFitTab::exactDataRecoversCoefficients_data()
     QTest::addColumn<Values>("truth");
     QTest::addColumn<QStringList>("names");
 
-    const QStringList ab {QStringLiteral("a"), QStringLiteral("b")};
-    QTest::newRow("line") << 0 << 1 << QString() << range(-3, 7, 11) << Values {3, -2}
-                          << QStringList {QStringLiteral("a0"), QStringLiteral("a1")};
-    QTest::newRow("cubic") << 0 << 3 << QString() << range(-1, 4, 30) << Values {1, -2, 0.5, 0.25}
-                           << QStringList {QStringLiteral("a0"), QStringLiteral("a1"), QStringLiteral("a2"),
-                                           QStringLiteral("a3")};
-    QTest::newRow("exponential") << 1 << 2 << QString() << range(0, 5, 20) << Values {2.5, 0.3} << ab;
-    QTest::newRow("exponential of a base") << 2 << 2 << QString() << range(-1, 4, 10) << Values {2, 1.5} << ab;
-    QTest::newRow("logarithmic") << 3 << 2 << QString() << range(0.5, 10, 12) << Values {1, 2} << ab;
-    QTest::newRow("power") << 4 << 2 << QString() << range(0.5, 8, 16) << Values {3, -1.5} << ab;
+    const QStringList ab{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("line") << 0 << 1 << QString() << range(-3, 7, 11) << Values{3, -2}
+                          << QStringList{QStringLiteral("a0"), QStringLiteral("a1")};
+    QTest::newRow("cubic") << 0 << 3 << QString() << range(-1, 4, 30) << Values{1, -2, 0.5, 0.25}
+                           << QStringList{QStringLiteral("a0"), QStringLiteral("a1"), QStringLiteral("a2"),
+                                          QStringLiteral("a3")};
+    QTest::newRow("exponential") << 1 << 2 << QString() << range(0, 5, 20) << Values{2.5, 0.3} << ab;
+    QTest::newRow("exponential of a base") << 2 << 2 << QString() << range(-1, 4, 10) << Values{2, 1.5} << ab;
+    QTest::newRow("logarithmic") << 3 << 2 << QString() << range(0.5, 10, 12) << Values{1, 2} << ab;
+    QTest::newRow("power") << 4 << 2 << QString() << range(0.5, 8, 16) << Values{3, -1.5} << ab;
     QTest::newRow("custom expression") << 5 << 2 << QStringLiteral("a1*x+exp(b*x)-c^x") << range(0, 3, 25)
-                                       << Values {0.5, 0.3, 1.7}
-                                       << QStringList {QStringLiteral("a1"), QStringLiteral("b"), QStringLiteral("c")};
+                                       << Values{0.5, 0.3, 1.7}
+                                       << QStringList{QStringLiteral("a1"), QStringLiteral("b"), QStringLiteral("c")};
 }
 
 void TestFitTab::exactDataRecoversCoefficients()
@@ -292,11 +294,11 @@ void TestFitTab::tableKeepsFullPrecisionAndFollowsTheFormat()
 
     const std::vector<double> x = toVector(exampleX);
     const std::vector<double> y = toVector(exampleY);
-    const auto engine = fitting::fit(fitting::FitRequest {}, x, y);
+    const auto engine = fitting::fit(fitting::FitRequest{}, x, y);
     QVERIFY(engine.ok());
     QCOMPARE(tab.output->rowCount(), 4);
-    const QStringList headers {QStringLiteral("r^2"), QStringLiteral("a0"), QStringLiteral("a1"), QStringLiteral("a2")};
-    std::vector<double> values {*engine->r2};
+    const QStringList headers{QStringLiteral("r^2"), QStringLiteral("a0"), QStringLiteral("a1"), QStringLiteral("a2")};
+    std::vector<double> values{*engine->r2};
     for (const fitting::Coefficient &c : engine->coefficients)
         values.push_back(c.value);
 
@@ -306,7 +308,7 @@ void TestFitTab::tableKeepsFullPrecisionAndFollowsTheFormat()
             QCOMPARE(tab.fullText(row), quenth::shortest_number_text(values[std::size_t(row)]));
             QCOMPARE(tab.shown(row), quenth::format_number(values[std::size_t(row)], decimals, scientific));
         }
-        const fitting::NumberStyle style {decimals, scientific};
+        const fitting::NumberStyle style{decimals, scientific};
         QCOMPARE(tab.firstParagraph(), fitting::equationText(*engine, style));
         QVERIFY(tab.report->toPlainText().contains(QLatin1String("r^2=") + fitting::formatNumber(*engine->r2, style)));
     };
@@ -322,7 +324,7 @@ void TestFitTab::tableKeepsFullPrecisionAndFollowsTheFormat()
     const QString report = tab.report->toPlainText();
     for (const fitting::Coefficient &c : engine->coefficients) {
         QVERIFY(report.contains(c.name));
-        QVERIFY(report.contains(fitting::formatNumber(*c.ci_low, fitting::NumberStyle {1, true})));
+        QVERIFY(report.contains(fitting::formatNumber(*c.ci_low, fitting::NumberStyle{1, true})));
     }
     QVERIFY(report.contains(QLatin1String("points used: 5")));
 }
@@ -410,26 +412,26 @@ void TestFitTab::failuresAreShownAndKeepTheTable_data()
     QTest::addColumn<QStringList>("y"); // texts, so that rows can hold no number
     QTest::addColumn<QString>("cause");
 
-    const QStringList five {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("3"),
-                            QStringLiteral("5")};
-    QTest::newRow("degree above the distinct x") << 0 << 3 << QString() << QString() << Values {1, 1, 2, 2, 3} << five
-                                                  << QStringLiteral("rank deficiency");
-    QTest::newRow("more coefficients than points") << 0 << 6 << QString() << QString() << exampleX << five
-                                                    << QStringLiteral("too few points");
+    const QStringList five{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("3"),
+                           QStringLiteral("5")};
+    QTest::newRow("degree above the distinct x")
+        << 0 << 3 << QString() << QString() << Values{1, 1, 2, 2, 3} << five << QStringLiteral("rank deficiency");
+    QTest::newRow("more coefficients than points")
+        << 0 << 6 << QString() << QString() << exampleX << five << QStringLiteral("too few points");
     QTest::newRow("unbalanced expression") << 5 << 2 << QStringLiteral("a*(x+b") << QString() << exampleX << five
                                            << QStringLiteral("bad custom expression");
-    QTest::newRow("expression without parameter") << 5 << 2 << QStringLiteral("sin(x)") << QString() << exampleX
-                                                  << five << QStringLiteral("bad custom expression");
+    QTest::newRow("expression without parameter") << 5 << 2 << QStringLiteral("sin(x)") << QString() << exampleX << five
+                                                  << QStringLiteral("bad custom expression");
     QTest::newRow("empty expression") << 5 << 2 << QStringLiteral("  ") << QString() << exampleX << five
                                       << QStringLiteral("bad custom expression");
     QTest::newRow("no row with numbers") << 0 << 1 << QString() << QString() << exampleX
                                          << QStringList(5, QStringLiteral("n/a")) << QStringLiteral("no usable rows");
-    QTest::newRow("intercept not a number") << 0 << 2 << QString() << QStringLiteral("0,5") << exampleX << five
-                                            << QStringLiteral("bad intercept");
+    QTest::newRow("intercept not a number")
+        << 0 << 2 << QString() << QStringLiteral("0,5") << exampleX << five << QStringLiteral("bad intercept");
     QTest::newRow("intercept infinite") << 0 << 2 << QString() << QStringLiteral("inf") << exampleX << five
                                         << QStringLiteral("bad intercept");
-    QTest::newRow("logarithm with no positive x") << 3 << 2 << QString() << QString() << Values {-5, -4, -3, -2, -1}
-                                                  << five << QStringLiteral("too few points");
+    QTest::newRow("logarithm with no positive x")
+        << 3 << 2 << QString() << QString() << Values{-5, -4, -3, -2, -1} << five << QStringLiteral("too few points");
 }
 
 void TestFitTab::failuresAreShownAndKeepTheTable()
@@ -516,7 +518,8 @@ void TestFitTab::calculationsExplainBadInput_data()
 
     QTest::newRow("no fit yet") << false << QStringLiteral("1") << QStringLiteral("No fit yet");
     QTest::newRow("empty") << true << QStringLiteral(" ") << QStringLiteral("Enter a");
-    QTest::newRow("not a number") << true << QStringLiteral("1.5x") << QStringLiteral("\"1.5x\" is not a finite number");
+    QTest::newRow("not a number") << true << QStringLiteral("1.5x")
+                                  << QStringLiteral("\"1.5x\" is not a finite number");
     QTest::newRow("not finite") << true << QStringLiteral("nan") << QStringLiteral("\"nan\" is not a finite number");
 }
 
@@ -634,7 +637,9 @@ void TestFitTab::largeTableIsCopiedInSlices()
         if (row % 7 == 3)
             continue; // an empty row among the data
         table.setItem(row, 0, new CleverTableWidgetItem(quenth::shortest_number_text(row * 0.5)));
-        table.setItem(row, 2, new CleverTableWidgetItem(row % 11 == 5 ? QStringLiteral("x") : QStringLiteral("1e%1").arg(row % 9)));
+        table.setItem(
+            row, 2,
+            new CleverTableWidgetItem(row % 11 == 5 ? QStringLiteral("x") : QStringLiteral("1e%1").arg(row % 9)));
     }
 
     // No time to spare: every call copies one block of rows and stops.
@@ -664,7 +669,9 @@ void TestFitTab::functionTypeShowsItsFormula_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("formula");
 
-    QTest::newRow("polynomial") << 0 << QStringLiteral("y = a<sub>0</sub> + a<sub>1</sub>x + … + a<sub>n</sub>x<sup>n</sup>");
+    QTest::newRow("polynomial") << 0
+                                << QStringLiteral(
+                                       "y = a<sub>0</sub> + a<sub>1</sub>x + … + a<sub>n</sub>x<sup>n</sup>");
     QTest::newRow("exponential") << 1 << QStringLiteral("y = a·e<sup>bx</sup>");
     QTest::newRow("exponential of a base") << 2 << QStringLiteral("y = a·b<sup>x</sup>");
     QTest::newRow("logarithmic") << 3 << QStringLiteral("y = a + b·ln x");

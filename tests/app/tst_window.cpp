@@ -152,13 +152,19 @@ void TestWindow::inputTableTakesFormulas()
 void TestWindow::chooseIconTheme_data()
 {
     QTest::addColumn<QStringList>("folders"); // theme folders; a trailing '-' means no index.theme
-    QTest::addColumn<QString>("chosen");      // empty: none
+    QTest::addColumn<QString>("chosen"); // empty: none
 
     QTest::newRow("nothing installed") << QStringList() << QString();
-    QTest::newRow("Adwaita preferred") << QStringList{QStringLiteral("Aardvark"), QStringLiteral("Adwaita"), QStringLiteral("hicolor")} << QStringLiteral("Adwaita");
-    QTest::newRow("another full theme") << QStringList{QStringLiteral("hicolor"), QStringLiteral("default"), QStringLiteral("Zeta")} << QStringLiteral("Zeta");
-    QTest::newRow("hicolor as a last resort") << QStringList{QStringLiteral("hicolor"), QStringLiteral("locolor")} << QStringLiteral("hicolor");
-    QTest::newRow("folder without index.theme") << QStringList{QStringLiteral("Adwaita-"), QStringLiteral("cursors-")} << QString();
+    QTest::newRow("Adwaita preferred") << QStringList{QStringLiteral("Aardvark"), QStringLiteral("Adwaita"),
+                                                      QStringLiteral("hicolor")}
+                                       << QStringLiteral("Adwaita");
+    QTest::newRow("another full theme") << QStringList{QStringLiteral("hicolor"), QStringLiteral("default"),
+                                                       QStringLiteral("Zeta")}
+                                        << QStringLiteral("Zeta");
+    QTest::newRow("hicolor as a last resort")
+        << QStringList{QStringLiteral("hicolor"), QStringLiteral("locolor")} << QStringLiteral("hicolor");
+    QTest::newRow("folder without index.theme")
+        << QStringList{QStringLiteral("Adwaita-"), QStringLiteral("cursors-")} << QString();
 }
 
 void TestWindow::chooseIconTheme()
@@ -185,8 +191,8 @@ void TestWindow::chooseIconTheme()
 
 void TestWindow::iconThemeFoundOffscreen()
 {
-    const QStringList systemIcons =
-        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+    const QStringList systemIcons = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                              QStringLiteral("icons"), QStandardPaths::LocateDirectory);
     if (!tamsel::app::chooseIconTheme(systemIcons))
         QSKIP("no icon theme is installed on this machine");
 

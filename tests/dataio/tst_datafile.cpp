@@ -51,51 +51,50 @@ void TestDataFile::readsGrid_data()
     QTest::addColumn<QStringList>("header");
     QTest::addColumn<Rows>("rows");
 
-    QTest::newRow("comma with header") << QByteArray("x,y\n1,2\n3,4\n") << QChar(u',')
-                                       << QStringList{"x", "y"} << Rows{{"1", "2"}, {"3", "4"}};
-    QTest::newRow("numbers only: no header") << QByteArray("1,2\n3,4") << QChar(u',') << QStringList{}
-                                             << Rows{{"1", "2"}, {"3", "4"}};
+    QTest::newRow("comma with header") << QByteArray("x,y\n1,2\n3,4\n") << QChar(u',') << QStringList{"x", "y"}
+                                       << Rows{{"1", "2"}, {"3", "4"}};
+    QTest::newRow("numbers only: no header")
+        << QByteArray("1,2\n3,4") << QChar(u',') << QStringList{} << Rows{{"1", "2"}, {"3", "4"}};
     QTest::newRow("CRLF") << QByteArray("x,y\r\n1,2\r\n3,4\r\n") << QChar(u',') << QStringList{"x", "y"}
                           << Rows{{"1", "2"}, {"3", "4"}};
     QTest::newRow("lone CR") << QByteArray("1,2\r3,4\r") << QChar(u',') << QStringList{}
                              << Rows{{"1", "2"}, {"3", "4"}};
     QTest::newRow("BOM") << QByteArray("\xEF\xBB\xBFx,y\n1,2\n") << QChar(u',') << QStringList{"x", "y"}
                          << Rows{{"1", "2"}};
-    QTest::newRow("UTF-8 text") << QByteArray("T/\xC2\xB0""C;\xC2\xB5""m\n1;2\n") << QChar(u';')
-                                << QStringList{"T/°C", "µm"} << Rows{{"1", "2"}};
+    QTest::newRow("UTF-8 text") << QByteArray("T/\xC2\xB0"
+                                              "C;\xC2\xB5"
+                                              "m\n1;2\n")
+                                << QChar(u';') << QStringList{"T/°C", "µm"} << Rows{{"1", "2"}};
 
-    QTest::newRow("semicolon with decimal commas")
-        << QByteArray("x;y\n1,5;2\n-0,25;3,5e2\n") << QChar(u';') << QStringList{"x", "y"}
-        << Rows{{"1.5", "2"}, {"-0.25", "3.5e2"}};
-    QTest::newRow("tab with decimal commas") << QByteArray("1,5\t2,5\n3\t4,75\n") << QChar(u'\t')
-                                             << QStringList{} << Rows{{"1.5", "2.5"}, {"3", "4.75"}};
-    QTest::newRow("decimal comma cell padded by spaces") << QByteArray("1; 2,5 \n") << QChar(u';')
-                                                         << QStringList{} << Rows{{"1", "2.5"}};
+    QTest::newRow("semicolon with decimal commas") << QByteArray("x;y\n1,5;2\n-0,25;3,5e2\n") << QChar(u';')
+                                                   << QStringList{"x", "y"} << Rows{{"1.5", "2"}, {"-0.25", "3.5e2"}};
+    QTest::newRow("tab with decimal commas")
+        << QByteArray("1,5\t2,5\n3\t4,75\n") << QChar(u'\t') << QStringList{} << Rows{{"1.5", "2.5"}, {"3", "4.75"}};
+    QTest::newRow("decimal comma cell padded by spaces")
+        << QByteArray("1; 2,5 \n") << QChar(u';') << QStringList{} << Rows{{"1", "2.5"}};
     QTest::newRow("comma file: comma separates, never a decimal mark")
         << QByteArray("1,5\n2,5\n") << QChar(u',') << QStringList{} << Rows{{"1", "5"}, {"2", "5"}};
-    QTest::newRow("formulas kept verbatim") << QByteArray("=pow(A1,2);=A1*1,5;1,5\n") << QChar(u';')
-                                            << QStringList{} << Rows{{"=pow(A1,2)", "=A1*1,5", "1.5"}};
-    QTest::newRow("quoted decimal comma is text") << QByteArray("\"1,5\";2\n") << QChar(u';')
-                                                  << QStringList{} << Rows{{"1,5", "2"}};
-    QTest::newRow("commas that are no decimal commas stay")
-        << QByteArray("1,234.5;a,b;1,2,3;,5\n") << QChar(u';') << QStringList{}
-        << Rows{{"1,234.5", "a,b", "1,2,3", ".5"}};
+    QTest::newRow("formulas kept verbatim") << QByteArray("=pow(A1,2);=A1*1,5;1,5\n") << QChar(u';') << QStringList{}
+                                            << Rows{{"=pow(A1,2)", "=A1*1,5", "1.5"}};
+    QTest::newRow("quoted decimal comma is text")
+        << QByteArray("\"1,5\";2\n") << QChar(u';') << QStringList{} << Rows{{"1,5", "2"}};
+    QTest::newRow("commas that are no decimal commas stay") << QByteArray("1,234.5;a,b;1,2,3;,5\n") << QChar(u';')
+                                                            << QStringList{} << Rows{{"1,234.5", "a,b", "1,2,3", ".5"}};
 
     QTest::newRow("quoted separators and escaped quotes")
         << QByteArray("\"a,b\",\"say \"\"hi\"\"\",\"\"\n") << QChar(u',') << QStringList{}
         << Rows{{"a,b", "say \"hi\"", ""}};
-    QTest::newRow("quoted line breaks") << QByteArray("\"two\nlines\",1\r\n\"crlf\r\nkept\",2\n")
-                                        << QChar(u',') << QStringList{}
-                                        << Rows{{"two\nlines", "1"}, {"crlf\r\nkept", "2"}};
-    QTest::newRow("quote inside an unquoted field is a character") << QByteArray("5\"3,1\n") << QChar(u',')
-                                                                   << QStringList{} << Rows{{"5\"3", "1"}};
-    QTest::newRow("spaces of unquoted fields kept") << QByteArray(" a , b \n") << QChar(u',')
-                                                    << QStringList{} << Rows{{" a ", " b "}};
+    QTest::newRow("quoted line breaks") << QByteArray("\"two\nlines\",1\r\n\"crlf\r\nkept\",2\n") << QChar(u',')
+                                        << QStringList{} << Rows{{"two\nlines", "1"}, {"crlf\r\nkept", "2"}};
+    QTest::newRow("quote inside an unquoted field is a character")
+        << QByteArray("5\"3,1\n") << QChar(u',') << QStringList{} << Rows{{"5\"3", "1"}};
+    QTest::newRow("spaces of unquoted fields kept")
+        << QByteArray(" a , b \n") << QChar(u',') << QStringList{} << Rows{{" a ", " b "}};
 
-    QTest::newRow("trailing empty lines ignored") << QByteArray("1,2\n3,4\n\n\r\n  \n") << QChar(u',')
-                                                  << QStringList{} << Rows{{"1", "2"}, {"3", "4"}};
-    QTest::newRow("empty line inside is an empty row") << QByteArray("1,2\n\n3,4\n") << QChar(u',')
-                                                       << QStringList{} << Rows{{"1", "2"}, {"", ""}, {"3", "4"}};
+    QTest::newRow("trailing empty lines ignored")
+        << QByteArray("1,2\n3,4\n\n\r\n  \n") << QChar(u',') << QStringList{} << Rows{{"1", "2"}, {"3", "4"}};
+    QTest::newRow("empty line inside is an empty row")
+        << QByteArray("1,2\n\n3,4\n") << QChar(u',') << QStringList{} << Rows{{"1", "2"}, {"", ""}, {"3", "4"}};
     QTest::newRow("short rows padded") << QByteArray("1,2,3\n4\n5,6\n") << QChar(u',') << QStringList{}
                                        << Rows{{"1", "2", "3"}, {"4", "", ""}, {"5", "6", ""}};
     QTest::newRow("one column") << QByteArray("1\n2.5\n-3\n") << QChar(u',') << QStringList{}
@@ -159,27 +158,27 @@ void TestDataFile::headerModes_data()
     QTest::addColumn<QStringList>("header");
     QTest::addColumn<Rows>("rows");
 
-    QTest::newRow("detect: text over numbers") << QByteArray("t,v\n1,2\n") << HeaderMode::Detect
-                                               << QStringList{"t", "v"} << Rows{{"1", "2"}};
-    QTest::newRow("detect: one text cell is enough") << QByteArray("time,2\n1,2\n") << HeaderMode::Detect
-                                                     << QStringList{"time", "2"} << Rows{{"1", "2"}};
+    QTest::newRow("detect: text over numbers")
+        << QByteArray("t,v\n1,2\n") << HeaderMode::Detect << QStringList{"t", "v"} << Rows{{"1", "2"}};
+    QTest::newRow("detect: one text cell is enough")
+        << QByteArray("time,2\n1,2\n") << HeaderMode::Detect << QStringList{"time", "2"} << Rows{{"1", "2"}};
     QTest::newRow("detect: formulas and empty cells are values")
         << QByteArray("x,y\n1,=A1*2\n,3\n") << HeaderMode::Detect << QStringList{"x", "y"}
         << Rows{{"1", "=A1*2"}, {"", "3"}};
-    QTest::newRow("detect: decimal commas below are numbers") << QByteArray("x;y\n1,5;2\n") << HeaderMode::Detect
-                                                              << QStringList{"x", "y"} << Rows{{"1.5", "2"}};
-    QTest::newRow("detect: text below means no header") << QByteArray("a,b\nc,1\n") << HeaderMode::Detect
-                                                        << QStringList{} << Rows{{"a", "b"}, {"c", "1"}};
-    QTest::newRow("detect: a lone row is data") << QByteArray("x,y\n") << HeaderMode::Detect << QStringList{}
-                                                << Rows{{"x", "y"}};
+    QTest::newRow("detect: decimal commas below are numbers")
+        << QByteArray("x;y\n1,5;2\n") << HeaderMode::Detect << QStringList{"x", "y"} << Rows{{"1.5", "2"}};
+    QTest::newRow("detect: text below means no header")
+        << QByteArray("a,b\nc,1\n") << HeaderMode::Detect << QStringList{} << Rows{{"a", "b"}, {"c", "1"}};
+    QTest::newRow("detect: a lone row is data")
+        << QByteArray("x,y\n") << HeaderMode::Detect << QStringList{} << Rows{{"x", "y"}};
     QTest::newRow("present: numbers taken as titles verbatim")
         << QByteArray("1,5;2\n3;4\n") << HeaderMode::Present << QStringList{"1,5", "2"} << Rows{{"3", "4"}};
-    QTest::newRow("present: header wider than rows") << QByteArray("a,b,c\n1,2\n") << HeaderMode::Present
-                                                     << QStringList{"a", "b", "c"} << Rows{{"1", "2", ""}};
-    QTest::newRow("present: only a header") << QByteArray("a,b\n") << HeaderMode::Present
-                                            << QStringList{"a", "b"} << Rows{};
-    QTest::newRow("absent: text row stays data") << QByteArray("x,y\n1,2\n") << HeaderMode::Absent
-                                                 << QStringList{} << Rows{{"x", "y"}, {"1", "2"}};
+    QTest::newRow("present: header wider than rows")
+        << QByteArray("a,b,c\n1,2\n") << HeaderMode::Present << QStringList{"a", "b", "c"} << Rows{{"1", "2", ""}};
+    QTest::newRow("present: only a header")
+        << QByteArray("a,b\n") << HeaderMode::Present << QStringList{"a", "b"} << Rows{};
+    QTest::newRow("absent: text row stays data")
+        << QByteArray("x,y\n1,2\n") << HeaderMode::Absent << QStringList{} << Rows{{"x", "y"}, {"1", "2"}};
 }
 
 void TestDataFile::headerModes()
@@ -211,7 +210,9 @@ void TestDataFile::refusesBrokenInput_data()
     QTest::newRow("text after the closing quote")
         << QByteArray("a,b\n\"x\"y,2\n") << "line 2: unexpected text after the closing quote of a field";
     QTest::newRow("invalid byte") << QByteArray("a,b\n1,2\n\xFF,3\n") << "line 3: cannot read the file as UTF-8";
-    QTest::newRow("Latin-1 text") << QByteArray("T/\xB0""C,1\n") << "line 1: cannot read the file as UTF-8";
+    QTest::newRow("Latin-1 text") << QByteArray("T/\xB0"
+                                                "C,1\n")
+                                  << "line 1: cannot read the file as UTF-8";
     QTest::newRow("UTF-16 file") << QByteArray("\xFF\xFEx\0,\0", 6) << "line 1: cannot read the file as UTF-8";
     QTest::newRow("overlong form") << QByteArray("1\n\xC0\xAF\n") << "line 2: cannot read the file as UTF-8";
     QTest::newRow("encoded surrogate") << QByteArray("1\r\n2\r\n\xED\xA0\x80\n")
@@ -289,8 +290,7 @@ void TestDataFile::roundTripKeepsEveryCell_data()
     one_column.rows = {{"1,5"}, {""}, {"a;b"}, {""}};
     for (QChar separator : {QChar(u','), QChar(u'\t')}) {
         one_column.separator = separator;
-        QTest::addRow("one column ending in empty cells, separator %d", separator.unicode())
-            << separator << one_column;
+        QTest::addRow("one column ending in empty cells, separator %d", separator.unicode()) << separator << one_column;
     }
 
     DataTable empty;
@@ -322,13 +322,13 @@ void TestDataFile::writesPlainText_data()
 
     QTest::newRow("header, LF") << DataTable{{"x", "y"}, {{"1", "2"}, {"3", "4"}}, u','} << QChar(u',')
                                 << QByteArray("x,y\n1,2\n3,4\n");
-    QTest::newRow("tab, ragged rows padded") << DataTable{{}, {{"1", "2"}, {"3"}}, u','} << QChar(u'\t')
-                                             << QByteArray("1\t2\n3\t\n");
+    QTest::newRow("tab, ragged rows padded")
+        << DataTable{{}, {{"1", "2"}, {"3"}}, u','} << QChar(u'\t') << QByteArray("1\t2\n3\t\n");
     QTest::newRow("quoting only where needed")
         << DataTable{{}, {{"plain", " lead", "trail ", "a\"b", "=A1"}}, u','} << QChar(u',')
         << QByteArray("plain,\" lead\",\"trail \",\"a\"\"b\",=A1\n");
-    QTest::newRow("decimal comma protected in semicolon files") << DataTable{{}, {{"1,5", "1.5"}}, u','}
-                                                                << QChar(u';') << QByteArray("\"1,5\";1.5\n");
+    QTest::newRow("decimal comma protected in semicolon files")
+        << DataTable{{}, {{"1,5", "1.5"}}, u','} << QChar(u';') << QByteArray("\"1,5\";1.5\n");
     QTest::newRow("UTF-8 without BOM") << DataTable{{}, {{"µ"}}, u','} << QChar(u',') << QByteArray("\xC2\xB5\n");
 }
 
@@ -371,10 +371,10 @@ void TestDataFile::numberSyntax_data()
     QTest::addColumn<bool>("number");
 
     const std::pair<const char *, bool> cases[] = {
-        {"1", true},     {"-1.5", true},  {"+.5", true},  {"5.", true},    {"1e3", true},
-        {"1E-3", true},  {" 2 ", true},   {"", false},    {".", false},    {"e3", false},
-        {"1e", false},   {"1e+", false},  {"1,5", false}, {"0x10", false}, {"inf", false},
-        {"nan", false},  {"1.2.3", false}, {"--1", false}, {"1 2", false}, {"\u0661", false},
+        {"1", true},    {"-1.5", true},   {"+.5", true},  {"5.", true},    {"1e3", true},
+        {"1E-3", true}, {" 2 ", true},    {"", false},    {".", false},    {"e3", false},
+        {"1e", false},  {"1e+", false},   {"1,5", false}, {"0x10", false}, {"inf", false},
+        {"nan", false}, {"1.2.3", false}, {"--1", false}, {"1 2", false},  {"\u0661", false},
     };
     for (const auto &[text, number] : cases)
         QTest::newRow(text[0] ? text : "(empty)") << QString::fromUtf8(text) << number;

@@ -63,7 +63,7 @@ std::vector<double> expressionValues(const QString &expression, const Values &c,
     const auto parsed = quenth::parse_expression(expression, true);
     QStringList names = parsed->args;
     names.removeAll(QStringLiteral("x"));
-    const auto program = quenth::Program::compile(expression, QStringList {QStringLiteral("x")} + names);
+    const auto program = quenth::Program::compile(expression, QStringList{QStringLiteral("x")} + names);
     std::vector<double> y;
     std::vector<double> values(c.begin(), c.end());
     values.insert(values.begin(), 0.0);
@@ -109,7 +109,7 @@ FitResult fitted(const FitRequest &r, const std::vector<double> &x, const std::v
     auto result = fitting::fit(r, x, y);
     if (!result)
         qWarning("fit failed: %s", qPrintable(result.error().message));
-    return result ? result.value() : FitResult {};
+    return result ? result.value() : FitResult{};
 }
 
 double relativeDifference(double a, double b)
@@ -205,55 +205,55 @@ void TestFitting::exactDataRecoversCoefficients_data()
     QTest::addColumn<Values>("truth");
 
     const auto polynomial = static_cast<int>(ModelKind::Polynomial);
-    QTest::newRow("line") << polynomial << 1 << false << QString() << range(0, 9, 10) << Values {3, -2};
-    QTest::newRow("quadratic of the example") << polynomial << 2 << false << QString() << range(-5, 5, 21)
-                                              << Values {0.125, 1.12, 0.322};
+    QTest::newRow("line") << polynomial << 1 << false << QString() << range(0, 9, 10) << Values{3, -2};
+    QTest::newRow("quadratic of the example")
+        << polynomial << 2 << false << QString() << range(-5, 5, 21) << Values{0.125, 1.12, 0.322};
     QTest::newRow("cubic off centre") << polynomial << 3 << false << QString() << range(-1, 4, 30)
-                                          << Values {1, -2, 0.5, 0.25};
-    QTest::newRow("quintic, as many points as coefficients") << polynomial << 5 << false << QString()
-                                                             << range(-1, 2, 6) << Values {1, 2, -3, 0.5, 1.5, -0.75};
-    QTest::newRow("quadratic with fixed intercept") << polynomial << 2 << true << QString() << range(-3, 4, 15)
-                                                    << Values {0.125, 1.12, 0.322};
-    QTest::newRow("line with fixed intercept, x far from 0") << polynomial << 1 << true << QString()
-                                                             << range(1000, 1010, 11) << Values {-4, 0.5};
+                                      << Values{1, -2, 0.5, 0.25};
+    QTest::newRow("quintic, as many points as coefficients")
+        << polynomial << 5 << false << QString() << range(-1, 2, 6) << Values{1, 2, -3, 0.5, 1.5, -0.75};
+    QTest::newRow("quadratic with fixed intercept")
+        << polynomial << 2 << true << QString() << range(-3, 4, 15) << Values{0.125, 1.12, 0.322};
+    QTest::newRow("line with fixed intercept, x far from 0")
+        << polynomial << 1 << true << QString() << range(1000, 1010, 11) << Values{-4, 0.5};
     QTest::newRow("exp") << static_cast<int>(ModelKind::Exponential) << 0 << false << QString() << range(0, 5, 20)
-                         << Values {2.5, 0.3};
+                         << Values{2.5, 0.3};
     QTest::newRow("exp, negative a and b") << static_cast<int>(ModelKind::Exponential) << 0 << false << QString()
-                                           << range(-2, 3, 12) << Values {-1.5, -0.7};
+                                           << range(-2, 3, 12) << Values{-1.5, -0.7};
     QTest::newRow("exp, fixed a") << static_cast<int>(ModelKind::Exponential) << 0 << true << QString()
-                                  << range(0, 5, 20) << Values {2.5, 0.3};
+                                  << range(0, 5, 20) << Values{2.5, 0.3};
     QTest::newRow("exp far from 0") << static_cast<int>(ModelKind::Exponential) << 0 << false << QString()
-                                    << range(1000, 1010, 20) << Values {3e-40, 0.09};
+                                    << range(1000, 1010, 20) << Values{3e-40, 0.09};
     // y over 20 decades: the two columns of the Jacobian are nearly parallel where y is large.
     QTest::newRow("exp over 20 decades") << static_cast<int>(ModelKind::Exponential) << 0 << false << QString()
-                                         << range(0, 10, 30) << Values {1.5, 4.6};
+                                         << range(0, 10, 30) << Values{1.5, 4.6};
     // b*x reaches 700, so steps to a larger b pass the limit of the fast exp inside the fit.
     QTest::newRow("exp across the range of doubles") << static_cast<int>(ModelKind::Exponential) << 0 << false
-                                                     << QString() << range(-1000, 1000, 41) << Values {1e-200, 0.7};
+                                                     << QString() << range(-1000, 1000, 41) << Values{1e-200, 0.7};
     // Beyond 8192 points the start comes from a sample and the sums from the vectorised loops.
     QTest::newRow("exp on 20000 points") << static_cast<int>(ModelKind::Exponential) << 0 << false << QString()
-                                         << range(0, 5, 20000) << Values {2.5, 0.3};
+                                         << range(0, 5, 20000) << Values{2.5, 0.3};
     QTest::newRow("base^x") << static_cast<int>(ModelKind::ExponentialBase) << 0 << false << QString()
-                            << range(-1, 4, 10) << Values {2, 1.5};
+                            << range(-1, 4, 10) << Values{2, 1.5};
     QTest::newRow("base^x, fixed a") << static_cast<int>(ModelKind::ExponentialBase) << 0 << true << QString()
-                                     << range(-1, 4, 10) << Values {2, 0.6};
-    QTest::newRow("log") << static_cast<int>(ModelKind::Logarithmic) << 0 << false << QString()
-                         << range(0.5, 10, 12) << Values {1, 2};
+                                     << range(-1, 4, 10) << Values{2, 0.6};
+    QTest::newRow("log") << static_cast<int>(ModelKind::Logarithmic) << 0 << false << QString() << range(0.5, 10, 12)
+                         << Values{1, 2};
     QTest::newRow("log, fixed a") << static_cast<int>(ModelKind::Logarithmic) << 0 << true << QString()
-                                  << range(0.5, 10, 12) << Values {-3, 0.25};
+                                  << range(0.5, 10, 12) << Values{-3, 0.25};
     QTest::newRow("power") << static_cast<int>(ModelKind::Power) << 0 << false << QString() << range(0.5, 8, 16)
-                           << Values {3, -1.5};
-    QTest::newRow("power, fixed a") << static_cast<int>(ModelKind::Power) << 0 << true << QString()
-                                    << range(0.5, 8, 16) << Values {3, 2.25};
-    QTest::newRow("custom of the placeholder") << static_cast<int>(ModelKind::Custom) << 0 << false
-                                               << QStringLiteral("a1*x+exp(b*x)-c^x") << range(0, 3, 25)
-                                               << Values {0.5, 0.3, 1.7};
+                           << Values{3, -1.5};
+    QTest::newRow("power, fixed a") << static_cast<int>(ModelKind::Power) << 0 << true << QString() << range(0.5, 8, 16)
+                                    << Values{3, 2.25};
+    QTest::newRow("custom of the placeholder")
+        << static_cast<int>(ModelKind::Custom) << 0 << false << QStringLiteral("a1*x+exp(b*x)-c^x") << range(0, 3, 25)
+        << Values{0.5, 0.3, 1.7};
     // Many points: the starts are tried on a sample, the best refined on all points.
-    QTest::newRow("custom on 2000 points") << static_cast<int>(ModelKind::Custom) << 0 << false
-                                           << QStringLiteral("a1*x+exp(b*x)-c^x") << range(0, 3, 2000)
-                                           << Values {0.5, 0.3, 1.7};
-    QTest::newRow("custom rational") << static_cast<int>(ModelKind::Custom) << 0 << false
-                                     << QStringLiteral("p*x/(q+x)") << range(0.1, 5, 20) << Values {4, 0.8};
+    QTest::newRow("custom on 2000 points")
+        << static_cast<int>(ModelKind::Custom) << 0 << false << QStringLiteral("a1*x+exp(b*x)-c^x") << range(0, 3, 2000)
+        << Values{0.5, 0.3, 1.7};
+    QTest::newRow("custom rational") << static_cast<int>(ModelKind::Custom) << 0 << false << QStringLiteral("p*x/(q+x)")
+                                     << range(0.1, 5, 20) << Values{4, 0.8};
 }
 
 void TestFitting::exactDataRecoversCoefficients()
@@ -275,8 +275,10 @@ void TestFitting::exactDataRecoversCoefficients()
     for (qsizetype k = 0; k < truth.size(); ++k) {
         const double got = result->coefficients[k].value;
         QVERIFY2(relativeDifference(got, truth[k]) <= 1e-12,
-                 qPrintable(QStringLiteral("%1: %2 instead of %3").arg(result->coefficients[k].name)
-                                .arg(got, 0, 'g', 17).arg(truth[k], 0, 'g', 17)));
+                 qPrintable(QStringLiteral("%1: %2 instead of %3")
+                                .arg(result->coefficients[k].name)
+                                .arg(got, 0, 'g', 17)
+                                .arg(truth[k], 0, 'g', 17)));
         QCOMPARE(result->coefficients[k].fixed, hasIntercept && k == 0);
     }
     QCOMPARE(result->used, int(xs.size()));
@@ -405,9 +407,18 @@ void TestFitting::statisticsMatchClosedForm()
     QVERIFY(relativeDifference(*result->residual_std_error, static_cast<double>(std::sqrt(variance))) <= 1e-10);
 
     // Student t for n - p degrees of freedom at 0.975, from tables.
-    const double t975[] = {0, 12.706204736174703, 4.302652729749459, 3.1824463052837064, 2.7764451051977934,
-                           2.5705818356363146, 2.446911851144968, 2.364624251592783, 2.306004135204166,
-                           2.2621571627982053, 2.228138851986274, 2.200985160091639};
+    const double t975[] = {0,
+                           12.706204736174703,
+                           4.302652729749459,
+                           3.1824463052837064,
+                           2.7764451051977934,
+                           2.5705818356363146,
+                           2.446911851144968,
+                           2.364624251592783,
+                           2.306004135204166,
+                           2.2621571627982053,
+                           2.228138851986274,
+                           2.200985160091639};
     const double t = t975[xs.size() - oracle.beta.size()];
     std::size_t free = 0;
     for (const auto &coefficient : result->coefficients) {
@@ -436,15 +447,15 @@ void TestFitting::nonlinearFitsMinimiseSquaresInY_data()
     QTest::addColumn<double>("noise");
 
     QTest::newRow("exp") << static_cast<int>(ModelKind::Exponential) << false << QString() << range(0, 5, 40)
-                         << Values {2.5, 0.3} << 0.2;
+                         << Values{2.5, 0.3} << 0.2;
     QTest::newRow("exp, fixed a") << static_cast<int>(ModelKind::Exponential) << true << QString() << range(0, 5, 40)
-                                  << Values {2.5, 0.3} << 0.2;
+                                  << Values{2.5, 0.3} << 0.2;
     QTest::newRow("base^x") << static_cast<int>(ModelKind::ExponentialBase) << false << QString() << range(-1, 4, 30)
-                            << Values {2, 1.5} << 0.3;
+                            << Values{2, 1.5} << 0.3;
     QTest::newRow("power") << static_cast<int>(ModelKind::Power) << false << QString() << range(0.5, 8, 30)
-                           << Values {3, 0.75} << 0.2;
+                           << Values{3, 0.75} << 0.2;
     QTest::newRow("custom") << static_cast<int>(ModelKind::Custom) << false << QStringLiteral("a*exp(-k*x)+c")
-                            << range(0, 6, 40) << Values {3, 0.8, 0.5} << 0.05;
+                            << range(0, 6, 40) << Values{3, 0.8, 0.5} << 0.05;
 }
 
 // At a least-squares optimum in y the residuals are orthogonal to the derivative of the model
@@ -492,7 +503,8 @@ void TestFitting::nonlinearFitsMinimiseSquaresInY()
         }
         // The cosine between residual and derivative vanishes up to the finite difference error.
         const double cosine = gradient / (residualNorm * std::sqrt(derivativeNorm));
-        QVERIFY2(std::abs(cosine) <= 1e-6, qPrintable(QStringLiteral("%1: %2").arg(result->coefficients[k].name).arg(cosine)));
+        QVERIFY2(std::abs(cosine) <= 1e-6,
+                 qPrintable(QStringLiteral("%1: %2").arg(result->coefficients[k].name).arg(cosine)));
         QVERIFY(result->coefficients[k].std_error.has_value());
         QVERIFY(*result->coefficients[k].ci_low < best[k] && best[k] < *result->coefficients[k].ci_high);
     }
@@ -508,13 +520,13 @@ void TestFitting::unusablePointsAreCounted_data()
 
     const double nan = std::nan("");
     const double inf = std::numeric_limits<double>::infinity();
-    QTest::newRow("log drops x <= 0") << static_cast<int>(ModelKind::Logarithmic) << Values {-1, 0, 1, 2, 3, 4}
-                                      << Values {5, 5, 1, 2.4, 3.2, 3.8} << 2 << 0;
-    QTest::newRow("power drops x <= 0") << static_cast<int>(ModelKind::Power) << Values {-2, 0, 1, 2, 3, 4}
-                                        << Values {1, 1, 2, 5.6, 10.4, 16} << 2 << 0;
-    QTest::newRow("any model drops non-finite values") << static_cast<int>(ModelKind::Polynomial)
-                                                      << Values {0, 1, nan, 3, 4, inf} << Values {1, 3, 5, 7, -inf, 11}
-                                                      << 3 << 0;
+    QTest::newRow("log drops x <= 0") << static_cast<int>(ModelKind::Logarithmic) << Values{-1, 0, 1, 2, 3, 4}
+                                      << Values{5, 5, 1, 2.4, 3.2, 3.8} << 2 << 0;
+    QTest::newRow("power drops x <= 0") << static_cast<int>(ModelKind::Power) << Values{-2, 0, 1, 2, 3, 4}
+                                        << Values{1, 1, 2, 5.6, 10.4, 16} << 2 << 0;
+    QTest::newRow("any model drops non-finite values")
+        << static_cast<int>(ModelKind::Polynomial) << Values{0, 1, nan, 3, 4, inf} << Values{1, 3, 5, 7, -inf, 11} << 3
+        << 0;
     // Large columns are summarised in chunks; a bad point deep inside one must still be found.
     Values longX;
     Values longY;
@@ -525,13 +537,13 @@ void TestFitting::unusablePointsAreCounted_data()
     longX[5000] = nan;
     longY[9999] = -inf;
     longX[8191] = -0.5;
-    QTest::newRow("a long column drops its bad points") << static_cast<int>(ModelKind::Polynomial) << longX << longY
-                                                        << 2 << 0;
-    QTest::newRow("a long column drops x <= 0 for power") << static_cast<int>(ModelKind::Power) << longX << longY
-                                                          << 4 << 0;
+    QTest::newRow("a long column drops its bad points")
+        << static_cast<int>(ModelKind::Polynomial) << longX << longY << 2 << 0;
+    QTest::newRow("a long column drops x <= 0 for power")
+        << static_cast<int>(ModelKind::Power) << longX << longY << 4 << 0;
     QTest::newRow("exp keeps a negative y in the fit, not in the start")
-        << static_cast<int>(ModelKind::Exponential) << Values {0, 1, 2, 3, 4, 5, 6} << Values {0.05, -0.02, 0.4, 0.9, 2.1, 4.4, 9.2}
-        << 0 << 1;
+        << static_cast<int>(ModelKind::Exponential) << Values{0, 1, 2, 3, 4, 5, 6}
+        << Values{0.05, -0.02, 0.4, 0.9, 2.1, 4.4, 9.2} << 0 << 1;
 }
 
 void TestFitting::unusablePointsAreCounted()
@@ -573,33 +585,33 @@ void TestFitting::failuresAreReported_data()
     QTest::addColumn<int>("kind");
 
     const Values five = range(1, 5, 5);
-    QTest::newRow("columns of different length") << request(ModelKind::Polynomial, 1) << five << Values {1, 2}
-                                                 << static_cast<int>(ErrorKind::InvalidInput);
+    QTest::newRow("columns of different length")
+        << request(ModelKind::Polynomial, 1) << five << Values{1, 2} << static_cast<int>(ErrorKind::InvalidInput);
     QTest::newRow("degree 0") << request(ModelKind::Polynomial, 0) << five << five
                               << static_cast<int>(ErrorKind::InvalidInput);
-    QTest::newRow("non-finite intercept") << request(ModelKind::Polynomial, 1, std::nan("")) << five << five
-                                          << static_cast<int>(ErrorKind::InvalidInput);
-    QTest::newRow("cubic through 3 points") << request(ModelKind::Polynomial, 3) << Values {1, 2, 3}
-                                            << Values {1, 4, 9} << static_cast<int>(ErrorKind::TooFewPoints);
-    QTest::newRow("no data") << request(ModelKind::Polynomial, 1) << Values {} << Values {}
+    QTest::newRow("non-finite intercept")
+        << request(ModelKind::Polynomial, 1, std::nan("")) << five << five << static_cast<int>(ErrorKind::InvalidInput);
+    QTest::newRow("cubic through 3 points") << request(ModelKind::Polynomial, 3) << Values{1, 2, 3} << Values{1, 4, 9}
+                                            << static_cast<int>(ErrorKind::TooFewPoints);
+    QTest::newRow("no data") << request(ModelKind::Polynomial, 1) << Values{} << Values{}
                              << static_cast<int>(ErrorKind::TooFewPoints);
-    QTest::newRow("log of only x <= 0") << request(ModelKind::Logarithmic) << Values {-1, 0, -3} << Values {1, 2, 3}
+    QTest::newRow("log of only x <= 0") << request(ModelKind::Logarithmic) << Values{-1, 0, -3} << Values{1, 2, 3}
                                         << static_cast<int>(ErrorKind::TooFewPoints);
-    QTest::newRow("cubic on 3 distinct x") << request(ModelKind::Polynomial, 3) << Values {1, 1, 2, 2, 3, 3}
-                                           << Values {1, 1.1, 4, 4.1, 9, 9.1}
-                                           << static_cast<int>(ErrorKind::RankDeficient);
-    QTest::newRow("fixed intercept and only x = 0") << request(ModelKind::Polynomial, 1, 1.0) << Values {0, 0, 0}
-                                                    << Values {1, 2, 3} << static_cast<int>(ErrorKind::RankDeficient);
-    QTest::newRow("quadratic on two x values apart by rounding only")
-        << request(ModelKind::Polynomial, 2) << Values {0, 1, 1 + 4.5e-16} << Values {0, 1, 2}
+    QTest::newRow("cubic on 3 distinct x")
+        << request(ModelKind::Polynomial, 3) << Values{1, 1, 2, 2, 3, 3} << Values{1, 1.1, 4, 4.1, 9, 9.1}
         << static_cast<int>(ErrorKind::RankDeficient);
-    QTest::newRow("power with a single x") << request(ModelKind::Power) << Values {2, 2, 2} << Values {1, 2, 3}
+    QTest::newRow("fixed intercept and only x = 0") << request(ModelKind::Polynomial, 1, 1.0) << Values{0, 0, 0}
+                                                    << Values{1, 2, 3} << static_cast<int>(ErrorKind::RankDeficient);
+    QTest::newRow("quadratic on two x values apart by rounding only")
+        << request(ModelKind::Polynomial, 2) << Values{0, 1, 1 + 4.5e-16} << Values{0, 1, 2}
+        << static_cast<int>(ErrorKind::RankDeficient);
+    QTest::newRow("power with a single x") << request(ModelKind::Power) << Values{2, 2, 2} << Values{1, 2, 3}
                                            << static_cast<int>(ErrorKind::RankDeficient);
-    QTest::newRow("exp with a fixed at 0") << request(ModelKind::Exponential, 0, 0.0) << five << five
-                                           << static_cast<int>(ErrorKind::RankDeficient);
+    QTest::newRow("exp with a fixed at 0")
+        << request(ModelKind::Exponential, 0, 0.0) << five << five << static_cast<int>(ErrorKind::RankDeficient);
     // Its sums of squares leave the range of numbers: an error, not whatever the iteration stopped at.
     QTest::newRow("exp of y near 1e200") << request(ModelKind::Exponential) << five
-                                         << Values {1e200, 2e200, 4e200, 8e200, 1.6e201}
+                                         << Values{1e200, 2e200, 4e200, 8e200, 1.6e201}
                                          << static_cast<int>(ErrorKind::NoConvergence);
     QTest::newRow("unbalanced expression") << request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("a*(x+b"))
                                            << five << five << static_cast<int>(ErrorKind::BadExpression);
@@ -632,7 +644,8 @@ void TestFitting::failuresAreReported()
 void TestFitting::customFitNeverYieldsNaN()
 {
     const std::vector<double> xs = toVector(range(0.1, 2.9, 15));
-    const std::vector<double> ys = withNoise(expressionValues(QStringLiteral("a*c^x+b"), Values {1.5, 2.2, -0.5}, xs), 0.01, 3);
+    const std::vector<double> ys =
+        withNoise(expressionValues(QStringLiteral("a*c^x+b"), Values{1.5, 2.2, -0.5}, xs), 0.01, 3);
     const auto result = fitting::fit(request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("a*c^x+b")), xs, ys);
     QVERIFY(result.ok());
     for (const auto &coefficient : result->coefficients)
@@ -649,7 +662,7 @@ void TestFitting::evaluationOverArraysMatchesPointwise()
     for (double v : xs)
         ys.push_back(1 + 2 * std::log(v));
     const FitResult result = fitted(request(ModelKind::Logarithmic), xs, ys);
-    const std::vector<double> probe {-1.0, 0.0, 0.25, 1.0, 7.5};
+    const std::vector<double> probe{-1.0, 0.0, 0.25, 1.0, 7.5};
     const std::vector<double> values = fitting::evaluate(result, probe);
     QCOMPARE(values.size(), probe.size());
     QVERIFY(std::isnan(values[0]));
@@ -671,25 +684,25 @@ void TestFitting::solveForXFindsEveryRoot_data()
     QTest::addColumn<Values>("roots");
 
     // (x-1)(x-2)(x-3) = -6 + 11x - 6x^2 + x^3
-    const Values cubic {-6, 11, -6, 1};
-    QTest::newRow("three simple roots") << request(ModelKind::Polynomial, 3) << cubic << range(0, 4, 20) << 0.0
-                                        << 0.0 << 4.0 << Values {1, 2, 3};
-    QTest::newRow("range keeps only the inner roots") << request(ModelKind::Polynomial, 3) << cubic << range(0, 4, 20)
-                                                      << 0.0 << 1.5 << 4.0 << Values {2, 3};
+    const Values cubic{-6, 11, -6, 1};
+    QTest::newRow("three simple roots") << request(ModelKind::Polynomial, 3) << cubic << range(0, 4, 20) << 0.0 << 0.0
+                                        << 4.0 << Values{1, 2, 3};
+    QTest::newRow("range keeps only the inner roots")
+        << request(ModelKind::Polynomial, 3) << cubic << range(0, 4, 20) << 0.0 << 1.5 << 4.0 << Values{2, 3};
     // (x-2)^2 touches zero without a change of sign.
-    QTest::newRow("double root") << request(ModelKind::Polynomial, 2) << Values {4, -4, 1} << range(0, 4, 9) << 0.0
-                                 << 0.0 << 4.0 << Values {2};
+    QTest::newRow("double root") << request(ModelKind::Polynomial, 2) << Values{4, -4, 1} << range(0, 4, 9) << 0.0
+                                 << 0.0 << 4.0 << Values{2};
     QTest::newRow("roots of a quadratic far from zero")
-        << request(ModelKind::Polynomial, 2) << Values {-1000 * 1001, 2001, -1} << range(990, 1010, 41) << 0.0
-        << 990.0 << 1010.0 << Values {1000, 1001};
-    QTest::newRow("exp") << request(ModelKind::Exponential) << Values {2, 0.5} << range(0, 4, 10) << 2 * std::exp(1.0)
-                         << 0.0 << 4.0 << Values {2};
-    QTest::newRow("base^x") << request(ModelKind::ExponentialBase) << Values {3, 2} << range(0, 4, 10) << 24.0
-                            << 0.0 << 4.0 << Values {3};
-    QTest::newRow("log") << request(ModelKind::Logarithmic) << Values {1, 2} << range(0.5, 10, 10) << 1.0 << 0.5
-                         << 10.0 << Values {1};
-    QTest::newRow("power") << request(ModelKind::Power) << Values {2, 2} << range(0.5, 10, 10) << 18.0 << 0.5 << 10.0
-                           << Values {3};
+        << request(ModelKind::Polynomial, 2) << Values{-1000 * 1001, 2001, -1} << range(990, 1010, 41) << 0.0 << 990.0
+        << 1010.0 << Values{1000, 1001};
+    QTest::newRow("exp") << request(ModelKind::Exponential) << Values{2, 0.5} << range(0, 4, 10) << 2 * std::exp(1.0)
+                         << 0.0 << 4.0 << Values{2};
+    QTest::newRow("base^x") << request(ModelKind::ExponentialBase) << Values{3, 2} << range(0, 4, 10) << 24.0 << 0.0
+                            << 4.0 << Values{3};
+    QTest::newRow("log") << request(ModelKind::Logarithmic) << Values{1, 2} << range(0.5, 10, 10) << 1.0 << 0.5 << 10.0
+                         << Values{1};
+    QTest::newRow("power") << request(ModelKind::Power) << Values{2, 2} << range(0.5, 10, 10) << 18.0 << 0.5 << 10.0
+                           << Values{3};
 }
 
 void TestFitting::solveForXFindsEveryRoot()
@@ -731,14 +744,14 @@ void TestFitting::solveForXReportsMissingRoots()
     // A custom model with many roots, found by bracketing.
     const std::vector<double> wave = toVector(range(0, 10, 60));
     const FitResult sine = fitted(request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("a*sin(x)+b")), wave,
-                                  expressionValues(QStringLiteral("a*sin(x)+b"), Values {2, 0.5}, wave));
+                                  expressionValues(QStringLiteral("a*sin(x)+b"), Values{2, 0.5}, wave));
     const auto crossings = fitting::solveForX(sine, 0.5);
     QVERIFY(crossings.ok());
-    QCOMPARE(crossings->size(), std::size_t(4));   // 0, pi, 2 pi, 3 pi
+    QCOMPARE(crossings->size(), std::size_t(4)); // 0, pi, 2 pi, 3 pi
     for (std::size_t i = 0; i < crossings->size(); ++i)
         QVERIFY(std::abs((*crossings)[i] - i * std::numbers::pi) <= 1e-9);
 
-    const std::vector<double> flat {1, 2, 3, 4};
+    const std::vector<double> flat{1, 2, 3, 4};
     const FitResult constant = fitted(request(ModelKind::Polynomial, 1), flat, std::vector<double>(4, 2.0));
     QVERIFY(!fitting::solveForX(constant, 2.0).ok());
     QVERIFY(!fitting::solveForX(constant, 3.0).ok());
@@ -750,22 +763,22 @@ void TestFitting::equationReadsBackAsTheFittedFunction_data()
     QTest::addColumn<Values>("truth");
     QTest::addColumn<Values>("x");
 
-    QTest::newRow("polynomial with negative terms") << request(ModelKind::Polynomial, 3) << Values {-0.5, 2, -1.25, 0.1}
-                                                    << range(-3, 3, 20);
-    QTest::newRow("polynomial with tiny coefficients") << request(ModelKind::Polynomial, 2) << Values {1e-7, -3e-6, 2e-9}
-                                                       << range(0, 100, 20);
-    QTest::newRow("exp") << request(ModelKind::Exponential) << Values {-2, -0.25} << range(0, 5, 12);
-    QTest::newRow("base^x") << request(ModelKind::ExponentialBase) << Values {1.5, 0.5} << range(0, 5, 12);
-    QTest::newRow("log") << request(ModelKind::Logarithmic) << Values {0.5, -3} << range(0.5, 5, 12);
-    QTest::newRow("power") << request(ModelKind::Power) << Values {-1, -0.5} << range(0.5, 5, 12);
+    QTest::newRow("polynomial with negative terms")
+        << request(ModelKind::Polynomial, 3) << Values{-0.5, 2, -1.25, 0.1} << range(-3, 3, 20);
+    QTest::newRow("polynomial with tiny coefficients")
+        << request(ModelKind::Polynomial, 2) << Values{1e-7, -3e-6, 2e-9} << range(0, 100, 20);
+    QTest::newRow("exp") << request(ModelKind::Exponential) << Values{-2, -0.25} << range(0, 5, 12);
+    QTest::newRow("base^x") << request(ModelKind::ExponentialBase) << Values{1.5, 0.5} << range(0, 5, 12);
+    QTest::newRow("log") << request(ModelKind::Logarithmic) << Values{0.5, -3} << range(0.5, 5, 12);
+    QTest::newRow("power") << request(ModelKind::Power) << Values{-1, -0.5} << range(0.5, 5, 12);
     // Parameter names are replaced, function names and the variable stay; negative values
     // keep their sign under ^ and unary minus.
     QTest::newRow("custom of the placeholder")
-        << request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("a1*x+exp(b*x)-c^x")) << Values {-0.5, 0.3, 1.7}
+        << request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("a1*x+exp(b*x)-c^x")) << Values{-0.5, 0.3, 1.7}
         << range(0, 3, 25);
     QTest::newRow("custom with negative parameters and white space")
-        << request(ModelKind::Custom, 0, std::nullopt, QStringLiteral(" -p * x ** 2 + q*sin( x ) / 2e-1")) << Values {-1.5, -0.25}
-        << range(-2, 2, 25);
+        << request(ModelKind::Custom, 0, std::nullopt, QStringLiteral(" -p * x ** 2 + q*sin( x ) / 2e-1"))
+        << Values{-1.5, -0.25} << range(-2, 2, 25);
 }
 
 void TestFitting::equationReadsBackAsTheFittedFunction()
@@ -775,7 +788,8 @@ void TestFitting::equationReadsBackAsTheFittedFunction()
     QFETCH(Values, x);
 
     const std::vector<double> xs = toVector(x);
-    const FitResult result = fitted(fitRequest, xs, withNoise(generated(fitRequest.kind, fitRequest.expression, truth, xs), 1e-3, 5));
+    const FitResult result =
+        fitted(fitRequest, xs, withNoise(generated(fitRequest.kind, fitRequest.expression, truth, xs), 1e-3, 5));
     QVERIFY(result.equation.startsWith(QLatin1String("y=")));
     QCOMPARE(result.equation, fitting::equationText(result));
     const auto program = quenth::Program::compile(result.equation.mid(2), {QStringLiteral("x")});
@@ -788,21 +802,21 @@ void TestFitting::equationReadsBackAsTheFittedFunction()
 
 void TestFitting::equationUsesRequestedNumberStyle()
 {
-    const std::vector<double> xs {0, 1, 2, 3};
+    const std::vector<double> xs{0, 1, 2, 3};
     std::vector<double> ys;
     for (double v : xs)
         ys.push_back(0.125 + 1.12 * v + 0.322 * v * v);
     FitResult result = fitted(request(ModelKind::Polynomial, 2), xs, ys);
-    QCOMPARE(fitting::equationText(result, fitting::NumberStyle {3, false}),
+    QCOMPARE(fitting::equationText(result, fitting::NumberStyle{3, false}),
              QStringLiteral("y=0.125+1.120*x+0.322*pow(x,2)"));
-    QCOMPARE(fitting::equationText(result, fitting::NumberStyle {2, true}),
+    QCOMPARE(fitting::equationText(result, fitting::NumberStyle{2, true}),
              QStringLiteral("y=1.25e-01+1.12e+00*x+3.22e-01*pow(x,2)"));
     QCOMPARE(fitting::r2Label(result), QStringLiteral("r^2"));
-    QCOMPARE(fitting::formatNumber(*result.r2, fitting::NumberStyle {2, false}), QStringLiteral("1.00"));
+    QCOMPARE(fitting::formatNumber(*result.r2, fitting::NumberStyle{2, false}), QStringLiteral("1.00"));
 
     QCOMPARE(fitting::formatNumber(0.1 + 0.2), QStringLiteral("0.30000000000000004"));
     QCOMPARE(fitting::formatNumber(-1.5e-20), QStringLiteral("-1.5e-20"));
-    QCOMPARE(fitting::formatNumber(2.5, fitting::NumberStyle {0, false}), QStringLiteral("2"));
+    QCOMPARE(fitting::formatNumber(2.5, fitting::NumberStyle{0, false}), QStringLiteral("2"));
 
     const FitResult through = fitted(request(ModelKind::Polynomial, 2, 0.125), xs, ys);
     QCOMPARE(fitting::r2Label(through), QStringLiteral("r^2 (uncentered)"));

@@ -60,8 +60,9 @@ void TestKernels::expIsWithinTwoUnitsOfTheLibrary()
     std::mt19937_64 generator(7);
     std::uniform_real_distribution<double> wide(-745.0, 710.0);
     std::uniform_real_distribution<double> narrow(-1.0, 1.0);
-    std::vector<double> arguments {0.0, -0.0, 1.0, -1.0, 0.5 * std::log(2.0), -0.5 * std::log(2.0), 708.0, -708.0,
-                                   708.3, -708.3, 709.7, -744.0, 1e-300, 5e-324};
+    std::vector<double> arguments{
+        0.0,   -0.0,   1.0,    -1.0,  0.5 * std::log(2.0), -0.5 * std::log(2.0), 708.0, -708.0, 708.3, -708.3,
+        709.7, -744.0, 1e-300, 5e-324};
     for (int i = 0; i < 200000; ++i)
         arguments.push_back(i % 2 ? wide(generator) : narrow(generator));
     const double minusOne = -1.0;
@@ -175,7 +176,7 @@ void TestKernels::chunkSummaryFindsEveryUnusablePoint()
     QVERIFY(std::abs(summary[2] - double(sum)) <= 1e-13 * std::abs(double(sum)));
     QVERIFY(std::abs(summary[3] - double(squares)) <= 1e-13 * double(squares));
     QCOMPARE(counts[0], 333L);
-    QCOMPARE(counts[1], 333L);   // i = 0 gives -0.0, which is neither
+    QCOMPARE(counts[1], 333L); // i = 0 gives -0.0, which is neither
 
     // Each bad value, at the start, in the middle and in the remainder, marks the chunk.
     for (std::size_t at : {std::size_t(0), std::size_t(517), x.size() - 1}) {

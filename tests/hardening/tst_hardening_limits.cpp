@@ -27,7 +27,10 @@ namespace {
 constexpr int deep = 100000;
 constexpr double mustFail = std::numeric_limits<double>::quiet_NaN();
 
-QString repeated(const char *piece, int count) { return QString::fromLatin1(piece).repeated(count); }
+QString repeated(const char *piece, int count)
+{
+    return QString::fromLatin1(piece).repeated(count);
+}
 
 // A 3 x 3 table: A1 = 2, B1 = 3, C1 = 7, the rest empty formula cells; the cell under test at C3.
 class Fixture {
@@ -66,8 +69,9 @@ private slots:
         QTest::newRow("calls") << repeated("sin(", deep) + QStringLiteral("0") + repeated(")", deep) << mustFail;
         QTest::newRow("references") << repeated("(A1*", deep) + QStringLiteral("1") + repeated(")", deep) << mustFail;
         // Within the stated depth nesting still works.
-        QTest::newRow("half the limit")
-            << repeated("(", quenth::max_depth / 2) + QStringLiteral("1") + repeated(")", quenth::max_depth / 2) << 1.0;
+        QTest::newRow("half the limit") << repeated("(", quenth::max_depth / 2) + QStringLiteral("1")
+                + repeated(")", quenth::max_depth / 2)
+                                        << 1.0;
     }
     void deepNesting()
     {
@@ -89,20 +93,21 @@ private slots:
         QTest::addColumn<QString>("formula");
         QTest::addColumn<double>("expected"); // NaN: must fail
         constexpr int terms = 250000; // about 1 MB of formula text
-        QTest::newRow("sum of numbers") << QLatin1Char('=') + repeated("1+", 2 * terms) + QStringLiteral("1") << double(2 * terms + 1);
-        QTest::newRow("sum of references") << QLatin1Char('=') + repeated("A1+B1+", terms / 2) + QStringLiteral("C1")
-                                           << double(terms / 2 * 5 + 7);
-        QTest::newRow("blanks") << QLatin1Char('=') + repeated(" ", 1 << 20) + QStringLiteral("C1") + repeated(" ", 1 << 20) << 7.0;
+        QTest::newRow("sum of numbers") << QLatin1Char('=') + repeated("1+", 2 * terms) + QStringLiteral("1")
+                                        << double(2 * terms + 1);
+        QTest::newRow("sum of references")
+            << QLatin1Char('=') + repeated("A1+B1+", terms / 2) + QStringLiteral("C1") << double(terms / 2 * 5 + 7);
+        QTest::newRow("blanks") << QLatin1Char('=') + repeated(" ", 1 << 20) + QStringLiteral("C1")
+                + repeated(" ", 1 << 20)
+                                << 7.0;
         QTest::newRow("one long name") << QLatin1Char('=') + repeated("A", 1 << 20) << mustFail;
         QTest::newRow("one long number") << QLatin1Char('=') + repeated("9", 1 << 20) << mustFail;
-        QTest::newRow("many distinct references")
-            << [] {
-                   QString text = QStringLiteral("=C1");
-                   for (int row = 1; row <= 100000; ++row)
-                       text += QStringLiteral("+A%1").arg(row);
-                   return text;
-               }()
-            << mustFail; // A4 is empty
+        QTest::newRow("many distinct references") << [] {
+            QString text = QStringLiteral("=C1");
+            for (int row = 1; row <= 100000; ++row)
+                text += QStringLiteral("+A%1").arg(row);
+            return text;
+        }() << mustFail; // A4 is empty
     }
     void hugeFormula()
     {
@@ -121,7 +126,8 @@ private slots:
         const QString colIntMax = *hardening::labelOf(0, INT_MAX);
         const QString colPastIntMax = *hardening::labelOf(0, qint64(INT_MAX) + 1);
         QTest::newRow("10000-digit row") << QLatin1Char('A') + repeated("1", 10000) << OptionalIndex();
-        QTest::newRow("10000-digit row 1") << QLatin1Char('A') + repeated("0", 9999) + QLatin1Char('1') << OptionalIndex(CellIndex(0, 0));
+        QTest::newRow("10000-digit row 1")
+            << QLatin1Char('A') + repeated("0", 9999) + QLatin1Char('1') << OptionalIndex(CellIndex(0, 0));
         QTest::newRow("10000 arabic-indic digits")
             << QLatin1Char('A') + QString(9999, QChar(0x0660)) + QChar(0x0661) << OptionalIndex(CellIndex(0, 0));
         QTest::newRow("10000 letters") << repeated("A", 10000) + QLatin1Char('1') << OptionalIndex();
@@ -161,17 +167,21 @@ private slots:
         QTest::addColumn<QString>("expected"); // references that would leave the range stay unchanged
         const QString corner = *hardening::labelOf(INT_MAX, INT_MAX);
         const QString lastColumn = hardening::labelOf(0, INT_MAX)->chopped(1);
-        QTest::newRow("max, max") << QStringLiteral("=A1+B2") << INT_MAX << INT_MAX << QStringLiteral("=") + corner + QStringLiteral("+B2");
+        QTest::newRow("max, max") << QStringLiteral("=A1+B2") << INT_MAX << INT_MAX
+                                  << QStringLiteral("=") + corner + QStringLiteral("+B2");
         QTest::newRow("min rows") << QStringLiteral("=A1+B2") << INT_MIN << 0 << QStringLiteral("=A1+B2");
         QTest::newRow("min columns") << QStringLiteral("=A1+B2") << 0 << INT_MIN << QStringLiteral("=A1+B2");
         QTest::newRow("min, min") << QStringLiteral("=A1+B2") << INT_MIN << INT_MIN << QStringLiteral("=A1+B2");
         QTest::newRow("max rows") << QStringLiteral("=A1*2") << INT_MAX << 0 << QStringLiteral("=A2147483648*2");
-        QTest::newRow("past the last row") << QStringLiteral("=A2147483648+B1") << 1 << 0 << QStringLiteral("=A2147483648+B2");
-        QTest::newRow("last row to -1") << QStringLiteral("=A2147483648") << INT_MIN << 0 << QStringLiteral("=A2147483648");
+        QTest::newRow("past the last row")
+            << QStringLiteral("=A2147483648+B1") << 1 << 0 << QStringLiteral("=A2147483648+B2");
+        QTest::newRow("last row to -1") << QStringLiteral("=A2147483648") << INT_MIN << 0
+                                        << QStringLiteral("=A2147483648");
         QTest::newRow("last row to 0") << QStringLiteral("=A2147483648") << -INT_MAX << 0 << QStringLiteral("=A1");
         QTest::newRow("past the last column") << QLatin1Char('=') + lastColumn + QStringLiteral("1+A1") << 0 << 1
                                               << QLatin1Char('=') + lastColumn + QStringLiteral("1+B1");
-        QTest::newRow("far beyond the last row") << QStringLiteral("=A99999999999+A1") << 1 << 0 << QStringLiteral("=A99999999999+A2");
+        QTest::newRow("far beyond the last row")
+            << QStringLiteral("=A99999999999+A1") << 1 << 0 << QStringLiteral("=A99999999999+A2");
     }
     void extremeOffsets()
     {

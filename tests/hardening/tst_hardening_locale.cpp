@@ -27,8 +27,8 @@ QString describe(const std::optional<double> &value)
 QStringList observableTexts()
 {
     QStringList out;
-    const double values[] = {0.0, -0.0, 1.5, -2.25, 1234567.875, 0.1 + 0.2, 1e-5, 2.5e-5, 1e16,
-                             1.5e300, 5e-324, std::numeric_limits<double>::infinity()};
+    const double values[] = {0.0,  -0.0,   1.5,  -2.25,   1234567.875, 0.1 + 0.2,
+                             1e-5, 2.5e-5, 1e16, 1.5e300, 5e-324,      std::numeric_limits<double>::infinity()};
     for (double value : values) {
         out << quenth::shortest_number_text(value);
         for (int dec : {0, 2, 7})
@@ -42,7 +42,8 @@ QStringList observableTexts()
         out << (value ? quenth::shortest_number_text(*value) : value.error().message);
     }
     const auto parsed = quenth::parse_expression(u"a1 + Sin(b2) * i3 ** 2", false);
-    out << (parsed ? parsed->expression + QLatin1Char('|') + parsed->args.join(QLatin1Char(',')) : parsed.error().message);
+    out << (parsed ? parsed->expression + QLatin1Char('|') + parsed->args.join(QLatin1Char(','))
+                   : parsed.error().message);
 
     QTableWidget table(3, 3);
     const char *const cells[] = {"2.5", "1_000", "=A1*B1/3", "=a1/7", "i", "=sum", " 1e-3 ", "=C1", "=B3*1,5"};
@@ -71,8 +72,7 @@ QStringList observableTexts()
 
 class LocaleScope {
 public:
-    explicit LocaleScope(const char *name)
-        : m_previousC(std::setlocale(LC_ALL, nullptr)), m_previousQt(QLocale())
+    explicit LocaleScope(const char *name) : m_previousC(std::setlocale(LC_ALL, nullptr)), m_previousQt(QLocale())
     {
         m_active = std::setlocale(LC_ALL, name) != nullptr;
         QLocale::setDefault(QLocale(QString::fromLatin1(name).section(QLatin1Char('.'), 0, 0)));

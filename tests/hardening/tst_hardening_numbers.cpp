@@ -32,10 +32,16 @@ using Source = std::function<double(std::mt19937_64 &)>;
 Q_DECLARE_METATYPE(Source)
 namespace {
 
-double fromBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
+double fromBits(std::uint64_t bits)
+{
+    return std::bit_cast<double>(bits);
+}
 
 // Doubles of every exponent, sign and payload, NaN and the infinities included.
-double anyBits(std::mt19937_64 &rng) { return fromBits(rng()); }
+double anyBits(std::mt19937_64 &rng)
+{
+    return fromBits(rng());
+}
 
 double subnormal(std::mt19937_64 &rng)
 {
@@ -59,27 +65,67 @@ double nearPowerOfTwo(std::mt19937_64 &rng)
 {
     const double power = std::ldexp(1.0, int(rng() % 2098) - 1074);
     switch (rng() % 3) {
-    case 0: return std::nextafter(power, 0.0);
-    case 1: return std::nextafter(power, HUGE_VAL);
-    default: return power;
+    case 0:
+        return std::nextafter(power, 0.0);
+    case 1:
+        return std::nextafter(power, HUGE_VAL);
+    default:
+        return power;
     }
 }
 
 // Values at the edges of the positional layout (exponents -5 .. 16) and of the double range.
 double boundary(std::mt19937_64 &rng)
 {
-    static const std::vector<double> values{
-        0.0, -0.0, 1.0, -1.0, 0.1, 0.2, 0.1 + 0.2, 1e-4, 9.9999e-5, 1e-5, 0.00012345, 1e15, 1e16,
-        9999999999999998.0, 1.5e16, 123456789012345680.0, 1e100, 1e-100, 1e21, 1e22, 1e23,
-        DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, -DBL_TRUE_MIN, 5e-324, 2.2250738585072009e-308,
-        9007199254740992.0, 9007199254740993.0, 2.675, 0.5, 2.5, 3.5, 1234.5, 9.96, 0.000123,
-        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+    static const std::vector<double> values{0.0,
+                                            -0.0,
+                                            1.0,
+                                            -1.0,
+                                            0.1,
+                                            0.2,
+                                            0.1 + 0.2,
+                                            1e-4,
+                                            9.9999e-5,
+                                            1e-5,
+                                            0.00012345,
+                                            1e15,
+                                            1e16,
+                                            9999999999999998.0,
+                                            1.5e16,
+                                            123456789012345680.0,
+                                            1e100,
+                                            1e-100,
+                                            1e21,
+                                            1e22,
+                                            1e23,
+                                            DBL_MAX,
+                                            -DBL_MAX,
+                                            DBL_MIN,
+                                            DBL_TRUE_MIN,
+                                            -DBL_TRUE_MIN,
+                                            5e-324,
+                                            2.2250738585072009e-308,
+                                            9007199254740992.0,
+                                            9007199254740993.0,
+                                            2.675,
+                                            0.5,
+                                            2.5,
+                                            3.5,
+                                            1234.5,
+                                            9.96,
+                                            0.000123,
+                                            std::numeric_limits<double>::infinity(),
+                                            -std::numeric_limits<double>::infinity(),
+                                            std::numeric_limits<double>::quiet_NaN(),
+                                            -std::numeric_limits<double>::quiet_NaN()};
     const double value = values[rng() % values.size()];
     switch (rng() % 3) {
-    case 0: return std::nextafter(value, HUGE_VAL);
-    case 1: return std::nextafter(value, -HUGE_VAL);
-    default: return value;
+    case 0:
+        return std::nextafter(value, HUGE_VAL);
+    case 1:
+        return std::nextafter(value, -HUGE_VAL);
+    default:
+        return value;
     }
 }
 
@@ -103,9 +149,15 @@ const char32_t spaces[] = {U' ', U'\t', U'\n', U'\v', U'\f', U'\r', 0x85, 0xA0, 
 const char32_t impostors[] = {0x200B, 0xFEFF, 0x180E, 0x1C, 0x1F, 0xB2, 0x2460, 0x2160, 0xBD, 0x2212, 0xFF0B, U','};
 
 template <size_t N>
-char32_t pick(std::mt19937_64 &rng, const char32_t (&from)[N]) { return from[rng() % N]; }
+char32_t pick(std::mt19937_64 &rng, const char32_t (&from)[N])
+{
+    return from[rng() % N];
+}
 
-void append(QString &text, char32_t c) { text.append(QString::fromUcs4(&c, 1)); }
+void append(QString &text, char32_t c)
+{
+    text.append(QString::fromUcs4(&c, 1));
+}
 
 void appendDigits(QString &text, std::mt19937_64 &rng)
 {
@@ -123,9 +175,14 @@ void appendDigits(QString &text, std::mt19937_64 &rng)
 void appendSign(QString &text, std::mt19937_64 &rng)
 {
     switch (rng() % 4) {
-    case 0: text.append(QLatin1Char('+')); break;
-    case 1: text.append(QLatin1Char('-')); break;
-    default: break;
+    case 0:
+        text.append(QLatin1Char('+'));
+        break;
+    case 1:
+        text.append(QLatin1Char('-'));
+        break;
+    default:
+        break;
     }
 }
 
@@ -171,11 +228,21 @@ QString randomNumberText(std::mt19937_64 &rng)
         const qsizetype at = text.isEmpty() ? 0 : qsizetype(rng() % quint64(text.size() + 1));
         QString piece;
         switch (rng() % 5) {
-        case 0: append(piece, pick(rng, impostors)); break;
-        case 1: append(piece, pick(rng, spaces)); break;
-        case 2: piece = QStringLiteral("_"); break;
-        case 3: piece = QStringLiteral("."); break;
-        default: append(piece, U"+-eE0x"[rng() % 6]); break;
+        case 0:
+            append(piece, pick(rng, impostors));
+            break;
+        case 1:
+            append(piece, pick(rng, spaces));
+            break;
+        case 2:
+            piece = QStringLiteral("_");
+            break;
+        case 3:
+            piece = QStringLiteral(".");
+            break;
+        default:
+            append(piece, U"+-eE0x"[rng() % 6]);
+            break;
         }
         text.insert(at, piece);
     }
@@ -218,8 +285,12 @@ private slots:
             const bool sci = rng() % 2;
             const QString got = quenth::format_number(value, dec, sci);
             const QString expected = cPrintf(value, dec, sci);
-            QVERIFY2(got == expected, qPrintable(QStringLiteral("format_number(%1, %2, %3) gives %4, expected %5")
-                                                     .arg(quenth::shortest_number_text(value)).arg(dec).arg(sci).arg(got, expected)));
+            QVERIFY2(got == expected,
+                     qPrintable(QStringLiteral("format_number(%1, %2, %3) gives %4, expected %5")
+                                    .arg(quenth::shortest_number_text(value))
+                                    .arg(dec)
+                                    .arg(sci)
+                                    .arg(got, expected)));
         }
     }
 
@@ -332,20 +403,24 @@ private slots:
         const double inf = std::numeric_limits<double>::infinity();
         const auto zeros = [](int n) { return QString(n, QLatin1Char('0')); };
         QTest::newRow("400 zeros, exponent -400") << QLatin1Char('1') + zeros(400) + QStringLiteral("e-400") << 1.0;
-        QTest::newRow("100000 leading fraction zeros") << QStringLiteral("0.") + zeros(100000) + QStringLiteral("1e100001") << 1.0;
+        QTest::newRow("100000 leading fraction zeros")
+            << QStringLiteral("0.") + zeros(100000) + QStringLiteral("1e100001") << 1.0;
         QTest::newRow("exponent beyond 64 bits") << QStringLiteral("1e99999999999999999999") << inf;
         QTest::newRow("negative exponent beyond 64 bits") << QStringLiteral("1e-99999999999999999999") << 0.0;
         QTest::newRow("zero with a huge exponent") << QStringLiteral("0e99999999999999999999") << 0.0;
         QTest::newRow("exponent INT_MIN") << QStringLiteral("123456789e-2147483648") << 0.0;
         QTest::newRow("309 nines") << QString(309, QLatin1Char('9')) << inf;
-        QTest::newRow("largest subnormal boundary") << QStringLiteral("2.2250738585072011e-308") << 2.2250738585072011e-308;
+        QTest::newRow("largest subnormal boundary")
+            << QStringLiteral("2.2250738585072011e-308") << 2.2250738585072011e-308;
         QTest::newRow("exact tie to even") << QStringLiteral("0.500000000000000166533453693773481063544750213623046875")
                                            << 0.500000000000000166533453693773481063544750213623046875;
-        QTest::newRow("just above the tie") << QStringLiteral("0.5000000000000001665334536937734810635447502136230468750001")
-                                            << 0.5000000000000001665334536937734810635447502136230468750001;
+        QTest::newRow("just above the tie")
+            << QStringLiteral("0.5000000000000001665334536937734810635447502136230468750001")
+            << 0.5000000000000001665334536937734810635447502136230468750001;
         QTest::newRow("smallest subnormal") << QStringLiteral("4.9406564584124654e-324") << 4.9406564584124654e-324;
         QTest::newRow("below half the smallest subnormal") << QStringLiteral("2.4703282292062327e-324") << 0.0;
-        QTest::newRow("above half the smallest subnormal") << QStringLiteral("2.4703282292062328e-324") << 4.9406564584124654e-324;
+        QTest::newRow("above half the smallest subnormal")
+            << QStringLiteral("2.4703282292062328e-324") << 4.9406564584124654e-324;
         QTest::newRow("largest double") << QStringLiteral("1.7976931348623157e308") << 1.7976931348623157e308;
         QTest::newRow("rounds to infinity") << QStringLiteral("1.7976931348623159e308") << inf;
     }
@@ -372,13 +447,16 @@ private slots:
             const auto ascii = numberSyntaxAscii(text);
             const auto read = quenth::read_number(text);
             QVERIFY2(read.has_value() == ascii.has_value(),
-                     qPrintable(QStringLiteral("read_number(\"%1\") %2 it").arg(text, read ? QStringLiteral("accepts") : QStringLiteral("refuses"))));
+                     qPrintable(QStringLiteral("read_number(\"%1\") %2 it")
+                                    .arg(text, read ? QStringLiteral("accepts") : QStringLiteral("refuses"))));
             if (!read)
                 continue;
             ++accepted;
             const auto expected = cStrtod(*ascii);
-            QVERIFY2(expected && sameDouble(*read, *expected),
-                     qPrintable(QStringLiteral("read_number(\"%1\") gives %2").arg(text, quenth::shortest_number_text(*read))));
+            QVERIFY2(
+                expected && sameDouble(*read, *expected),
+                qPrintable(
+                    QStringLiteral("read_number(\"%1\") gives %2").arg(text, quenth::shortest_number_text(*read))));
         }
         // The generator must exercise both answers for the comparison to mean anything.
         QVERIFY(accepted > count / 10 && accepted < count * 9 / 10);

@@ -35,7 +35,8 @@ private slots:
         QTest::newRow("one reference 250000 times") << sumOf(250000, [](int) { return QStringLiteral("A1"); });
         QTest::newRow("1000 references 250 times each")
             << sumOf(250000, [](int i) { return QStringLiteral("B%1").arg(i % 1000 + 1); });
-        QTest::newRow("100000 distinct references") << sumOf(100000, [](int i) { return QStringLiteral("A%1").arg(i + 1); });
+        QTest::newRow("100000 distinct references")
+            << sumOf(100000, [](int i) { return QStringLiteral("A%1").arg(i + 1); });
     }
     void offsetOfHugeFormula()
     {

@@ -27,7 +27,8 @@ private slots:
         QTest::addColumn<QString>("path");
         const QDir fuzz(QStringLiteral(TAMSEL_FUZZ_DIR));
         for (const QString kind : {QStringLiteral("regressions"), QStringLiteral("corpus")}) {
-            for (const QString target : {QStringLiteral("expression"), QStringLiteral("cell"), QStringLiteral("labels")}) {
+            for (const QString target :
+                 {QStringLiteral("expression"), QStringLiteral("cell"), QStringLiteral("labels")}) {
                 const QDir dir(fuzz.filePath(kind + QLatin1Char('/') + target));
                 const QStringList files = dir.entryList(QDir::Files, QDir::Name);
                 for (const QString &file : files) {

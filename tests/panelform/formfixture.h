@@ -21,15 +21,13 @@ struct Form {
 };
 
 // Marks every text of the "Widget" context, so a test can tell translated texts from fixed ones.
-class MarkingTranslator : public QTranslator
-{
+class MarkingTranslator : public QTranslator {
 public:
     static QString marked(const QString &source) { return QStringLiteral("EN:") + source; }
 
     bool isEmpty() const override { return false; }
 
-    QString translate(const char *context, const char *sourceText, const char *disambiguation,
-                      int n) const override
+    QString translate(const char *context, const char *sourceText, const char *disambiguation, int n) const override
     {
         Q_UNUSED(disambiguation)
         Q_UNUSED(n)

@@ -74,16 +74,14 @@ QStringList disabledWidgets(const QWidget &window)
 }
 
 // Remembers, in order, every source text asked for in the "Widget" context.
-class RecordingTranslator : public QTranslator
-{
+class RecordingTranslator : public QTranslator {
 public:
     mutable QStringList sources;
     mutable int disambiguated = 0;
 
     bool isEmpty() const override { return false; }
 
-    QString translate(const char *context, const char *sourceText, const char *disambiguation,
-                      int n) const override
+    QString translate(const char *context, const char *sourceText, const char *disambiguation, int n) const override
     {
         if (std::strcmp(context, "Widget") == 0) {
             sources << QString::fromUtf8(sourceText);
@@ -100,29 +98,97 @@ QStringList translatedTextsInOrder()
 {
     const char *const texts[] = {
         "Widget",
-        "根据散点数据拟合函数曲线", "更改界面主题风格", "主题", "关于本软件...", "关于...",
+        "根据散点数据拟合函数曲线",
+        "更改界面主题风格",
+        "主题",
+        "关于本软件...",
+        "关于...",
         // data tab
-        "从文件加载数据", "加载", "保存数据到文件", "保存", "刷新表格并初始化X轴和Y轴数据", "刷新",
-        "X轴数据(列)", "选择作为X轴数据输入的列", "Y轴数据(列)", "选择作为Y轴数据输入的列",
-        "输入单元格坐标", "输入框", "展开输入框", "展开", "输入",
+        "从文件加载数据",
+        "加载",
+        "保存数据到文件",
+        "保存",
+        "刷新表格并初始化X轴和Y轴数据",
+        "刷新",
+        "X轴数据(列)",
+        "选择作为X轴数据输入的列",
+        "Y轴数据(列)",
+        "选择作为Y轴数据输入的列",
+        "输入单元格坐标",
+        "输入框",
+        "展开输入框",
+        "展开",
+        "输入",
         // plot settings tab
-        "X轴", "显示轴标题", "输入X轴标题", "小数位数", "X轴数据及绘图坐标数字显示的小数位数",
-        "X轴数据及绘图坐标是否采用科学计数法", "科学记数法",
-        "Y轴", "显示轴标题", "输入Y轴标题", "小数位数", "Y轴数据及绘图坐标数字显示的小数位数",
-        "Y轴数据及绘图坐标是否采用科学计数法", "科学记数法",
-        "是否在绘图中显示标题", "显示图表标题", "输入图表标题", "是否显示图例标签", "显示图例",
-        "刷新绘图显示", "刷新", "设置绘图参数", "设置绘图", "设置绘图区域大小", "设置大小",
-        "自适应绘图区域大小", "自适应大小", "保存图片", "保存", "复制图片到剪贴板", "复制", "绘图",
+        "X轴",
+        "显示轴标题",
+        "输入X轴标题",
+        "小数位数",
+        "X轴数据及绘图坐标数字显示的小数位数",
+        "X轴数据及绘图坐标是否采用科学计数法",
+        "科学记数法",
+        "Y轴",
+        "显示轴标题",
+        "输入Y轴标题",
+        "小数位数",
+        "Y轴数据及绘图坐标数字显示的小数位数",
+        "Y轴数据及绘图坐标是否采用科学计数法",
+        "科学记数法",
+        "是否在绘图中显示标题",
+        "显示图表标题",
+        "输入图表标题",
+        "是否显示图例标签",
+        "显示图例",
+        "刷新绘图显示",
+        "刷新",
+        "设置绘图参数",
+        "设置绘图",
+        "设置绘图区域大小",
+        "设置大小",
+        "自适应绘图区域大小",
+        "自适应大小",
+        "保存图片",
+        "保存",
+        "复制图片到剪贴板",
+        "复制",
+        "绘图",
         // fit and output tab
-        "方法", "多项式", "指数", "指数", "对数", "乘幂", "自定义", "选择拟合的函数类型",
+        "方法",
+        "多项式",
+        "指数",
+        "指数",
+        "对数",
+        "乘幂",
+        "自定义",
+        "选择拟合的函数类型",
         "自定义表达式，支持简单函数",
-        "多项式次数", "输入多项式函数的次数，最小次数为1", "设置截距", "设置截距", "输入截距数值",
-        "X点", "给定X值", "根据给定的X值计算Y值", "计算Y值", "根据给定的X值计算Y值结果",
-        "小数位数", "输出系数的小数位数", "输出系数是否采用科学计数法", "科学记数法",
-        "根据输入散点数据计算拟合曲线的系数", "计算系数",
-        "是否对拟合曲线进行细化", "曲线细化", "细化等级n，原X轴范围按10^n分割",
-        "更新绘图显示并添加拟合的函数曲线", "更新曲线",
-        "Y点", "给定Y值", "根据给定的Y值计算X值", "计算X值", "根据给定的Y值计算X值结果", "输出",
+        "多项式次数",
+        "输入多项式函数的次数，最小次数为1",
+        "设置截距",
+        "设置截距",
+        "输入截距数值",
+        "X点",
+        "给定X值",
+        "根据给定的X值计算Y值",
+        "计算Y值",
+        "根据给定的X值计算Y值结果",
+        "小数位数",
+        "输出系数的小数位数",
+        "输出系数是否采用科学计数法",
+        "科学记数法",
+        "根据输入散点数据计算拟合曲线的系数",
+        "计算系数",
+        "是否对拟合曲线进行细化",
+        "曲线细化",
+        "细化等级n，原X轴范围按10^n分割",
+        "更新绘图显示并添加拟合的函数曲线",
+        "更新曲线",
+        "Y点",
+        "给定Y值",
+        "根据给定的Y值计算X值",
+        "计算X值",
+        "根据给定的Y值计算X值结果",
+        "输出",
     };
     QStringList list;
     for (const char *text : texts)
@@ -131,8 +197,7 @@ QStringList translatedTextsInOrder()
 }
 
 // A minimal icon theme in a temporary folder, made current for the lifetime of this object.
-class TestIconTheme
-{
+class TestIconTheme {
 public:
     explicit TestIconTheme(const QStringList &iconNames)
         : m_searchPaths(QIcon::themeSearchPaths()), m_themeName(QIcon::themeName())
@@ -170,8 +235,7 @@ private:
 } // namespace
 
 // A host window with slots named after the form's objects.
-class HostWindow : public QWidget
-{
+class HostWindow : public QWidget {
     Q_OBJECT
 
 public:
@@ -186,8 +250,7 @@ public slots:
     void on_xLabelCheck_toggled(bool) { xLabelInEnabledWhenToggled << ui.xLabelIn->isEnabled(); }
 };
 
-class FormBehaviourTest : public QObject
-{
+class FormBehaviourTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -403,12 +466,11 @@ void FormBehaviourTest::icons()
     QFETCH(QString, iconName);
 
     // Every icon the form asks for, except the one that shows what happens when one is missing.
-    const TestIconTheme theme({QStringLiteral("folder-open"), QStringLiteral("document-save"),
-                               QStringLiteral("system-reboot"), QStringLiteral("go-down"),
-                               QStringLiteral("view-refresh"), QStringLiteral("document-properties"),
-                               QStringLiteral("view-fullscreen"), QStringLiteral("zoom-fit-best"),
-                               QStringLiteral("document-save-as"), QStringLiteral("edit-copy"),
-                               QStringLiteral("media-seek-forward"), QStringLiteral("media-playback-start")});
+    const TestIconTheme theme(
+        {QStringLiteral("folder-open"), QStringLiteral("document-save"), QStringLiteral("system-reboot"),
+         QStringLiteral("go-down"), QStringLiteral("view-refresh"), QStringLiteral("document-properties"),
+         QStringLiteral("view-fullscreen"), QStringLiteral("zoom-fit-best"), QStringLiteral("document-save-as"),
+         QStringLiteral("edit-copy"), QStringLiteral("media-seek-forward"), QStringLiteral("media-playback-start")});
     QVERIFY(theme.isValid());
     Form form;
 

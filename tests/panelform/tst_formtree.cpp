@@ -93,8 +93,7 @@ enum class Text { Fixed, Translated };
 
 } // namespace
 
-class FormTreeTest : public QObject
-{
+class FormTreeTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -171,8 +170,8 @@ void FormTreeTest::objects_data()
     QTest::addColumn<int>("itemCount"); // for layouts; -1 for widgets
 
     const Ui_Widget &ui = m_built->ui;
-#define OBJECT(m, cls, parent, container, position, count)                                                   \
-    QTest::newRow(#m) << static_cast<QObject *>(ui.m) << QStringLiteral(cls) << QStringLiteral(parent)       \
+#define OBJECT(m, cls, parent, container, position, count)                                                             \
+    QTest::newRow(#m) << static_cast<QObject *>(ui.m) << QStringLiteral(cls) << QStringLiteral(parent)                 \
                       << QStringLiteral(container) << (position) << (count)
 
     OBJECT(verticalLayout, "QVBoxLayout", "Widget", "", -1, 2);
@@ -572,9 +571,8 @@ void FormTreeTest::comboItems_data()
     QTest::newRow("yDataBox") << QStringLiteral("yDataBox") << QStringList{QStringLiteral("1"), QStringLiteral("2")}
                               << false;
     // Two items read the same; they are told apart by index only.
-    QTest::newRow("comboBox") << QStringLiteral("comboBox")
-                              << QStringList{utf8("多项式"), utf8("指数"), utf8("指数"), utf8("对数"), utf8("乘幂"),
-                                             utf8("自定义")}
+    QTest::newRow("comboBox") << QStringLiteral("comboBox") << QStringList{utf8("多项式"), utf8("指数"), utf8("指数"),
+                                                                           utf8("对数"),   utf8("乘幂"), utf8("自定义")}
                               << true;
 }
 
@@ -650,7 +648,7 @@ void FormTreeTest::tableItems()
         auto *widget = form->window.findChild<QTableWidget *>(table);
         QVERIFY(widget);
         QTableWidgetItem *item = kind == QLatin1String("horizontal") ? widget->horizontalHeaderItem(column)
-                               : kind == QLatin1String("vertical")   ? widget->verticalHeaderItem(row)
+            : kind == QLatin1String("vertical")                      ? widget->verticalHeaderItem(row)
                                                                      : widget->item(row, column);
         QVERIFY(item);
         QCOMPARE(item->type(), int(QTableWidgetItem::Type));
@@ -679,8 +677,8 @@ void FormTreeTest::documents_data()
     QTest::addColumn<int>("verticalMargin");
     QTest::addColumn<QString>("typedAfterwards");
 
-    QTest::newRow("inputEdit: one empty paragraph") << QStringLiteral("inputEdit") << QStringList{QString()} << 0
-                                                    << QStringLiteral("A1");
+    QTest::newRow("inputEdit: one empty paragraph")
+        << QStringLiteral("inputEdit") << QStringList{QString()} << 0 << QStringLiteral("A1");
     QTest::newRow("outputEdit: the example result")
         << QStringLiteral("outputEdit")
         << QStringList{QStringLiteral("y=0.125+1.12*x+0.322*pow(x,2)"), QStringLiteral("r^2=0.96")} << 6

@@ -55,8 +55,7 @@ void TestAxisTicks::niceTicks_data()
     QTest::newRow("symmetric around zero") << -1.0 << 1.0 << 4 << 0.5 << Values{-1, -0.5, 0, 0.5, 1};
     QTest::newRow("small values") << 0.001 << 0.0095 << 4 << 0.002 << Values{0.002, 0.004, 0.006, 0.008};
     QTest::newRow("nearest, not next above") << 1.6 << 10.4 << 4 << 2.0 << Values{2, 4, 6, 8, 10};
-    QTest::newRow("ends on multiples despite rounding") << 0.1 << 0.3 << 4 << 0.05
-                                                        << Values{0.1, 0.15, 0.2, 0.25, 0.3};
+    QTest::newRow("ends on multiples despite rounding") << 0.1 << 0.3 << 4 << 0.05 << Values{0.1, 0.15, 0.2, 0.25, 0.3};
     QTest::newRow("millions") << 1e6 << 5e6 << 4 << 1e6 << Values{1e6, 2e6, 3e6, 4e6, 5e6};
     QTest::newRow("negative only") << -250.0 << -20.0 << 3 << 100.0 << Values{-200, -100};
     QTest::newRow("empty range") << 5.0 << 5.0 << 4 << 0.0 << Values{};
@@ -157,11 +156,10 @@ void TestAxisTicks::axisLabelsShareDecimals_data()
 
     QTest::newRow("fixed, automatic") << 0.4 << 1.6 << -1 << false << QStringList{"0.5", "1.0", "1.5"};
     QTest::newRow("fixed, given") << 0.4 << 1.6 << 3 << false << QStringList{"0.500", "1.000", "1.500"};
-    QTest::newRow("scientific, automatic") << 0.4 << 1.6 << -1 << true
-                                           << QStringList{"5.0e-01", "1.0e+00", "1.5e+00"};
+    QTest::newRow("scientific, automatic") << 0.4 << 1.6 << -1 << true << QStringList{"5.0e-01", "1.0e+00", "1.5e+00"};
     QTest::newRow("scientific, given") << 0.4 << 1.6 << 0 << true << QStringList{"5e-01", "1e+00", "2e+00"};
-    QTest::newRow("scientific across zero") << -2e-3 << 2e-3 << -1 << true
-                                            << QStringList{"-2e-03", "-1e-03", "0e+00", "1e-03", "2e-03"};
+    QTest::newRow("scientific across zero")
+        << -2e-3 << 2e-3 << -1 << true << QStringList{"-2e-03", "-1e-03", "0e+00", "1e-03", "2e-03"};
 }
 
 void TestAxisTicks::axisLabelsShareDecimals()
@@ -208,7 +206,8 @@ void TestAxisTicks::clipping_data()
     QTest::addColumn<QPolygonF>("line");
     QTest::addColumn<QList<QPolygonF>>("parts");
 
-    QTest::newRow("inside unchanged") << QPolygonF{{1, 1}, {5, 5}, {9, 1}} << QList<QPolygonF>{{{1, 1}, {5, 5}, {9, 1}}};
+    QTest::newRow("inside unchanged") << QPolygonF{{1, 1}, {5, 5}, {9, 1}}
+                                      << QList<QPolygonF>{{{1, 1}, {5, 5}, {9, 1}}};
     QTest::newRow("cut where it leaves") << QPolygonF{{5, 5}, {15, 5}} << QList<QPolygonF>{{{5, 5}, {10, 5}}};
     QTest::newRow("crossing the whole area") << QPolygonF{{-10, 5}, {20, 5}} << QList<QPolygonF>{{{0, 5}, {10, 5}}};
     QTest::newRow("out and back gives two parts")
@@ -223,8 +222,8 @@ void TestAxisTicks::clipping()
 {
     QFETCH(QPolygonF, line);
     QFETCH(QList<QPolygonF>, parts);
-    const auto clipped = plotview::clipPolyline(std::span<const QPointF>(line.constData(), line.size()),
-                                                QRectF(0, 0, 10, 10));
+    const auto clipped =
+        plotview::clipPolyline(std::span<const QPointF>(line.constData(), line.size()), QRectF(0, 0, 10, 10));
     QCOMPARE(qsizetype(clipped.size()), parts.size());
     for (qsizetype i = 0; i < parts.size(); ++i)
         QCOMPARE(clipped[std::size_t(i)], parts[i]);

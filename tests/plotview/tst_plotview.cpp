@@ -306,7 +306,8 @@ void TestPlotView::drawsLongCurvesAndItsBreaks()
     QVERIFY(view.setViewRange({0, 1}, {0, 1}));
     const QImage image = view.toImage(view.exportSize());
     for (double x : {0.1, 0.3, 0.7, 0.9})
-        QVERIFY2(hasColourNear(image, view.mapFromData({x, x}).toPoint(), style.curve_color), qPrintable(QString::number(x)));
+        QVERIFY2(hasColourNear(image, view.mapFromData({x, x}).toPoint(), style.curve_color),
+                 qPrintable(QString::number(x)));
     QVERIFY(!hasColourNear(image, view.mapFromData({0.5, 0.5}).toPoint(), style.curve_color, 3));
 }
 
@@ -439,23 +440,22 @@ void TestPlotView::resetViewFitsFiniteData_data()
     QTest::addColumn<AxisRange>("x");
     QTest::addColumn<AxisRange>("y");
 
-    QTest::newRow("data with a 5% margin") << QList<QPointF>{{0, 10}, {10, 30}} << QList<QPointF>{}
-                                           << AxisRange{-0.5, 10.5} << AxisRange{9, 31};
+    QTest::newRow("data with a 5% margin")
+        << QList<QPointF>{{0, 10}, {10, 30}} << QList<QPointF>{} << AxisRange{-0.5, 10.5} << AxisRange{9, 31};
     QTest::newRow("non-finite points ignored") << QList<QPointF>{{0, 10}, {not_a_number, 1e9}, {10, 30}, {5, infinity}}
                                                << QList<QPointF>{} << AxisRange{-0.5, 10.5} << AxisRange{9, 31};
-    QTest::newRow("the curve does not widen the view") << QList<QPointF>{{0, 10}, {10, 30}}
-                                                       << QList<QPointF>{{-100, -1e6}, {100, 1e6}}
-                                                       << AxisRange{-0.5, 10.5} << AxisRange{9, 31};
+    QTest::newRow("the curve does not widen the view")
+        << QList<QPointF>{{0, 10}, {10, 30}} << QList<QPointF>{{-100, -1e6}, {100, 1e6}} << AxisRange{-0.5, 10.5}
+        << AxisRange{9, 31};
     QTest::newRow("only a curve") << QList<QPointF>{} << QList<QPointF>{{0, 0}, {20, 2}} << AxisRange{-1, 21}
                                   << AxisRange{-0.1, 2.1};
-    QTest::newRow("one point") << QList<QPointF>{{5, 0}} << QList<QPointF>{} << AxisRange{4.5, 5.5}
-                               << AxisRange{-1, 1};
+    QTest::newRow("one point") << QList<QPointF>{{5, 0}} << QList<QPointF>{} << AxisRange{4.5, 5.5} << AxisRange{-1, 1};
     QTest::newRow("nothing") << QList<QPointF>{} << QList<QPointF>{} << AxisRange{0, 1} << AxisRange{0, 1};
-    QTest::newRow("x span too large for doubles") << QList<QPointF>{{-1.7e308, 0}, {1.7e308, 1}}
-                                                  << QList<QPointF>{} << AxisRange{0, 1} << AxisRange{-0.05, 1.05};
-    QTest::newRow("values closer than doubles can show") << QList<QPointF>{{1e6, 0}, {1e6 + 1e-7, 1}}
-                                                         << QList<QPointF>{} << AxisRange{1e6 + 5e-8 - 1e-5, 1e6 + 5e-8 + 1e-5}
-                                                         << AxisRange{-0.05, 1.05};
+    QTest::newRow("x span too large for doubles")
+        << QList<QPointF>{{-1.7e308, 0}, {1.7e308, 1}} << QList<QPointF>{} << AxisRange{0, 1} << AxisRange{-0.05, 1.05};
+    QTest::newRow("values closer than doubles can show")
+        << QList<QPointF>{{1e6, 0}, {1e6 + 1e-7, 1}} << QList<QPointF>{}
+        << AxisRange{1e6 + 5e-8 - 1e-5, 1e6 + 5e-8 + 1e-5} << AxisRange{-0.05, 1.05};
 }
 
 void TestPlotView::resetViewFitsFiniteData()

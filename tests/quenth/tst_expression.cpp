@@ -268,7 +268,8 @@ void TestExpression::nestingLimit_data()
     constexpr qsizetype deep = 100'000;
     const qsizetype limit = max_depth;
     QTest::newRow("parentheses at the limit") << repeated(u"(", limit) + u'1' + repeated(u")", limit) << qsizetype(-1);
-    QTest::newRow("parentheses over the limit") << repeated(u"(", limit + 1) + u'1' + repeated(u")", limit + 1) << limit;
+    QTest::newRow("parentheses over the limit")
+        << repeated(u"(", limit + 1) + u'1' + repeated(u")", limit + 1) << limit;
     QTest::newRow("100000 parentheses") << repeated(u"(", deep) + u'1' + repeated(u")", deep) << limit;
     QTest::newRow("100000 open parentheses") << repeated(u"(", deep) << limit;
     QTest::newRow("unary minus at the limit") << repeated(u"-", limit) + u'1' << qsizetype(-1);
@@ -315,7 +316,8 @@ void TestExpression::largeExpressions_data()
     constexpr qsizetype megabyte = 1 << 20;
     QTest::newRow("long sum") << repeated(u"1+", megabyte / 2) + u'1' << double(megabyte / 2 + 1) << QString();
     QTest::newRow("long product") << repeated(u"1*", megabyte / 2) + u'1' << 1.0 << QString();
-    QTest::newRow("long alternating sum") << repeated(u"2-1+", megabyte / 4) + u'0' << double(megabyte / 4) << QString();
+    QTest::newRow("long alternating sum")
+        << repeated(u"2-1+", megabyte / 4) + u'0' << double(megabyte / 4) << QString();
     QTest::newRow("many shallow groups") << repeated(u"(1)+", megabyte / 4) + u'0' << double(megabyte / 4) << QString();
     QTest::newRow("one long numeral") << repeated(u"1", megabyte) << std::nan("")
                                       << QStringLiteral("the number '11111111111111111111...' is too large");
@@ -323,7 +325,8 @@ void TestExpression::largeExpressions_data()
     QTest::newRow("garbage") << repeated(u"$", megabyte) << std::nan("")
                              << QStringLiteral("syntax error at position 1: unexpected character '$'");
     QTest::newRow("fails at the end") << repeated(u"1+", megabyte / 2) << std::nan("")
-                                      << QStringLiteral("syntax error at position 1048577: unexpected end of expression");
+                                      << QStringLiteral(
+                                             "syntax error at position 1048577: unexpected end of expression");
 }
 
 void TestExpression::largeExpressions()

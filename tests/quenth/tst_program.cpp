@@ -68,8 +68,8 @@ void TestProgram::evaluates_data()
     const QStringList fit{QStringLiteral("x"), QStringLiteral("a1"), QStringLiteral("b"), QStringLiteral("c")};
     QTest::newRow("custom fit model") << QStringLiteral("a1*x+exp(b*x)-c^x") << fit << std::vector<double>{2, 3, 0.5, 4}
                                       << 3 * 2 + std::exp(1.0) - 16;
-    QTest::newRow("variables by index, not by order of use") << QStringLiteral("b-a") << xab
-                                                             << std::vector<double>{0, 1, 10} << 9.0;
+    QTest::newRow("variables by index, not by order of use")
+        << QStringLiteral("b-a") << xab << std::vector<double>{0, 1, 10} << 9.0;
     QTest::newRow("upper-case E and PI are parameters")
         << QStringLiteral("E*x+PI*e+pi") << QStringList{QStringLiteral("x"), QStringLiteral("E"), QStringLiteral("PI")}
         << std::vector<double>{2, 3, 5} << 6 + 5 * e + pi;
@@ -79,8 +79,8 @@ void TestProgram::evaluates_data()
     QTest::newRow("unary and power") << QStringLiteral("-x^2+(-x)^2+2^-x") << xab << std::vector<double>{3, 0, 0}
                                      << 0.125;
     QTest::newRow("leading divisor") << QStringLiteral("1/x/a*b") << xab << std::vector<double>{2, 4, 16} << 2.0;
-    QTest::newRow("two-argument functions") << QStringLiteral("pow(x, a)+atan2(b, x)") << xab
-                                            << std::vector<double>{2, 3, 2} << 8 + std::atan2(2.0, 2.0);
+    QTest::newRow("two-argument functions")
+        << QStringLiteral("pow(x, a)+atan2(b, x)") << xab << std::vector<double>{2, 3, 2} << 8 + std::atan2(2.0, 2.0);
     QTest::newRow("no variables") << QStringLiteral("sqrt(16)*pi") << QStringList() << std::vector<double>() << 4 * pi;
 }
 
@@ -109,18 +109,19 @@ void TestProgram::checkedFailsWhereUncheckedGivesIeee_data()
 
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("division") << QStringLiteral("2+1/x") << 0.0 << QStringLiteral("division by zero") << qsizetype(3) << inf;
+    QTest::newRow("division") << QStringLiteral("2+1/x") << 0.0 << QStringLiteral("division by zero") << qsizetype(3)
+                              << inf;
     QTest::newRow("sqrt") << QStringLiteral("sqrt(x)") << -1.0 << QStringLiteral("sqrt of a negative number")
                           << qsizetype(0) << nan;
     QTest::newRow("log") << QStringLiteral("1+log(x)") << 0.0 << QStringLiteral("log of zero") << qsizetype(2) << -inf;
     QTest::newRow("asin") << QStringLiteral("asin(x)") << 2.0 << QStringLiteral("asin of a number outside [-1, 1]")
                           << qsizetype(0) << nan;
-    QTest::newRow("negative power of zero") << QStringLiteral("x^-1") << 0.0
-                                            << QStringLiteral("zero raised to a negative power") << qsizetype(1) << inf;
+    QTest::newRow("negative power of zero")
+        << QStringLiteral("x^-1") << 0.0 << QStringLiteral("zero raised to a negative power") << qsizetype(1) << inf;
     QTest::newRow("overflow") << QStringLiteral("x^400") << 10.0 << QStringLiteral("result is not a finite number")
                               << qsizetype(1) << inf;
-    QTest::newRow("overflow in a product") << QStringLiteral("x*x/x") << 1e200
-                                           << QStringLiteral("result is not a finite number") << qsizetype(1) << inf;
+    QTest::newRow("overflow in a product")
+        << QStringLiteral("x*x/x") << 1e200 << QStringLiteral("result is not a finite number") << qsizetype(1) << inf;
     QTest::newRow("non-finite input") << QStringLiteral("x-x") << inf << QStringLiteral("result is not a finite number")
                                       << qsizetype(0) << nan;
 }
@@ -212,11 +213,14 @@ void TestProgram::derivativeMatchesFiniteDifferences()
     for (qsizetype i = 0; i < xab.size(); ++i) {
         const Program derivative = program.derivative(i);
         const Expected<double> exact = derivative.evaluate(values);
-        QVERIFY2(exact.ok(), qPrintable(xab[i] + QLatin1String(": ") + messageOf(exact) + QLatin1String(" in ") + derivative.text()));
+        QVERIFY2(
+            exact.ok(),
+            qPrintable(xab[i] + QLatin1String(": ") + messageOf(exact) + QLatin1String(" in ") + derivative.text()));
         const double numeric = centralDifference(program, values, std::size_t(i));
         QVERIFY2(std::fabs(*exact - numeric) <= 1e-6 * std::max(1.0, std::fabs(numeric)),
-                 qPrintable(xab[i] + QLatin1String(": ") + derivative.text() + QLatin1String(" gives ") + QString::number(*exact, 'g', 17)
-                            + QLatin1String(", finite difference ") + QString::number(numeric, 'g', 17)));
+                 qPrintable(xab[i] + QLatin1String(": ") + derivative.text() + QLatin1String(" gives ")
+                            + QString::number(*exact, 'g', 17) + QLatin1String(", finite difference ")
+                            + QString::number(numeric, 'g', 17)));
         QCOMPARE(derivative.evaluateUnchecked(values), *exact);
         // The text of a derivative is an expression of the same language with the same value.
         const Program reread = compiled(derivative.text(), xab);

@@ -214,7 +214,8 @@ void TestCleverTableWidgetItem::setTextKinds_data()
     QTest::newRow("blanks kept verbatim") << QStringLiteral("  x  ") << false << QStringLiteral("  x  ");
     QTest::newRow("formula") << QStringLiteral("=1+2") << true << QStringLiteral("3.0");
     QTest::newRow("formula after blanks") << QStringLiteral(" \t =2*3 ") << true << QStringLiteral("6.0");
-    QTest::newRow("formula after no-break space") << QString(QChar(0x00A0)) + QStringLiteral("=1") << true << QStringLiteral("1.0");
+    QTest::newRow("formula after no-break space")
+        << QString(QChar(0x00A0)) + QStringLiteral("=1") << true << QStringLiteral("1.0");
 }
 
 void TestCleverTableWidgetItem::setTextKinds()
@@ -481,8 +482,8 @@ void TestCleverTableWidgetItem::index2label()
 void TestCleverTableWidgetItem::labelRoundTrip()
 {
     const CleverTableWidgetItem item;
-    for (int col : {0, 1, 24, 25, 26, 27, 51, 52, 675, 676, 701, 702, 703, 18277, 18278, 475253, 475254,
-                    intMax - 1, intMax}) {
+    for (int col :
+         {0, 1, 24, 25, 26, 27, 51, 52, 675, 676, 701, 702, 703, 18277, 18278, 475253, 475254, intMax - 1, intMax}) {
         for (int row : {0, 8, 9, 99, 100000, intMax}) {
             const std::optional<QString> label = item.index2label(row, col);
             QVERIFY(label);
@@ -511,8 +512,7 @@ void TestCleverTableWidgetItem::formulaOffset_data()
     row("no offset", "=A1+B1", {A1, B1}, 0, 0, "=A1+B1");
     row("one row", "=A1+A2", {A1, A2}, 1, 0, "=A2+A3");
     row("moved label not moved again", "=B1+A1", {A1, B1}, 0, 1, "=C1+B1");
-    row("longer labels", "=A1+AA1+BA1", {A1, QStringLiteral("AA1"), QStringLiteral("BA1")}, 0, 1,
-        "=B1+AB1+BB1");
+    row("longer labels", "=A1+AA1+BA1", {A1, QStringLiteral("AA1"), QStringLiteral("BA1")}, 0, 1, "=B1+AB1+BB1");
     row("every occurrence", "=A1+A1", {A1}, 2, 3, "=D3+D3");
     row("spaces kept", "=A1 * 2", {A1}, 3, 0, "=A4 * 2");
     row("case ignored", "=a1+A1", {QStringLiteral("a1")}, 1, 0, "=A2+A2");
@@ -522,18 +522,15 @@ void TestCleverTableWidgetItem::formulaOffset_data()
     row("row zero label", "=A0+B1", {QStringLiteral("A0"), B1}, 1, 0, "=A1+B2");
     row("up", "=A2+A3", {A2, A3}, -1, 0, "=A1+A2");
     row("A9 and A10", "=A9+A10", {QStringLiteral("A9"), QStringLiteral("A10")}, 1, 0, "=A10+A11");
-    row("A10 and A9 down by many", "=A10-A9", {QStringLiteral("A9"), QStringLiteral("A10")}, 90, 0,
-        "=A100-A99");
+    row("A10 and A9 down by many", "=A10-A9", {QStringLiteral("A9"), QStringLiteral("A10")}, 90, 0, "=A100-A99");
     row("entry beginning with a label", "=A1B2+1", {QStringLiteral("A1B2")}, 1, 0, "=A2+1");
     row("no names", "=1+2", {}, 4, 4, "=1+2");
     row("delimiters", " =($A1)+A1.5*_A1_", {A1}, 1, 0, " =($A2)+A2.5*_A2_");
     row("function around reference", "=sqrt(A1)", {A1}, 1, 0, "=sqrt(A2)");
-    row("row beyond int stays", "=A2147483648+B1", {QStringLiteral("A2147483648"), B1}, 1, 0,
-        "=A2147483648+B2");
+    row("row beyond int stays", "=A2147483648+B1", {QStringLiteral("A2147483648"), B1}, 1, 0, "=A2147483648+B2");
     row("row to the end of int", "=A1", {A1}, intMax, 0, "=A2147483648");
     row("column beyond int stays", "=FXSHRXX1+A1", {QStringLiteral("FXSHRXX1"), A1}, 0, 1, "=FXSHRXX1+B1");
-    row("most negative offset", "=A1+B5", {A1, QStringLiteral("B5")}, std::numeric_limits<int>::min(), 0,
-        "=A1+B5");
+    row("most negative offset", "=A1+B5", {A1, QStringLiteral("B5")}, std::numeric_limits<int>::min(), 0, "=A1+B5");
 }
 
 void TestCleverTableWidgetItem::formulaOffset()
@@ -800,8 +797,8 @@ void TestCleverTableWidgetItem::roleWritesInOrder_data()
     QTest::addColumn<QStringList>("writes");
 
     QTest::newRow("plain") << QStringLiteral("2.5") << -1 << QStringList{QStringLiteral("2.5")};
-    QTest::newRow("plain under a format") << QStringLiteral("3.14159") << 2
-                                          << QStringList{QStringLiteral("3.14159"), QStringLiteral("3.14")};
+    QTest::newRow("plain under a format")
+        << QStringLiteral("3.14159") << 2 << QStringList{QStringLiteral("3.14159"), QStringLiteral("3.14")};
     QTest::newRow("formula") << QStringLiteral("=A1*2") << -1
                              << QStringList{QStringLiteral("=A1*2"), QStringLiteral("6.0")};
     QTest::newRow("formula under a format")
@@ -844,10 +841,10 @@ void TestCleverTableWidgetItem::traceLines_data()
     QTest::addColumn<QString>("formula");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("two references")
-        << QStringLiteral("=A1+b2")
-        << QStringList{QStringLiteral("Parsed formula: A1+b2, args: [\"A1\", \"b2\"]"),
-                       QStringLiteral("label2index(A1) = (0, 0)"), QStringLiteral("label2index(B2) = (1, 1)")};
+    QTest::newRow("two references") << QStringLiteral("=A1+b2")
+                                    << QStringList{QStringLiteral("Parsed formula: A1+b2, args: [\"A1\", \"b2\"]"),
+                                                   QStringLiteral("label2index(A1) = (0, 0)"),
+                                                   QStringLiteral("label2index(B2) = (1, 1)")};
     QTest::newRow("no references") << QStringLiteral("=2*3")
                                    << QStringList{QStringLiteral("Parsed formula: 2*3, args: []")};
     QTest::newRow("empty and non-numeric references are traced")

@@ -63,9 +63,7 @@ void TestNumberTexts::readNumber_data()
     auto number = [](const char *name, const QString &text, double value) {
         QTest::newRow(name) << text << true << value;
     };
-    auto noNumber = [](const char *name, const QString &text) {
-        QTest::newRow(name) << text << false << 0.0;
-    };
+    auto noNumber = [](const char *name, const QString &text) { QTest::newRow(name) << text << false << 0.0; };
 
     number("integer", QStringLiteral("42"), 42);
     number("blanks around", QStringLiteral(" 42 "), 42);
@@ -150,10 +148,22 @@ void TestNumberTexts::readNumber()
 void TestNumberTexts::readNumberIsExactForPlainDecimals_data()
 {
     QTest::addColumn<QString>("text");
-    const char *fixedCases[] = {"+5", "-0", "-0.0", "1.", ".5", "0.1", "0.3",
-                                "123456789012345", "1234567890123456", "9007199254740993",
-                                "999999999999999.9", "0.1234567890123456789012", "0.12345678901234567890123",
-                                "1.0000000000000000000001", "99999999999999999999999", "00000000000000000001.5"};
+    const char *fixedCases[] = {"+5",
+                                "-0",
+                                "-0.0",
+                                "1.",
+                                ".5",
+                                "0.1",
+                                "0.3",
+                                "123456789012345",
+                                "1234567890123456",
+                                "9007199254740993",
+                                "999999999999999.9",
+                                "0.1234567890123456789012",
+                                "0.12345678901234567890123",
+                                "1.0000000000000000000001",
+                                "99999999999999999999999",
+                                "00000000000000000001.5"};
     for (const char *text : fixedCases)
         QTest::newRow(text) << QString::fromLatin1(text);
 
@@ -187,7 +197,8 @@ void TestNumberTexts::readNumberIsExactForPlainDecimals()
     const std::optional<double> number = quenth::read_number(text);
     QVERIFY(number);
     QVERIFY2(std::memcmp(&*number, &expected, sizeof expected) == 0,
-             qPrintable(quenth::shortest_number_text(*number) + QLatin1String(" != ") + quenth::shortest_number_text(expected)));
+             qPrintable(quenth::shortest_number_text(*number) + QLatin1String(" != ")
+                        + quenth::shortest_number_text(expected)));
 }
 
 void TestNumberTexts::readNumberSpecialValues_data()
@@ -335,8 +346,14 @@ void TestNumberTexts::formatNumberMatchesC()
         QCOMPARE(quenth::format_number(value, dec, true), cFormatted(value, dec, true));
         QCOMPARE(quenth::format_number(value, dec, false), cFormatted(value, dec, false));
     }
-    const double hard[] = {std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
-                           0.1, 2.0 / 3.0, -1e-310, 123456789.125, 1e308, -1e308};
+    const double hard[] = {std::numeric_limits<double>::denorm_min(),
+                           std::numeric_limits<double>::max(),
+                           0.1,
+                           2.0 / 3.0,
+                           -1e-310,
+                           123456789.125,
+                           1e308,
+                           -1e308};
     for (double value : hard) {
         for (int dec : {0, 17, 20, 400, 800, 1100, 1500}) {
             QCOMPARE(quenth::format_number(value, dec, true), cFormatted(value, dec, true));

@@ -123,14 +123,17 @@ void TestSpreadsheet::recalculation_data()
     QTest::addColumn<QString>("last");
     QTest::addColumn<QString>("expected");
 
-    const Cells chain = {{QStringLiteral("1")}, {QStringLiteral("=A1+1")}, {QStringLiteral("=A2+1")},
-                         {QStringLiteral("=A3+1")}, {QStringLiteral("=A4+1")}};
+    const Cells chain = {{QStringLiteral("1")},
+                         {QStringLiteral("=A1+1")},
+                         {QStringLiteral("=A2+1")},
+                         {QStringLiteral("=A3+1")},
+                         {QStringLiteral("=A4+1")}};
     // The same chain running upwards, so that position order is the wrong order.
-    const Cells upwardChain = {{QStringLiteral("=A2*2")}, {QStringLiteral("=A3*2")}, {QStringLiteral("=A4*2")},
-                               {QStringLiteral("1")}};
+    const Cells upwardChain = {
+        {QStringLiteral("=A2*2")}, {QStringLiteral("=A3*2")}, {QStringLiteral("=A4*2")}, {QStringLiteral("1")}};
     // D1 needs both B1 and C1 evaluated before it.
-    const Cells diamond = {{QStringLiteral("1"), QStringLiteral("=A1*2"), QStringLiteral("=A1+1"),
-                            QStringLiteral("=B1+C1")}};
+    const Cells diamond = {
+        {QStringLiteral("1"), QStringLiteral("=A1*2"), QStringLiteral("=A1+1"), QStringLiteral("=B1+C1")}};
     // The edited cell is a formula itself.
     const Cells formulaHead = {{QStringLiteral("2"), QStringLiteral("=A1"), QStringLiteral("=B1*10")}};
 
@@ -213,7 +216,8 @@ void TestSpreadsheet::cycles()
     table.setCellText(1, 0, QStringLiteral("=") + cycle.last() + QStringLiteral("*2"));
     for (const QString &label : cycle)
         QCOMPARE(shown(table, label), CleverTableWidget::circularReferenceText);
-    QCOMPARE(shown(table, QStringLiteral("A2")), QStringLiteral("#ERR: ") + cycle.last() + QStringLiteral(" is not a value"));
+    QCOMPARE(shown(table, QStringLiteral("A2")),
+             QStringLiteral("#ERR: ") + cycle.last() + QStringLiteral(" is not a value"));
 
     const auto [row, column] = cellOf(breaker);
     table.setCellText(row, column, QStringLiteral("5"));
@@ -341,8 +345,7 @@ void TestSpreadsheet::copySelection()
     const QMimeData *data = QApplication::clipboard()->mimeData();
     QVERIFY(data);
     QCOMPARE(data->text(), QStringLiteral("=A1*2\tx\n\t=B1"));
-    QCOMPARE(QString::fromUtf8(data->data(CleverTableWidget::cellsMimeType)),
-             QStringLiteral("0\t1\n=A1*2\tx\n\t=B1"));
+    QCOMPARE(QString::fromUtf8(data->data(CleverTableWidget::cellsMimeType)), QStringLiteral("0\t1\n=A1*2\tx\n\t=B1"));
 
     // A text holding a tab is quoted, so that it pastes back as one cell.
     selectBlock(table, 1, 0, 1, 0);
@@ -441,7 +444,8 @@ void TestSpreadsheet::undoRedo()
                                 auto *data = new QMimeData;
                                 data->setText(QStringLiteral("=A1*3\t5"));
                                 return data;
-                            }()).get(),
+                            }())
+                                .get(),
                             1, 1);
         break;
     case 2:
@@ -531,8 +535,8 @@ void TestSpreadsheet::headers()
     table.setColumnCount(800);
     auto *header = qobject_cast<CellHeaderView *>(table.horizontalHeader());
     QVERIFY(header);
-    const QList<std::pair<int, const char *>> labels = {{0, "A"}, {1, "B"}, {25, "Z"}, {26, "AA"}, {27, "AB"},
-                                                         {701, "ZZ"}, {702, "AAA"}};
+    const QList<std::pair<int, const char *>> labels = {{0, "A"},   {1, "B"},    {25, "Z"},   {26, "AA"},
+                                                        {27, "AB"}, {701, "ZZ"}, {702, "AAA"}};
     for (const auto &[column, label] : labels)
         QCOMPARE(header->sectionText(column), QString::fromLatin1(label));
     QCOMPARE(table.model()->headerData(2, Qt::Vertical).toString(), QStringLiteral("3"));

@@ -26,12 +26,9 @@ void checkForm()
     QWidget window;
     Ui_Widget ui;
     ui.setupUi(&window);
-    check(ui.tabWidget && ui.tabWidget->count() == 3,
-          "setupUi builds the tab widget with its three pages");
-    check(ui.inputTable && window.isAncestorOf(ui.inputTable),
-          "the input table belongs to the host's window");
-    check(QFile::exists(QStringLiteral(":/image/curve.png")),
-          "the window icon resource is registered for the host");
+    check(ui.tabWidget && ui.tabWidget->count() == 3, "setupUi builds the tab widget with its three pages");
+    check(ui.inputTable && window.isAncestorOf(ui.inputTable), "the input table belongs to the host's window");
+    check(QFile::exists(QStringLiteral(":/image/curve.png")), "the window icon resource is registered for the host");
     ui.retranslateUi(&window);
     check(!window.windowTitle().isEmpty(), "retranslateUi sets the window title");
 }
@@ -55,8 +52,7 @@ void checkCells()
     cell->setText(QStringLiteral("=A1*2"));
     check(cell->rawText() == QLatin1String("=A1*2"), "the formula cell keeps its raw text");
     const auto result = cell->formulaResult();
-    check(result && result->second && *result->second == 6.0,
-          "the formula reads the other cell of its table");
+    check(result && result->second && *result->second == 6.0, "the formula reads the other cell of its table");
 }
 
 } // namespace
