@@ -10,7 +10,7 @@
 // Reading is all or nothing: a file that cannot be read gives a DataError with the line it
 // failed on, never a partly filled table.
 
-#include <dataio/dataio_global.h>
+#include <dataio/dataio_export.h>
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -35,7 +35,7 @@
 // majority (or to a fixed a) cannot enter the log-linearised start of the exponential and power
 // models; they still take part in the least-squares fit and are counted in excluded_from_start.
 
-#include <fitting/fitting_global.h>
+#include <fitting/fitting_export.h>
 
 #include <quenth/quenth.h>
 

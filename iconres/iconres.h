@@ -1,6 +1,6 @@
 #pragma once
 
-#include <iconres/iconres_global.h>
+#include <iconres/iconres_export.h>
 
 // The application's images in Qt's resource system, e.g. ":/image/curve.png" (the window icon).
 //

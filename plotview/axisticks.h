@@ -6,7 +6,7 @@
 // interpolate between them. Labels are formatted with std::to_chars, never through a locale, so a
 // plot reads the same on every system.
 
-#include <plotview/plotview_global.h>
+#include <plotview/plotview_export.h>
 
 #include <QString>
 #include <QStringList>

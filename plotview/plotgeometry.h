@@ -4,7 +4,7 @@
 // a long curve to the few points that can be told apart on screen.
 
 #include <plotview/axisticks.h>
-#include <plotview/plotview_global.h>
+#include <plotview/plotview_export.h>
 
 #include <QPointF>
 #include <QPolygonF>

@@ -4,7 +4,7 @@
 // colour; spin boxes hold the marker size and the line width within the limits of PlotStyle.
 
 #include <plotview/plotview.h>
-#include <plotview/plotview_global.h>
+#include <plotview/plotview_export.h>
 
 #include <QDialog>
 

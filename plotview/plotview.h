@@ -9,7 +9,7 @@
 // linear axes. Owning it also lets the drawing stay fast for large data (see paintPlot).
 
 #include <plotview/axisticks.h>
-#include <plotview/plotview_global.h>
+#include <plotview/plotview_export.h>
 
 #include <QColor>
 #include <QImage>

@@ -25,7 +25,7 @@
 // to any object of the program, no assignment and no other name lookup than the constants above
 // and the variables a caller binds explicitly.
 
-#include <quenth/quenth_global.h>
+#include <quenth/quenth_export.h>
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <smartgrid/smartgrid_global.h>
+#include <smartgrid/smartgrid_export.h>
 
 #include <QHash>
 #include <QList>

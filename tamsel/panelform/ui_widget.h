@@ -1,6 +1,6 @@
 #pragma once
 
-#include <tamsel/panelform/panelform_global.h>
+#include <tamsel/panelform/panelform_export.h>
 
 #include <smartgrid/clevertablewidget.h>
 

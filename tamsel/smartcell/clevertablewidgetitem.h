@@ -1,6 +1,6 @@
 #pragma once
 
-#include <tamsel/smartcell/smartcell_global.h>
+#include <tamsel/smartcell/smartcell_export.h>
 
 #include <QString>
 #include <QStringList>

@@ -2,6 +2,7 @@
 // own widget, and places formula cells in a table that it reaches through QTableWidgetItem.
 #include <tamsel/panelform/ui_widget.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
+#include <tamsel/smartgrid/clevertablewidget.h>
 
 #include <QApplication>
 #include <QFile>
@@ -28,6 +29,8 @@ void checkForm()
     ui.setupUi(&window);
     check(ui.tabWidget && ui.tabWidget->count() == 3, "setupUi builds the tab widget with its three pages");
     check(ui.inputTable && window.isAncestorOf(ui.inputTable), "the input table belongs to the host's window");
+    check(qobject_cast<CleverTableWidget *>(ui.inputTable) != nullptr,
+          "the form's tables are the installed smartgrid's CleverTableWidget");
     check(QFile::exists(QStringLiteral(":/image/curve.png")), "the window icon resource is registered for the host");
     ui.retranslateUi(&window);
     check(!window.windowTitle().isEmpty(), "retranslateUi sets the window title");
