@@ -6,6 +6,9 @@
 #include <tamsel/panelform/ui_widget.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHeaderView>
 #include <QThread>
 #include <QTimer>
 
@@ -67,29 +70,55 @@ QString paragraph(const QString &text)
     return QLatin1String("<p>") + text.toHtmlEscaped() + QLatin1String("</p>");
 }
 
-QString tableCell(const QString &text, bool header = false)
+// A cell of the report's coefficient table from its markup. A number is never broken across
+// lines (an interval breaks only between its bounds); only the headers may wrap.
+QString tableCellHtml(const QString &html, bool header = false, bool wrap = true)
 {
-    const QLatin1String open = header ? QLatin1String("<th align=\"left\">") : QLatin1String("<td>");
+    const QLatin1String open = !header ? QLatin1String("<td style=\"white-space:nowrap\">")
+        : wrap                         ? QLatin1String("<th align=\"left\">")
+                                       : QLatin1String("<th align=\"left\" style=\"white-space:nowrap\">");
     const QLatin1String close = header ? QLatin1String("</th>") : QLatin1String("</td>");
-    return open + text.toHtmlEscaped() + close;
+    return open + html + close;
+}
+
+QString tableCell(const QString &text, bool header = false, bool wrap = true)
+{
+    return tableCellHtml(text.toHtmlEscaped(), header, wrap);
 }
 
 } // namespace
 
-FitPanel::FitPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), ui(ui)
+FitPanel::FitPanel(Ui_Widget &form, QObject *parent) : QObject(parent), m_ui(form)
 {
-    connect(ui.fitBtn, &QToolButton::clicked, this, &FitPanel::startFit);
-    connect(ui.comboBox, &QComboBox::currentIndexChanged, this, &FitPanel::showFormula);
-    connect(ui.decimalOutBox, &QSpinBox::valueChanged, this, &FitPanel::applyOutputFormat);
-    connect(ui.scientificOutCheck, &QCheckBox::toggled, this, &FitPanel::applyOutputFormat);
+    clearExampleResult();
+    // The full model names, not a truncated "Polyn": the chooser widens with its longest item.
+    m_ui.comboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    labelExponentialItems();
+    // Coefficients are read whole, never as "-2.332821e+…".
+    m_ui.outputTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_y_out_tooltip = m_ui.yOut->toolTip();
+    m_x_out_tooltip = m_ui.xOut->toolTip();
+    // The window's own handler retranslates the form before Qt hands the language change on to
+    // the window's children, so a page of the form hears of it once the form's texts are new.
+    m_ui.taOut->installEventFilter(this);
+
+    connect(m_ui.fitBtn, &QToolButton::clicked, this, &FitPanel::startFit);
+    connect(m_ui.comboBox, &QComboBox::currentIndexChanged, this, &FitPanel::showFormula);
+    connect(m_ui.decimalOutBox, &QSpinBox::valueChanged, this, &FitPanel::applyOutputFormat);
+    connect(m_ui.scientificOutCheck, &QCheckBox::toggled, this, &FitPanel::applyOutputFormat);
     // A changed setting applies at the next fit; until then the result says it is out of date.
-    connect(ui.comboBox, &QComboBox::currentIndexChanged, this, &FitPanel::markStale);
-    connect(ui.numberSpin, &QSpinBox::valueChanged, this, &FitPanel::markStale);
-    connect(ui.interceptCheck, &QCheckBox::toggled, this, &FitPanel::markStale);
-    connect(ui.interceptIn, &QLineEdit::textChanged, this, &FitPanel::markStale);
-    connect(ui.funcInput, &QLineEdit::textChanged, this, &FitPanel::markStale);
-    connect(ui.calcYOut, &QToolButton::clicked, this, &FitPanel::calculateY);
-    connect(ui.calcXOut, &QToolButton::clicked, this, &FitPanel::calculateX);
+    connect(m_ui.comboBox, &QComboBox::currentIndexChanged, this, &FitPanel::markStale);
+    connect(m_ui.numberSpin, &QSpinBox::valueChanged, this, &FitPanel::markStale);
+    connect(m_ui.interceptCheck, &QCheckBox::toggled, this, &FitPanel::markStale);
+    connect(m_ui.interceptIn, &QLineEdit::textChanged, this, &FitPanel::markStale);
+    connect(m_ui.funcInput, &QLineEdit::textChanged, this, &FitPanel::markStale);
+    connect(m_ui.calcYOut, &QToolButton::clicked, this, &FitPanel::calculateY);
+    connect(m_ui.calcXOut, &QToolButton::clicked, this, &FitPanel::calculateX);
+    connect(m_ui.xIn, &QLineEdit::returnPressed, this, &FitPanel::calculateY);
+    connect(m_ui.yIn, &QLineEdit::returnPressed, this, &FitPanel::calculateX);
+    // A result belongs to the value it was computed from: editing the value takes it away.
+    connect(m_ui.xIn, &QLineEdit::textEdited, this, [this] { showCalculation(*m_ui.yOut, QString()); });
+    connect(m_ui.yIn, &QLineEdit::textEdited, this, [this] { showCalculation(*m_ui.xOut, QString()); });
     // The form's placeholder text stays until the first change of the function type: the formula
     // is wider, and showing it at once would widen the window the form was laid out for.
 }
@@ -98,32 +127,83 @@ FitPanel::~FitPanel()
 {
     // The thread object is a child of this panel and must not be destroyed while it runs; the
     // job owns copies of its data, so waiting is all it takes.
-    if (worker)
-        worker->wait();
+    if (m_worker)
+        m_worker->wait();
 }
 
 std::function<double(double)> FitPanel::curve() const
 {
-    if (!current)
+    if (!m_current)
         return {};
-    return [fit = current](double x) { return fitting::evaluate(*fit, x); };
+    return [fit = m_current](double x) { return fitting::evaluate(*fit, x); };
 }
 
 fitting::NumberStyle FitPanel::outputStyle() const
 {
-    return fitting::NumberStyle{ui.decimalOutBox->value(), ui.scientificOutCheck->isChecked()};
+    return fitting::NumberStyle{m_ui.decimalOutBox->value(), m_ui.scientificOutCheck->isChecked()};
+}
+
+QString FitPanel::columnText(int column) const
+{
+    // The letters that formulas use, and the header of a loaded file when there is one.
+    QString letters;
+    for (int rest = column + 1; rest > 0; rest = (rest - 1) / 26)
+        letters.prepend(QChar(u'A' + (rest - 1) % 26));
+    const QTableWidgetItem *header = m_ui.inputTable->horizontalHeaderItem(column);
+    const QString name = header ? header->text().trimmed() : QString();
+    return name.isEmpty() || name == letters ? letters : letters + QStringLiteral(" · ") + name;
 }
 
 void FitPanel::showFormula(int modelIndex)
 {
-    ui.funcLabel->setText(modelFormula(modelIndex));
+    m_ui.funcLabel->setText(modelFormula(modelIndex));
+}
+
+QString FitPanel::exponentialItemText(fitting::ModelKind kind)
+{
+    // The form's own text of the item, in the language in force, then the formula in the
+    // superscript letters that need no rich text (a combo box item is plain text).
+    const QString name = QCoreApplication::translate("Widget", "指数");
+    return kind == fitting::ModelKind::Exponential ? name + QStringLiteral(" a·eᵇˣ") : name + QStringLiteral(" a·bˣ");
+}
+
+void FitPanel::labelExponentialItems()
+{
+    m_ui.comboBox->setItemText(int(fitting::ModelKind::Exponential),
+                               exponentialItemText(fitting::ModelKind::Exponential));
+    m_ui.comboBox->setItemText(int(fitting::ModelKind::ExponentialBase),
+                               exponentialItemText(fitting::ModelKind::ExponentialBase));
+}
+
+bool FitPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ui.taOut && event->type() == QEvent::LanguageChange)
+        retranslate();
+    return QObject::eventFilter(watched, event);
+}
+
+void FitPanel::retranslate()
+{
+    labelExponentialItems();
+    m_y_out_tooltip = m_ui.yOut->toolTip();
+    m_x_out_tooltip = m_ui.xOut->toolTip();
+    // Everything this panel wrote is said again in the new language.
+    writeReport();
+    recalculate();
+}
+
+void FitPanel::clearExampleResult()
+{
+    // The form shows an example fit; until there is a real one, there is no result to show.
+    m_ui.outputTable->setRowCount(0);
+    m_ui.outputEdit->clear();
 }
 
 void FitPanel::markStale()
 {
-    if (!current || stale)
+    if (!m_current || m_stale)
         return;
-    stale = true;
+    m_stale = true;
     writeReport();
 }
 
@@ -141,43 +221,43 @@ void FitPanel::startFit()
         return;
     }
     setBusy(true);
-    copying = std::move(job);
+    m_copying = std::move(job);
     copySlice();
 }
 
 void FitPanel::copySlice()
 {
     using namespace std::chrono_literals;
-    if (!copying->cells->copyMore(*ui.inputTable, 15ms)) {
+    if (!m_copying->cells->copyMore(*m_ui.inputTable, 15ms)) {
         QTimer::singleShot(0, this, &FitPanel::copySlice);
         return;
     }
-    FitJob job = std::move(*copying);
-    copying.reset();
+    FitJob job = std::move(*m_copying);
+    m_copying.reset();
     runInWorker(std::move(job));
 }
 
 std::optional<FitPanel::FitJob> FitPanel::prepareJob()
 {
     FitJob job;
-    const std::optional<fitting::ModelKind> kind = fitting::modelKindFromIndex(ui.comboBox->currentIndex());
+    const std::optional<fitting::ModelKind> kind = fitting::modelKindFromIndex(m_ui.comboBox->currentIndex());
     if (!kind) {
         showFailure(tr("choose a function type."));
         return std::nullopt;
     }
     job.request.kind = *kind;
-    job.request.degree = ui.numberSpin->value();
+    job.request.degree = m_ui.numberSpin->value();
 
     if (*kind == fitting::ModelKind::Custom) {
-        job.request.expression = ui.funcInput->text().trimmed();
+        job.request.expression = m_ui.funcInput->text().trimmed();
         if (job.request.expression.isEmpty()) {
             showFailure(tr("bad custom expression: enter an expression in x, e.g. a1*x+exp(b*x)-c^x."));
             return std::nullopt;
         }
-        if (ui.interceptCheck->isChecked())
+        if (m_ui.interceptCheck->isChecked())
             job.note = tr("A custom expression has no fixed intercept: the intercept setting was not used.");
-    } else if (ui.interceptCheck->isChecked()) {
-        const QString text = ui.interceptIn->text();
+    } else if (m_ui.interceptCheck->isChecked()) {
+        const QString text = m_ui.interceptIn->text();
         job.request.intercept = typedNumber(text);
         if (!job.request.intercept) {
             showFailure(tr("bad intercept: \"%1\" is not a finite number.").arg(text.trimmed()));
@@ -185,17 +265,24 @@ std::optional<FitPanel::FitJob> FitPanel::prepareJob()
         }
     }
 
-    const std::optional<int> xColumn = chosenColumn(*ui.xDataBox);
-    const std::optional<int> yColumn = chosenColumn(*ui.yDataBox);
-    const int columns = ui.inputTable->columnCount();
+    const std::optional<int> xColumn = chosenColumn(*m_ui.xDataBox);
+    const std::optional<int> yColumn = chosenColumn(*m_ui.yDataBox);
+    const int columns = m_ui.inputTable->columnCount();
     if (!xColumn || !yColumn || *xColumn < 0 || *yColumn < 0 || *xColumn >= columns || *yColumn >= columns) {
         showFailure(tr("no usable rows: the chosen X or Y column is not in the table."));
         return std::nullopt;
     }
-    if (ui.inputTable->rowCount() > workerThreshold)
+    if (*xColumn == *yColumn) {
+        // A fit of a column against itself is y = x with r^2 = 1: a perfect fit of nothing.
+        showFailure(tr("X and Y are the same column (%1): choose two different columns on the data tab.")
+                        .arg(columnText(*xColumn)));
+        return std::nullopt;
+    }
+    job.columns = tr("columns: x = %1, y = %2").arg(columnText(*xColumn), columnText(*yColumn));
+    if (m_ui.inputTable->rowCount() > m_worker_threshold)
         job.cells.emplace(*xColumn, *yColumn);
     else
-        job.points = readXYColumns(*ui.inputTable, *xColumn, *yColumn);
+        job.points = readXYColumns(*m_ui.inputTable, *xColumn, *yColumn);
     return job;
 }
 
@@ -203,6 +290,7 @@ FitPanel::FitOutcome FitPanel::runJob(FitJob job)
 {
     FitOutcome outcome;
     outcome.note = std::move(job.note);
+    outcome.columns = std::move(job.columns);
     XYData points = job.cells ? job.cells->read() : std::move(job.points);
     job.cells.reset();
     outcome.skipped = points.skipped;
@@ -222,33 +310,33 @@ FitPanel::FitOutcome FitPanel::runJob(FitJob job)
 void FitPanel::runInWorker(FitJob job)
 {
     // The outcome is written by the worker and read on this thread once it has finished.
-    workerOutcome = std::make_shared<std::optional<FitOutcome>>();
-    worker = QThread::create(
-        [job = std::move(job), outcome = workerOutcome]() mutable { *outcome = runJob(std::move(job)); });
-    worker->setParent(this);
-    connect(worker, &QThread::finished, this, &FitPanel::finishWorker);
-    worker->start();
+    m_worker_outcome = std::make_shared<std::optional<FitOutcome>>();
+    m_worker = QThread::create(
+        [job = std::move(job), outcome = m_worker_outcome]() mutable { *outcome = runJob(std::move(job)); });
+    m_worker->setParent(this);
+    connect(m_worker, &QThread::finished, this, &FitPanel::finishWorker);
+    m_worker->start();
 }
 
 void FitPanel::setBusy(bool busy)
 {
     if (busy) {
-        fitButtonText = ui.fitBtn->text();
-        ui.fitBtn->setText(tr("Fitting…"));
-    } else if (ui.fitBtn->text() == tr("Fitting…")) {
+        m_fit_button_text = m_ui.fitBtn->text();
+        m_ui.fitBtn->setText(tr("Fitting…"));
+    } else if (m_ui.fitBtn->text() == tr("Fitting…")) {
         // A language change during the fit has already given the button its new text otherwise.
-        ui.fitBtn->setText(fitButtonText);
+        m_ui.fitBtn->setText(m_fit_button_text);
     }
-    ui.fitBtn->setEnabled(!busy);
+    m_ui.fitBtn->setEnabled(!busy);
 }
 
 void FitPanel::finishWorker()
 {
-    worker->deleteLater();
-    worker = nullptr;
+    m_worker->deleteLater();
+    m_worker = nullptr;
     setBusy(false);
-    std::optional<FitOutcome> outcome = std::move(*workerOutcome);
-    workerOutcome.reset();
+    std::optional<FitOutcome> outcome = std::move(*m_worker_outcome);
+    m_worker_outcome.reset();
     if (outcome)
         deliver(std::move(*outcome));
 }
@@ -259,19 +347,21 @@ void FitPanel::deliver(FitOutcome outcome)
         showFailure(outcome.failure);
         return;
     }
-    current = std::make_shared<const fitting::FitResult>(std::move(*outcome.result));
-    currentSkipped = outcome.skipped;
-    currentNote = outcome.note;
-    lastFailure.clear();
-    stale = false;
+    m_current = std::make_shared<const fitting::FitResult>(std::move(*outcome.result));
+    m_current_skipped = outcome.skipped;
+    m_current_note = outcome.note;
+    m_current_columns = outcome.columns;
+    m_last_failure.clear();
+    m_stale = false;
     fillOutputTable();
     writeReport();
+    recalculate();
     emit fitChanged();
 }
 
 void FitPanel::showFailure(const QString &message)
 {
-    lastFailure = tr("Fit failed: %1").arg(message);
+    m_last_failure = tr("Fit failed: %1").arg(message);
     writeReport();
 }
 
@@ -279,8 +369,8 @@ void FitPanel::showFailure(const QString &message)
 
 void FitPanel::fillOutputTable()
 {
-    QTableWidget &table = *ui.outputTable;
-    const fitting::FitResult &fit = *current;
+    QTableWidget &table = *m_ui.outputTable;
+    const fitting::FitResult &fit = *m_current;
     const int rows = 1 + int(fit.coefficients.size());
     table.setRowCount(rows);
 
@@ -298,27 +388,28 @@ void FitPanel::fillOutputTable()
 
 void FitPanel::applyOutputFormat()
 {
-    if (!current)
+    if (!m_current)
         return;
     const fitting::NumberStyle style = outputStyle();
-    QTableWidget &table = *ui.outputTable;
+    QTableWidget &table = *m_ui.outputTable;
     for (int row = 0; row < table.rowCount(); ++row)
         if (auto *cell = dynamic_cast<CleverTableWidgetItem *>(table.item(row, 0)))
             cell->setFormat(style.decimals, style.scientific);
     writeReport();
+    recalculate();
 }
 
 void FitPanel::writeReport()
 {
     QString html;
-    if (!lastFailure.isEmpty()) {
-        html +=
-            QLatin1String("<p style=\"color:#c0392b;\"><b>") + lastFailure.toHtmlEscaped() + QLatin1String("</b></p>");
-        if (current)
+    if (!m_last_failure.isEmpty()) {
+        html += QLatin1String("<p style=\"color:#c0392b;\"><b>") + m_last_failure.toHtmlEscaped()
+            + QLatin1String("</b></p>");
+        if (m_current)
             html += paragraph(tr("The table and the text below still show the previous fit."));
     }
-    if (current) {
-        const fitting::FitResult &fit = *current;
+    if (m_current) {
+        const fitting::FitResult &fit = *m_current;
         const fitting::NumberStyle style = outputStyle();
         const auto number = [&style](double value) { return fitting::formatNumber(value, style); };
         const auto optionalNumber = [&number](std::optional<double> value) {
@@ -332,19 +423,20 @@ void FitPanel::writeReport()
             html += paragraph(tr("%1 is not defined: every y equals the reference value.").arg(fitting::r2Label(fit)));
 
         QStringList lines;
+        lines << m_current_columns;
         lines << tr("adjusted r^2=%1").arg(optionalNumber(fit.adjusted_r2));
         lines << tr("RMSE=%1").arg(number(fit.rmse));
         lines << tr("residual standard error=%1").arg(optionalNumber(fit.residual_std_error));
         lines << tr("points used: %1, excluded (outside the model's domain): %2, skipped (empty or not a number): %3")
                      .arg(fit.used)
                      .arg(fit.excluded)
-                     .arg(currentSkipped);
+                     .arg(m_current_skipped);
         if (fit.excluded_from_start > 0)
             lines << tr("points left out of the starting estimate (y of the other sign): %1")
                          .arg(fit.excluded_from_start);
-        if (!currentNote.isEmpty())
-            lines << currentNote;
-        if (stale)
+        if (!m_current_note.isEmpty())
+            lines << m_current_note;
+        if (m_stale)
             lines << tr("The fit settings have changed since this fit; they apply at the next fit.");
         html += QLatin1String("<p>");
         for (int i = 0; i < lines.size(); ++i) {
@@ -354,83 +446,106 @@ void FitPanel::writeReport()
         }
         html += QLatin1String("</p>");
 
-        html += QLatin1String("<table cellspacing=\"0\" cellpadding=\"3\"><tr>") + tableCell(tr("coefficient"), true)
-            + tableCell(tr("value"), true) + tableCell(tr("standard error"), true)
-            + tableCell(tr("95% confidence interval"), true) + QLatin1String("</tr>");
+        html += QLatin1String("<table cellspacing=\"0\" cellpadding=\"3\"><tr>")
+            + tableCell(tr("coefficient"), true, false) + tableCell(tr("value"), true)
+            + tableCell(tr("standard error"), true) + tableCell(tr("95% confidence interval"), true)
+            + QLatin1String("</tr>");
         for (const fitting::Coefficient &c : fit.coefficients) {
             QString error = c.fixed ? tr("fixed") : optionalNumber(c.std_error);
             QString interval = c.ci_low && c.ci_high
-                ? QLatin1Char('[') + number(*c.ci_low) + QLatin1String(", ") + number(*c.ci_high) + QLatin1Char(']')
-                : (c.fixed ? tr("fixed") : tr("n/a"));
+                ? QLatin1Char('[') + number(*c.ci_low) + QLatin1String(",<br/>") + number(*c.ci_high) + QLatin1Char(']')
+                : (c.fixed ? tr("fixed") : tr("n/a")).toHtmlEscaped();
             html += QLatin1String("<tr>") + tableCell(c.name) + tableCell(number(c.value)) + tableCell(error)
-                + tableCell(interval) + QLatin1String("</tr>");
+                + tableCellHtml(interval) + QLatin1String("</tr>");
         }
         html += QLatin1String("</table>");
     }
     if (!html.isEmpty())
-        ui.outputEdit->setHtml(html);
+        m_ui.outputEdit->setHtml(html);
 }
 
 // ---- evaluation ----------------------------------------------------------------------------
 
+void FitPanel::showCalculation(QLineEdit &field, const QString &text)
+{
+    field.setText(text);
+    field.setCursorPosition(0);
+    const QString &formTip = &field == m_ui.yOut ? m_y_out_tooltip : m_x_out_tooltip;
+    field.setToolTip(text.isEmpty() ? formTip : text);
+}
+
+void FitPanel::recalculate()
+{
+    // A result on show is computed again from the same input, for the fit (or language) now in
+    // force; an empty field stays empty.
+    if (!m_ui.yOut->text().isEmpty())
+        calculateY();
+    if (!m_ui.xOut->text().isEmpty())
+        calculateX();
+}
+
 void FitPanel::calculateY()
 {
-    if (!current) {
-        ui.yOut->setText(tr("No fit yet: compute the coefficients first."));
+    QLineEdit &out = *m_ui.yOut;
+    if (!m_current) {
+        showCalculation(out, tr("No fit yet: compute the coefficients first."));
         return;
     }
-    const QString text = ui.xIn->text().trimmed();
+    const QString text = m_ui.xIn->text().trimmed();
     if (text.isEmpty()) {
-        ui.yOut->setText(tr("Enter an X value."));
+        showCalculation(out, tr("Enter an X value."));
         return;
     }
     const std::optional<double> x = typedNumber(text);
     if (!x) {
-        ui.yOut->setText(tr("\"%1\" is not a finite number.").arg(text));
+        showCalculation(out, tr("\"%1\" is not a finite number.").arg(text));
         return;
     }
-    const double y = fitting::evaluate(*current, *x);
+    const double y = fitting::evaluate(*m_current, *x);
     if (!std::isfinite(y)) {
-        ui.yOut->setText(tr("The fitted function has no finite value at x=%1.").arg(fitting::formatNumber(*x)));
+        showCalculation(out, tr("The fitted function has no finite value at x=%1.").arg(fitting::formatNumber(*x)));
         return;
     }
-    ui.yOut->setText(fitting::formatNumber(y, outputStyle()));
+    showCalculation(out, fitting::formatNumber(y, outputStyle()));
 }
 
 void FitPanel::calculateX()
 {
-    if (!current) {
-        ui.xOut->setText(tr("No fit yet: compute the coefficients first."));
+    QLineEdit &out = *m_ui.xOut;
+    if (!m_current) {
+        showCalculation(out, tr("No fit yet: compute the coefficients first."));
         return;
     }
-    const QString text = ui.yIn->text().trimmed();
+    const QString text = m_ui.yIn->text().trimmed();
     if (text.isEmpty()) {
-        ui.xOut->setText(tr("Enter a Y value."));
+        showCalculation(out, tr("Enter a Y value."));
         return;
     }
     const std::optional<double> y = typedNumber(text);
     if (!y) {
-        ui.xOut->setText(tr("\"%1\" is not a finite number.").arg(text));
+        showCalculation(out, tr("\"%1\" is not a finite number.").arg(text));
         return;
     }
-    const fitting::Expected<std::vector<double>> roots = fitting::solveForX(*current, *y);
+    const fitting::Expected<std::vector<double>> roots = fitting::solveForX(*m_current, *y);
     if (!roots) {
-        const bool everywhere =
-            fitting::evaluate(*current, current->x_min) == *y && fitting::evaluate(*current, current->x_max) == *y;
+        const fitting::FitResult &fit = *m_current;
+        const bool everywhere = fitting::evaluate(fit, fit.x_min) == *y && fitting::evaluate(fit, fit.x_max) == *y;
         if (roots.error().kind == fitting::ErrorKind::NoSolution && everywhere)
-            ui.xOut->setText(tr("The fitted function is constant: every x in the data range gives y=%1.")
-                                 .arg(fitting::formatNumber(*y)));
+            showCalculation(out,
+                            tr("The fitted function is constant: every x in the data range gives y=%1.")
+                                .arg(fitting::formatNumber(*y)));
         else if (roots.error().kind == fitting::ErrorKind::NoSolution)
-            ui.xOut->setText(tr("No x in the data range [%1, %2] gives y=%3.")
-                                 .arg(fitting::formatNumber(current->x_min), fitting::formatNumber(current->x_max),
-                                      fitting::formatNumber(*y)));
+            showCalculation(out,
+                            tr("No x in the data range [%1, %2] gives y=%3.")
+                                .arg(fitting::formatNumber(fit.x_min), fitting::formatNumber(fit.x_max),
+                                     fitting::formatNumber(*y)));
         else
-            ui.xOut->setText(roots.error().message);
+            showCalculation(out, roots.error().message);
         return;
     }
     const fitting::NumberStyle style = outputStyle();
     QStringList texts;
     for (const double x : *roots)
         texts << fitting::formatNumber(x, style);
-    ui.xOut->setText(texts.join(QLatin1String("; ")));
+    showCalculation(out, texts.join(QLatin1String("; ")));
 }

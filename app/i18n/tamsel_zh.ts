@@ -131,4 +131,155 @@
         <translation>已保存 %1。</translation>
     </message>
 </context>
+<context>
+    <name>FitPanel</name>
+    <message>
+        <source>the settings are not valid</source>
+        <translation>设置无效</translation>
+    </message>
+    <message>
+        <source>too few points</source>
+        <translation>数据点太少</translation>
+    </message>
+    <message>
+        <source>rank deficiency, the data cannot determine the coefficients</source>
+        <translation>秩亏，数据无法确定这些系数</translation>
+    </message>
+    <message>
+        <source>bad custom expression</source>
+        <translation>自定义表达式有误</translation>
+    </message>
+    <message>
+        <source>no convergence</source>
+        <translation>迭代不收敛</translation>
+    </message>
+    <message>
+        <source>no solution</source>
+        <translation>无解</translation>
+    </message>
+    <message>
+        <source>choose a function type.</source>
+        <translation>请选择函数类型。</translation>
+    </message>
+    <message>
+        <source>bad custom expression: enter an expression in x, e.g. a1*x+exp(b*x)-c^x.</source>
+        <translation>自定义表达式有误：请输入关于 x 的表达式，例如 a1*x+exp(b*x)-c^x。</translation>
+    </message>
+    <message>
+        <source>A custom expression has no fixed intercept: the intercept setting was not used.</source>
+        <translation>自定义表达式没有固定截距：截距设置未被使用。</translation>
+    </message>
+    <message>
+        <source>bad intercept: &quot;%1&quot; is not a finite number.</source>
+        <translation>截距有误：“%1”不是有限数值。</translation>
+    </message>
+    <message>
+        <source>no usable rows: the chosen X or Y column is not in the table.</source>
+        <translation>没有可用的行：所选的 X 列或 Y 列不在表格中。</translation>
+    </message>
+    <message>
+        <source>X and Y are the same column (%1): choose two different columns on the data tab.</source>
+        <translation>X 和 Y 是同一列（%1）：请在输入页选择两个不同的列。</translation>
+    </message>
+    <message>
+        <source>columns: x = %1, y = %2</source>
+        <translation>数据列：x = %1，y = %2</translation>
+    </message>
+    <message>
+        <source>no usable rows: no row holds numbers in both the X and the Y column (%1 rows skipped).</source>
+        <translation>没有可用的行：没有一行在 X 列和 Y 列中都是数值（跳过 %1 行）。</translation>
+    </message>
+    <message>
+        <source>Fitting…</source>
+        <translation>正在拟合…</translation>
+    </message>
+    <message>
+        <source>Fit failed: %1</source>
+        <translation>拟合失败：%1</translation>
+    </message>
+    <message>
+        <source>n/a</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>The table and the text below still show the previous fit.</source>
+        <translation>表格和下方文字仍显示上一次的拟合结果。</translation>
+    </message>
+    <message>
+        <source>%1 is not defined: every y equals the reference value.</source>
+        <translation>%1 无定义：所有 y 都等于参考值。</translation>
+    </message>
+    <message>
+        <source>adjusted r^2=%1</source>
+        <translation>调整后 r^2=%1</translation>
+    </message>
+    <message>
+        <source>RMSE=%1</source>
+        <translation>均方根误差 RMSE=%1</translation>
+    </message>
+    <message>
+        <source>residual standard error=%1</source>
+        <translation>残差标准误差=%1</translation>
+    </message>
+    <message>
+        <source>points used: %1, excluded (outside the model&apos;s domain): %2, skipped (empty or not a number): %3</source>
+        <translation>使用的点：%1，排除（超出模型定义域）：%2，跳过（空或非数值）：%3</translation>
+    </message>
+    <message>
+        <source>points left out of the starting estimate (y of the other sign): %1</source>
+        <translation>未用于初值估计的点（y 符号相反）：%1</translation>
+    </message>
+    <message>
+        <source>The fit settings have changed since this fit; they apply at the next fit.</source>
+        <translation>此次拟合后设置已更改；将在下次拟合时生效。</translation>
+    </message>
+    <message>
+        <source>coefficient</source>
+        <translation>系数</translation>
+    </message>
+    <message>
+        <source>value</source>
+        <translation>数值</translation>
+    </message>
+    <message>
+        <source>standard error</source>
+        <translation>标准误差</translation>
+    </message>
+    <message>
+        <source>95% confidence interval</source>
+        <translation>95% 置信区间</translation>
+    </message>
+    <message>
+        <source>fixed</source>
+        <translation>固定</translation>
+    </message>
+    <message>
+        <source>No fit yet: compute the coefficients first.</source>
+        <translation>尚无拟合：请先计算系数。</translation>
+    </message>
+    <message>
+        <source>Enter an X value.</source>
+        <translation>请输入 X 值。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a finite number.</source>
+        <translation>“%1”不是有限数值。</translation>
+    </message>
+    <message>
+        <source>The fitted function has no finite value at x=%1.</source>
+        <translation>拟合函数在 x=%1 处没有有限值。</translation>
+    </message>
+    <message>
+        <source>Enter a Y value.</source>
+        <translation>请输入 Y 值。</translation>
+    </message>
+    <message>
+        <source>The fitted function is constant: every x in the data range gives y=%1.</source>
+        <translation>拟合函数为常数：数据范围内的每个 x 都给出 y=%1。</translation>
+    </message>
+    <message>
+        <source>No x in the data range [%1, %2] gives y=%3.</source>
+        <translation>数据范围 [%1, %2] 内没有 x 使 y=%3。</translation>
+    </message>
+</context>
 </TS>

@@ -3,22 +3,30 @@
 // failures the user must see, the X and Y calculations, and the curve handed to the plot.
 #include "fitinput.h"
 #include "fitpanel.h"
+#include "language.h"
 #include "widget.h"
 
 #include <fitting/fitting.h>
 #include <quenth/quenth.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
+#include <QTextTable>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <array>
 #include <cmath>
@@ -49,6 +57,14 @@ private slots:
     void largeTableIsCopiedInSlices();
     void functionTypeShowsItsFormula_data();
     void functionTypeShowsItsFormula();
+    void startsWithoutAResult();
+    void calculationsFollowTheFitAndTheirInput();
+    void sameColumnForXAndYIsRefused();
+    void reportNamesTheColumns_data();
+    void reportNamesTheColumns();
+    void numbersAreShownWhole();
+    void exponentialTypesAreToldApart_data();
+    void exponentialTypesAreToldApart();
 };
 
 namespace {
@@ -690,6 +706,172 @@ void TestFitTab::functionTypeShowsItsFormula()
     tab.model->setCurrentIndex(index);
     QCOMPARE(label->text(), formula);
     QCOMPARE(label->textFormat(), Qt::RichText);
+}
+
+void TestFitTab::startsWithoutAResult()
+{
+    // The form's example fit (r^2 = 0.96) is no result of the user's data.
+    FitTab tab;
+    QCOMPARE(tab.output->rowCount(), 0);
+    QVERIFY(tab.report->toPlainText().isEmpty());
+    QVERIFY(!tab.panel->curve());
+}
+
+void TestFitTab::calculationsFollowTheFitAndTheirInput()
+{
+    FitTab tab;
+    const Values x = range(-1, 7, 17);
+    tab.setPoints(x, modelValues(0, {3, -4, 1}, x));
+    tab.decimals->setValue(3);
+    tab.scientific->setChecked(false);
+    tab.fit();
+
+    // Enter computes, as the buttons do.
+    QTest::keyClicks(tab.xIn, QStringLiteral("2"));
+    QTest::keyClick(tab.xIn, Qt::Key_Return);
+    QCOMPARE(tab.yOut->text(), QStringLiteral("-1.000"));
+    QTest::keyClicks(tab.yIn, QStringLiteral("0"));
+    QTest::keyClick(tab.yIn, Qt::Key_Enter);
+    QCOMPARE(tab.xOut->text(), QStringLiteral("1.000; 3.000"));
+
+    // A new fit gives new results, never the old fit's values.
+    tab.setPoints(x, modelValues(0, {1, 1, 0}, x));
+    tab.degree->setValue(1);
+    tab.fit();
+    QCOMPARE(tab.yOut->text(), QStringLiteral("3.000"));
+    QCOMPARE(tab.xOut->text(), QStringLiteral("-1.000"));
+    // ... and so does the output format.
+    tab.decimals->setValue(1);
+    QCOMPARE(tab.yOut->text(), QStringLiteral("3.0"));
+
+    // Editing the value takes its result away until it is computed again.
+    QTest::keyClick(tab.xIn, Qt::Key_Backspace);
+    QVERIFY(tab.yOut->text().isEmpty());
+    QCOMPARE(tab.xOut->text(), QStringLiteral("-1.0"));
+
+    // A message wider than the field can be read in full from the tooltip.
+    tab.yIn->setText(QStringLiteral("1e300"));
+    tab.calcX->click();
+    QVERIFY(tab.xOut->text().startsWith(QLatin1String("No x in the data range")));
+    QCOMPARE(tab.xOut->toolTip(), tab.xOut->text());
+}
+
+void TestFitTab::sameColumnForXAndYIsRefused()
+{
+    FitTab tab;
+    auto *xBox = tab.child<QComboBox>("xDataBox");
+    auto *yBox = tab.child<QComboBox>("yDataBox");
+    yBox->setCurrentIndex(xBox->currentIndex());
+    QSignalSpy changed(tab.panel, &FitPanel::fitChanged);
+    tab.fit();
+    QCOMPARE(changed.count(), 0);
+    QVERIFY2(tab.report->toPlainText().startsWith(QLatin1String("Fit failed: X and Y are the same column (A)")),
+             qPrintable(tab.report->toPlainText()));
+}
+
+void TestFitTab::reportNamesTheColumns_data()
+{
+    QTest::addColumn<QStringList>("header");
+    QTest::addColumn<QString>("columns");
+    QTest::newRow("no header") << QStringList() << QStringLiteral("columns: x = A, y = B");
+    QTest::newRow("header") << QStringList{QStringLiteral("LSTAT"), QStringLiteral("MEDV")}
+                            << QStringLiteral("columns: x = A · LSTAT, y = B · MEDV");
+}
+
+void TestFitTab::reportNamesTheColumns()
+{
+    QFETCH(QStringList, header);
+    QFETCH(QString, columns);
+
+    FitTab tab;
+    if (!header.isEmpty())
+        tab.input->setHorizontalHeaderLabels(header);
+    tab.fit();
+    QVERIFY2(tab.report->toPlainText().contains(columns), qPrintable(tab.report->toPlainText()));
+}
+
+namespace {
+
+// The lines that the layout of the table cell's text takes in the report.
+int lineCount(const QTextTableCell &cell)
+{
+    int lines = 0;
+    for (QTextBlock block = cell.firstCursorPosition().block();
+         block.isValid() && block.position() <= cell.lastCursorPosition().position(); block = block.next())
+        lines += block.layout()->lineCount();
+    return lines;
+}
+
+} // namespace
+
+void TestFitTab::numbersAreShownWhole()
+{
+    FitTab tab;
+    tab.window.resize(800, 600);
+    tab.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab.window));
+    tab.child<QTabWidget>("tabWidget")->setCurrentIndex(2);
+    // Large coefficients with long standard errors: y = -2.3e7 + 1.5e7 x + noise.
+    const Values x = range(0, 10, 11);
+    Values y = modelValues(0, {-23328213.75, 15000001.3}, x);
+    for (qsizetype i = 0; i < y.size(); ++i)
+        y[i] += (i % 3 - 1) * 123.456;
+    tab.setPoints(x, y);
+    tab.degree->setValue(1);
+    tab.decimals->setValue(9);
+    tab.fit();
+    QApplication::processEvents();
+
+    // The coefficient column is as wide as its widest number.
+    for (int row = 0; row < tab.output->rowCount(); ++row) {
+        const QString text = tab.shown(row);
+        QVERIFY2(tab.output->columnWidth(0) > tab.output->fontMetrics().horizontalAdvance(text), qPrintable(text));
+    }
+    // The method chooser shows its longest item whole.
+    for (int i = 0; i < tab.model->count(); ++i)
+        QVERIFY2(tab.model->width() > tab.model->fontMetrics().horizontalAdvance(tab.model->itemText(i)),
+                 qPrintable(tab.model->itemText(i)));
+
+    // In the report's coefficient table a value or an error takes one line and an interval two,
+    // one for each bound: no number is broken.
+    QTextTable *table = nullptr;
+    for (QTextFrame *frame : tab.report->document()->rootFrame()->childFrames())
+        if ((table = qobject_cast<QTextTable *>(frame)))
+            break;
+    QVERIFY(table);
+    QCOMPARE(table->rows(), 3);
+    for (int row = 1; row < table->rows(); ++row) {
+        QCOMPARE(lineCount(table->cellAt(row, 1)), 1);
+        QCOMPARE(lineCount(table->cellAt(row, 2)), 1);
+        QCOMPARE(lineCount(table->cellAt(row, 3)), 2);
+    }
+}
+
+void TestFitTab::exponentialTypesAreToldApart_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("exponential");
+    QTest::addColumn<QString>("ofABase");
+    QTest::newRow("Chinese") << false << QStringLiteral("指数 a·eᵇˣ") << QStringLiteral("指数 a·bˣ");
+    QTest::newRow("English") << true << QStringLiteral("Exponential a·eᵇˣ") << QStringLiteral("Exponential a·bˣ");
+}
+
+void TestFitTab::exponentialTypesAreToldApart()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, exponential);
+    QFETCH(QString, ofABase);
+
+    FitTab tab;
+    using tamsel::app::Language;
+    // Into the other language and back: the labels follow every retranslation of the form.
+    QVERIFY(tamsel::app::setLanguage(*qApp, english ? Language::Chinese : Language::English));
+    QVERIFY(tamsel::app::setLanguage(*qApp, english ? Language::English : Language::Chinese));
+    QTRY_COMPARE(tab.model->itemText(1), exponential);
+    QCOMPARE(tab.model->itemText(2), ofABase);
+    QCOMPARE(tab.model->itemText(0), QCoreApplication::translate("Widget", "多项式"));
+    // The later tests read the panel's messages in their English source texts.
+    delete qApp->findChild<QTranslator *>();
 }
 
 QTEST_MAIN(TestFitTab)
