@@ -22,11 +22,9 @@ if [ -z "$cxx" ]; then
     exit 2
 fi
 
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DTAMSEL_BUILD_FUZZ=ON -DTAMSEL_BUILD_TESTS=OFF -DTAMSEL_BUILD_BENCH=OFF -DTAMSEL_BUILD_APP=OFF
-fi
-cmake --build "$build" --target $(printf 'fuzz_%s ' "${targets[@]}")
+# The fuzz preset of CMakePresets.json, configured again whenever it or the compiler changed.
+"$root/dev" configure fuzz -B "$build" -DCMAKE_CXX_COMPILER="$cxx"
+cmake --build "$build" ${TAMSEL_JOBS:+-j "$TAMSEL_JOBS"} --target $(printf 'fuzz_%s ' "${targets[@]}")
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:symbolize=1}
