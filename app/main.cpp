@@ -6,6 +6,7 @@
 #include "widget.h"
 
 #include <iconres/iconres.h>
+#include <tamsel/version.h>
 
 #include <QApplication>
 #include <QCommandLineOption>

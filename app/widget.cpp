@@ -5,6 +5,8 @@
 #include "fitpanel.h"
 #include "plotpanel.h"
 
+#include <tamsel/version.h>
+
 #include <QApplication>
 #include <QMessageBox>
 

@@ -1,4 +1,6 @@
 // The tamsel executable's command line, run as a user or a script would run it.
+#include <tamsel/version.h>
+
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>

@@ -6,6 +6,7 @@
 #include "widget.h"
 
 #include <tamsel/smartcell/clevertablewidgetitem.h>
+#include <tamsel/version.h>
 
 #include <QApplication>
 #include <QDir>

@@ -3,6 +3,7 @@
 #include <tamsel/panelform/ui_widget.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 #include <tamsel/smartgrid/clevertablewidget.h>
+#include <tamsel/version.h>
 
 #include <QApplication>
 #include <QFile>
@@ -63,6 +64,8 @@ void checkCells()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    check(QLatin1String(TAMSEL_VERSION) == QLatin1String(PACKAGE_VERSION),
+          "the installed version header matches the package's version");
     checkForm();
     checkCells();
     std::printf("package host: %d checks failed\n", failures);
