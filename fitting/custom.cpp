@@ -86,10 +86,23 @@ QString substituted(QStringView text, const QStringList &names, const std::vecto
 
 class CustomModel final : public Model {
 public:
-    CustomModel(quenth::Program program, std::vector<double> parameters, QString text, QStringList names)
-        : m_program(std::move(program)), m_parameters(std::move(parameters)), m_text(std::move(text)),
-          m_names(std::move(names))
+    CustomModel(quenth::Program program, std::vector<quenth::Program> derivatives, std::vector<double> parameters,
+                QString text, QStringList names)
+        : m_program(std::move(program)), m_derivatives(std::move(derivatives)), m_parameters(std::move(parameters)),
+          m_text(std::move(text)), m_names(std::move(names))
     {}
+
+    void gradient(std::span<const double> x, Eigen::MatrixXd &derivatives) const override
+    {
+        derivatives.resize(Eigen::Index(x.size()), Eigen::Index(m_derivatives.size()));
+        std::vector<double> values(m_parameters.size() + 1);
+        std::copy(m_parameters.begin(), m_parameters.end(), values.begin() + 1);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            values[0] = x[i];
+            for (std::size_t k = 0; k < m_derivatives.size(); ++k)
+                derivatives(Eigen::Index(i), Eigen::Index(k)) = m_derivatives[k].evaluateUnchecked(values);
+        }
+    }
 
     void evaluate(std::span<const double> x, std::span<double> y) const override
     {
@@ -109,6 +122,7 @@ public:
 
 private:
     quenth::Program m_program;
+    std::vector<quenth::Program> m_derivatives;
     std::vector<double> m_parameters;
     QString m_text;
     QStringList m_names;
@@ -184,8 +198,9 @@ bool finiteAt(const ExpressionResiduals &residuals, const Eigen::VectorXd &p)
 
 } // namespace
 
-Expected<Solution> fitCustom(const QString &expression, const Points &points)
+Expected<Solution> fitCustom(const FitRequest &request, const Points &points)
 {
+    const QString &expression = request.expression;
     const auto parsed = quenth::parse_expression(expression, true);
     if (!parsed)
         return Error{ErrorKind::BadExpression,
@@ -235,38 +250,61 @@ Expected<Solution> fitCustom(const QString &expression, const Points &points)
     double sumSquares = 0.0;
     for (double v : probe.y)
         sumSquares += v * v;
-    std::vector<std::pair<double, Eigen::VectorXd>> optima;
-    for (Eigen::VectorXd start : startVectors(count)) {
+    struct Optimum {
+        double sse;
+        Eigen::VectorXd parameters;
+        Eigen::VectorXd start;
+        MinimizerOutcome outcome;
+    };
+    const auto bySquares = [](const Optimum &a, const Optimum &b) { return a.sse < b.sse; };
+    std::vector<Optimum> optima;
+    const std::vector<Eigen::VectorXd> starts = startVectors(count);
+    for (std::size_t s = 0; s < starts.size(); ++s) {
+        if (!keepGoing(request, double(s) / double(starts.size() + 3)))
+            return cancelled();
+        Eigen::VectorXd p = starts[s];
         ExpressionResiduals trial = probe;
-        if (!finiteAt(trial, start) || !minimizeLeastSquares(trial, start, 200 * static_cast<int>(count + 1)))
+        if (!finiteAt(trial, p))
             continue;
-        const std::optional<double> norm = squares(trial, start);
+        const MinimizerOutcome outcome = minimizeLeastSquares(trial, p, 200 * static_cast<int>(count + 1));
+        if (!outcome.stopped)
+            continue;
+        const std::optional<double> norm = squares(trial, p);
         if (!norm)
             continue;
-        optima.emplace_back(*norm, start);
+        optima.push_back(Optimum{*norm, p, starts[s], outcome});
         // An exact fit cannot be bettered.
         if (*norm <= 1e-28 * sumSquares)
             break;
     }
-    std::sort(optima.begin(), optima.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(optima.begin(), optima.end(), bySquares);
     if (sampled) {
         optima.resize(std::min<std::size_t>(optima.size(), 3));
-        std::vector<std::pair<double, Eigen::VectorXd>> refined;
-        for (auto [norm, p] : optima) {
-            if (!minimizeLeastSquares(residuals, p, 200 * static_cast<int>(count + 1)))
+        std::vector<Optimum> refined;
+        for (Optimum optimum : optima) {
+            if (!keepGoing(request, double(starts.size() + refined.size()) / double(starts.size() + 3)))
+                return cancelled();
+            const MinimizerOutcome outcome =
+                minimizeLeastSquares(residuals, optimum.parameters, 200 * static_cast<int>(count + 1));
+            if (!outcome.stopped)
                 continue;
-            if (const std::optional<double> full = squares(residuals, p))
-                refined.emplace_back(*full, p);
+            if (const std::optional<double> full = squares(residuals, optimum.parameters)) {
+                optimum.sse = *full;
+                optimum.outcome.convergence = outcome.convergence;
+                optimum.outcome.iterations += outcome.iterations;
+                refined.push_back(optimum);
+            }
         }
-        std::sort(refined.begin(), refined.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::sort(refined.begin(), refined.end(), bySquares);
         optima = std::move(refined);
     }
-    const std::optional<Eigen::VectorXd> best = optima.empty() ? std::nullopt : std::optional(optima.front().second);
-    if (!best)
+    if (optima.empty())
         return Error{ErrorKind::NoConvergence,
-                     QStringLiteral("The fit of %1 did not converge from any start; the function may be undefined "
-                                    "at the data or need other parameters.")
+                     tr("The fit of %1 did not converge from any start; the function may be undefined "
+                        "at the data or need other parameters.")
                          .arg(expression.trimmed())};
+    const Optimum &found = optima.front();
+    const Eigen::VectorXd *best = &found.parameters;
 
     Eigen::MatrixXd jacobian(n, count);
     residuals.df(*best, jacobian);
@@ -274,10 +312,18 @@ Expected<Solution> fitCustom(const QString &expression, const Points &points)
     Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(jacobian);
     if (qr.rank() == count)
         solution.unscaledCovariance = unscaledCovarianceFrom(qr);
+    const Eigen::HouseholderQR<Eigen::MatrixXd> plain(jacobian);
+    solution.jacobianTriangle =
+        plain.matrixQR().topRows(std::min<Eigen::Index>(n, count)).triangularView<Eigen::Upper>();
     solution.names = names;
     solution.values.assign(best->begin(), best->end());
     solution.fixed.assign(names.size(), false);
-    solution.model = std::make_shared<CustomModel>(program, solution.values, expression, names);
+    solution.convergence = found.outcome.convergence;
+    solution.iterations = found.outcome.iterations;
+    solution.start.assign(found.start.begin(), found.start.end());
+    auto model = std::make_shared<CustomModel>(program, derivatives, solution.values, expression, names);
+    model->bandCovariance = solution.unscaledCovariance;
+    solution.model = std::move(model);
     return solution;
 }
 

@@ -1,3 +1,6 @@
+// The exponential models a*exp(b*x) and a*b^x and the power model a*x^b, which are one model
+// A*exp(B*t) with t = x or t = ln x, fitted by Levenberg-Marquardt in y from the log-linear start.
+
 #include "internal.h"
 #include "kernels.h"
 
@@ -9,35 +12,6 @@ namespace fitting::detail {
 namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-
-class LogarithmicModel final : public Model {
-public:
-    LogarithmicModel(double a, double b) : m_a(a), m_b(b) {}
-
-    void evaluate(std::span<const double> x, std::span<double> y) const override
-    {
-        for (std::size_t i = 0; i < x.size(); ++i)
-            y[i] = x[i] > 0.0 ? m_a + m_b * std::log(x[i]) : notANumber;
-    }
-
-    bool isConstant() const override { return m_b == 0.0; }
-
-    QString formula(std::optional<NumberStyle> style) const override
-    {
-        return numberText(m_a, style) + signedTermText(m_b, style) + QStringLiteral("*log(x)");
-    }
-
-    std::vector<double> solve(double y, double lo, double hi) const override
-    {
-        if (m_b == 0.0)
-            return {};
-        return acceptedRoots(*this, y, {std::exp((y - m_a) / m_b)}, lo, hi);
-    }
-
-private:
-    double m_a;
-    double m_b;
-};
 
 // a*exp(b*x), a*b^x and a*x^b are one model, A*exp(B*t) with t = x or t = ln x, kept as
 // shifted*exp(B*(t - t0)) with t0 inside the data so that large t neither overflows nor
@@ -70,6 +44,24 @@ public:
 
     bool isConstant() const override { return m_shifted == 0.0 || m_rate == 0.0; }
 
+    // In the fitted parameters: the amplitude at t0 in units of `amplitudeScale` (when it is
+    // free) and the rate B.
+    void setFittedAmplitudeScale(std::optional<double> scale) { m_amplitudeScale = scale; }
+
+    void gradient(std::span<const double> x, Eigen::MatrixXd &derivatives) const override
+    {
+        const auto n = Eigen::Index(x.size());
+        derivatives.resize(n, m_amplitudeScale ? 2 : 1);
+        Eigen::ArrayXd t = Eigen::Map<const Eigen::ArrayXd>(x.data(), n);
+        if (m_kind == ModelKind::Power)
+            t = (t > 0.0).select(t.log(), std::numeric_limits<double>::quiet_NaN());
+        const Eigen::ArrayXd tau = t - m_t0;
+        const Eigen::ArrayXd growth = (m_rate * tau).exp();
+        if (m_amplitudeScale)
+            derivatives.col(0) = (*m_amplitudeScale * growth).matrix();
+        derivatives.col(derivatives.cols() - 1) = (m_shifted * tau * growth).matrix();
+    }
+
     QString formula(std::optional<NumberStyle> style) const override
     {
         const QString a = numberText(this->a(), style);
@@ -99,6 +91,7 @@ private:
     double m_shifted;
     double m_rate;
     double m_t0;
+    std::optional<double> m_amplitudeScale;
 };
 
 // The triangular factor R of a tall matrix M with few columns, from its Gram matrix M^T M when
@@ -321,63 +314,7 @@ void moveShiftToLargestEnd(Eigen::VectorXd &parameters, double &t0, double lowes
     t0 = end;
 }
 
-Error outOfRange()
-{
-    return Error{ErrorKind::NoConvergence,
-                 QStringLiteral("The fit leaves the range of numbers; try shifting or rescaling x, or "
-                                "dividing y by a power of ten.")};
-}
-
 } // namespace
-
-Expected<Solution> fitLogarithmic(std::optional<double> intercept, const Points &points)
-{
-    const int free = intercept ? 1 : 2;
-    const auto n = static_cast<Eigen::Index>(points.x.size());
-    if (n < free)
-        return tooFewPoints(free, static_cast<int>(n));
-    Eigen::VectorXd t(n);
-    for (Eigen::Index i = 0; i < n; ++i)
-        t[i] = std::log(points.x[i]);
-    // ln x centred on its mean keeps the two columns apart.
-    const double centre = intercept ? 0.0 : t.mean();
-    Eigen::MatrixXd design(n, free);
-    if (!intercept)
-        design.col(0).setOnes();
-    design.col(free - 1) = t.array() - centre;
-    const Eigen::VectorXd right =
-        Eigen::Map<const Eigen::VectorXd>(points.y.data(), n).array() - intercept.value_or(0.0);
-    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(n, free);
-    qr.setThreshold(1e-13);
-    qr.compute(design);
-    if (qr.rank() < free)
-        return Error{ErrorKind::RankDeficient,
-                     intercept ? QStringLiteral("With a fixed a the fit needs an x other than 1.")
-                               : QStringLiteral("The logarithmic fit needs at least 2 distinct x values.")};
-    const Eigen::VectorXd solution = qr.solve(right);
-    const Eigen::MatrixXd covariance = unscaledCovarianceFrom(qr);
-
-    Solution result;
-    result.names = {QStringLiteral("a"), QStringLiteral("b")};
-    double a;
-    double b;
-    if (intercept) {
-        a = *intercept;
-        b = solution[0];
-        result.fixed = {true, false};
-        result.unscaledCovariance = covariance;
-    } else {
-        b = solution[1];
-        a = solution[0] - b * centre;
-        result.fixed = {false, false};
-        Eigen::Matrix2d toAB;
-        toAB << 1.0, -centre, 0.0, 1.0;
-        result.unscaledCovariance = toAB * covariance * toAB.transpose();
-    }
-    result.values = {a, b};
-    result.model = std::make_shared<LogarithmicModel>(a, b);
-    return result;
-}
 
 Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercept, const Points &points)
 {
@@ -456,11 +393,15 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
             triangle.topLeftCorner(free, free).triangularView<Eigen::Upper>().solve(triangle.col(free).head(free));
         return step.allFinite() && step.norm() <= 1e-10 * parameters.norm();
     };
-    const bool stopped = minimizeLeastSquares(residuals, parameters, 2000, 1e-10)
-        && (converged() || minimizeLeastSquares(residuals, parameters, 2000, 1e-14));
-    if (!stopped)
-        return Error{ErrorKind::NoConvergence,
-                     QStringLiteral("The exponential fit did not converge from the log-linear start.")};
+    const Eigen::VectorXd start = parameters;
+    MinimizerOutcome outcome = minimizeLeastSquares(residuals, parameters, 2000, 1e-10);
+    if (outcome.stopped && !converged()) {
+        const int first = outcome.iterations;
+        outcome = minimizeLeastSquares(residuals, parameters, 2000, 1e-14);
+        outcome.iterations += first;
+    }
+    if (!outcome.stopped)
+        return Error{ErrorKind::NoConvergence, tr("The exponential fit did not converge from the log-linear start.")};
 
     // (J^T J)^-1 = (R^T R)^-1 with R the triangular factor of the Jacobian at the optimum.
     // A factor that is not finite means the sums behind the steps overflowed: what the iteration
@@ -476,6 +417,9 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
     const double shifted = intercept ? *intercept : residuals.amplitude(parameters);
     const double rate = parameters[free - 1];
     auto model = std::make_shared<ExponentialModel>(kind, shifted, rate, t0);
+    if (!intercept)
+        model->setFittedAmplitudeScale(residuals.amplitudeScale);
+    model->bandCovariance = covariance;
     const double a = model->a();
     const double b = model->b();
     if (!std::isfinite(a) || !std::isfinite(b) || (a == 0.0 && shifted != 0.0))
@@ -489,6 +433,8 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
     solution.fixed = {intercept.has_value(), false};
     solution.residualSquares = residuals.lastSquares;
     solution.excludedFromStart = unusable;
+    solution.convergence = outcome.convergence;
+    solution.iterations = outcome.iterations;
     if (covariance.size() > 0) {
         if (intercept) {
             solution.unscaledCovariance = covariance * (rateToB * rateToB);
@@ -497,6 +443,15 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
             toAB << residuals.amplitudeScale * std::exp(-rate * t0), -t0 * a, 0.0, rateToB;
             solution.unscaledCovariance = toAB * covariance * toAB.transpose();
         }
+    }
+    // The triangle of the Jacobian in (a, b) for the diagnosis: R * d(fitted)/d(reported).
+    if (intercept) {
+        solution.jacobianTriangle = triangle / rateToB;
+    } else {
+        Eigen::Matrix2d toFitted; // d(p0, B)/d(a, b)
+        toFitted << std::exp(rate * t0) / residuals.amplitudeScale,
+            t0 * std::exp(rate * t0) * a / residuals.amplitudeScale / rateToB, 0.0, 1.0 / rateToB;
+        solution.jacobianTriangle = triangle.triangularView<Eigen::Upper>() * toFitted;
     }
     solution.model = std::move(model);
     return solution;

@@ -1,6 +1,8 @@
 #include "internal.h"
 #include "kernels.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -22,11 +24,36 @@ std::vector<double> Model::solve(double y, double lo, double hi) const
     return sampledRoots(*this, y, lo, hi);
 }
 
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("fitting", text);
+}
+
 Error tooFewPoints(int needed, int available)
 {
-    return Error{
-        ErrorKind::TooFewPoints,
-        QStringLiteral("The fit needs at least %1 usable points; the data has %2.").arg(needed).arg(available)};
+    const QString need = needed == 1 ? tr("The fit needs at least 1 usable point")
+                                     : tr("The fit needs at least %1 usable points").arg(needed);
+    const QString have = available == 0 ? tr("the data has none.")
+        : available == 1                ? tr("the data has only 1.")
+                                        : tr("the data has only %1.").arg(available);
+    return Error{ErrorKind::TooFewPoints, need + QStringLiteral("; ") + have};
+}
+
+Error outOfRange()
+{
+    return Error{ErrorKind::NoConvergence,
+                 tr("The fit leaves the range of numbers; try shifting or rescaling x, or "
+                    "dividing y by a power of ten.")};
+}
+
+bool keepGoing(const FitRequest &request, double fraction)
+{
+    return !request.progress || request.progress(std::clamp(fraction, 0.0, 1.0));
+}
+
+Error cancelled()
+{
+    return Error{ErrorKind::Cancelled, tr("The fit was cancelled.")};
 }
 
 } // namespace detail
@@ -127,6 +154,47 @@ detail::Points usablePoints(ModelKind kind, std::span<const double> x, std::span
     return points;
 }
 
+// The coefficients the model of `request` fits: what the fewest usable points must number.
+int freeCoefficients(const FitRequest &request)
+{
+    const int fixed = request.intercept && request.kind != ModelKind::Custom ? 1 : 0;
+    switch (request.kind) {
+    case ModelKind::Polynomial:
+        return request.degree + 1 - fixed;
+    case ModelKind::Custom:
+        if (const auto parsed = quenth::parse_expression(request.expression, true))
+            return std::max<int>(1, int(parsed->args.size() - parsed->args.count(QStringLiteral("x"))));
+        return 1;
+    default:
+        return 2 - fixed;
+    }
+}
+
+// Why points were left out, e.g. "The logarithmic model needs x > 0, and 3 points have x ≤ 0;
+// 1 point has a value that is not a finite number."
+QString exclusionText(ModelKind kind, std::span<const double> x, std::span<const double> y)
+{
+    qsizetype notFinite = 0;
+    qsizetype outside = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
+            ++notFinite;
+        else if (needsPositiveX(kind) && !(x[i] > 0.0))
+            ++outside;
+    }
+    QStringList parts;
+    if (outside > 0) {
+        const QString model = kind == ModelKind::Logarithmic ? detail::tr("The logarithmic model needs x > 0")
+                                                             : detail::tr("The power model needs x > 0");
+        parts << (outside == 1 ? detail::tr("%1, and 1 point has x ≤ 0").arg(model)
+                               : detail::tr("%1, and %2 points have x ≤ 0").arg(model).arg(outside));
+    }
+    if (notFinite > 0)
+        parts << (notFinite == 1 ? detail::tr("1 point has a value that is not a finite number")
+                                 : detail::tr("%1 points have values that are not finite numbers").arg(notFinite));
+    return parts.join(QStringLiteral("; ")) + QLatin1Char('.');
+}
+
 std::optional<Error> checkRequest(const FitRequest &request, std::span<const double> x, std::span<const double> y)
 {
     if (x.size() != y.size())
@@ -136,8 +204,9 @@ std::optional<Error> checkRequest(const FitRequest &request, std::span<const dou
         return Error{ErrorKind::InvalidInput, QStringLiteral("Too many points.")};
     if (!modelKindFromIndex(static_cast<int>(request.kind)))
         return Error{ErrorKind::InvalidInput, QStringLiteral("Unknown function type.")};
-    if (request.kind == ModelKind::Polynomial && request.degree < 1)
-        return Error{ErrorKind::InvalidInput, QStringLiteral("The polynomial degree must be at least 1.")};
+    if (request.kind == ModelKind::Polynomial && (request.degree < 1 || request.degree > maxPolynomialDegree))
+        return Error{ErrorKind::InvalidInput,
+                     detail::tr("The polynomial degree must be from 1 to %1.").arg(maxPolynomialDegree)};
     if (request.intercept && !std::isfinite(*request.intercept) && request.kind != ModelKind::Custom)
         return Error{ErrorKind::InvalidInput, QStringLiteral("The intercept is not a finite number.")};
     return std::nullopt;
@@ -155,7 +224,7 @@ Expected<detail::Solution> solve(const FitRequest &request, const detail::Points
     case ModelKind::Power:
         return detail::fitExponential(request.kind, request.intercept, points);
     case ModelKind::Custom:
-        return detail::fitCustom(request.expression, points);
+        return detail::fitCustom(request, points);
     }
     return Error{ErrorKind::InvalidInput, QStringLiteral("Unknown function type.")};
 }
@@ -174,11 +243,14 @@ Expected<FitResult> fit(const FitRequest &request, std::span<const double> x, st
     if (auto error = checkRequest(request, x, y))
         return *error;
     const detail::Points points = usablePoints(request.kind, x, y);
-    if (points.x.empty())
-        return detail::tooFewPoints(1, 0);
-    auto solution = solve(request, points);
-    if (!solution)
+    auto solution = points.x.empty() ? Expected<detail::Solution>(detail::tooFewPoints(freeCoefficients(request), 0))
+                                     : solve(request, points);
+    if (!solution) {
+        if (solution.error().kind == ErrorKind::TooFewPoints && points.excluded > 0)
+            return Error{ErrorKind::TooFewPoints,
+                         solution.error().message + QLatin1Char(' ') + exclusionText(request.kind, x, y)};
         return solution.error();
+    }
 
     FitResult result;
     result.kind = request.kind;
@@ -241,6 +313,123 @@ QString equationText(const FitResult &result, std::optional<NumberStyle> style)
     if (!result.model)
         return QString();
     return QStringLiteral("y=") + result.model->formula(style);
+}
+
+std::vector<double> residuals(const FitResult &result, std::span<const double> x, std::span<const double> y)
+{
+    std::vector<double> r = evaluate(result, x.first(std::min(x.size(), y.size())));
+    for (std::size_t i = 0; i < r.size(); ++i)
+        r[i] = std::isfinite(y[i]) ? y[i] - r[i] : std::numeric_limits<double>::quiet_NaN();
+    return r;
+}
+
+Expected<Band> band(const FitResult &result, std::span<const double> x, BandKind kind, std::optional<double> level)
+{
+    if (!result.model)
+        return Error{ErrorKind::InvalidInput, detail::tr("There is no fitted function.")};
+    if (level && !(*level > 0.0 && *level < 1.0))
+        return Error{ErrorKind::InvalidInput, detail::tr("The level of a band must lie between 0 and 1.")};
+    const detail::Model &model = *result.model;
+    const Eigen::MatrixXd &covariance = model.bandCovariance;
+    const int dof = result.used - result.free_coefficients;
+    if (covariance.size() == 0 || !result.residual_std_error || dof <= 0)
+        return Error{ErrorKind::InvalidInput,
+                     detail::tr("The fit has no standard errors, so it has no band: it needs more points than "
+                                "coefficients and coefficients that the data determine.")};
+    const double variance = *result.residual_std_error * *result.residual_std_error;
+    const double factor = level ? studentTQuantile((1.0 + *level) / 2.0, dof) : 1.0;
+
+    Band band;
+    band.value = evaluate(result, x);
+    band.lower.resize(x.size());
+    band.upper.resize(x.size());
+    constexpr std::size_t blockSize = 1024;
+    Eigen::MatrixXd gradient;
+    for (std::size_t start = 0; start < x.size(); start += blockSize) {
+        const std::size_t count = std::min(blockSize, x.size() - start);
+        model.gradient(x.subspan(start, count), gradient);
+        // g^T C g for every row g of the gradient at once.
+        const Eigen::VectorXd curve = ((gradient * covariance).array() * gradient.array()).rowwise().sum() * variance;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double f = band.value[start + i];
+            const double spread =
+                kind == BandKind::Confidence ? curve[Eigen::Index(i)] : curve[Eigen::Index(i)] + variance;
+            const double half = factor * std::sqrt(std::max(spread, 0.0));
+            const bool defined = std::isfinite(f) && std::isfinite(half);
+            band.lower[start + i] = defined ? f - half : std::numeric_limits<double>::quiet_NaN();
+            band.upper[start + i] = defined ? f + half : std::numeric_limits<double>::quiet_NaN();
+        }
+    }
+    return band;
+}
+
+QString convergenceText(Convergence convergence)
+{
+    switch (convergence) {
+    case Convergence::Exact:
+        return detail::tr("solved exactly: the model is linear in its coefficients");
+    case Convergence::SmallReduction:
+        return detail::tr("converged: the sum of squares no longer decreased");
+    case Convergence::SmallStep:
+        return detail::tr("converged: the coefficients no longer changed");
+    case Convergence::SmallGradient:
+        return detail::tr("converged: the residuals are orthogonal to the model's derivatives");
+    case Convergence::ZeroResidual:
+        return detail::tr("converged: the model passes through every point");
+    case Convergence::IterationLimit:
+        return detail::tr("stopped at the iteration limit without converging");
+    case Convergence::Stalled:
+        return detail::tr("stalled: no step reduced the sum of squares");
+    }
+    return QString();
+}
+
+QString warningText(const Warning &warning)
+{
+    const QString names = warning.parameters.join(QStringLiteral(", "));
+    const bool one = warning.parameters.size() == 1;
+    switch (warning.doubt) {
+    case Doubt::IterationLimit:
+        return detail::tr("The iteration stopped at its limit before it converged: the result may not be the "
+                          "best fit.");
+    case Doubt::Stalled:
+        return detail::tr("The iteration stalled before it converged: the result may not be the best fit.");
+    case Doubt::Undetermined:
+        if (names.isEmpty())
+            return detail::tr("The data cannot determine the coefficients: other values fit as well.");
+        return one ? detail::tr("The data cannot determine %1: other values fit as well.").arg(names)
+                   : detail::tr("The data cannot determine %1 apart: other combinations of their values fit as "
+                                "well.")
+                         .arg(names);
+    case Doubt::AtBound:
+        return one ? detail::tr("%1 ended at a bound: the best fit may lie beyond it.").arg(names)
+                   : detail::tr("%1 ended at bounds: the best fit may lie beyond them.").arg(names);
+    case Doubt::NoBetterThanConstant:
+        return detail::tr("The model fits the data no better than a constant (r^2 <= 0).");
+    case Doubt::EqualsStart:
+        return detail::tr("The result is the start the iteration began with: the fit found no way to improve it.");
+    }
+    return QString();
+}
+
+QString adviceText(Doubt doubt)
+{
+    switch (doubt) {
+    case Doubt::IterationLimit:
+    case Doubt::Stalled:
+        return detail::tr("Give start values closer to the expected answer, or rescale x and y to ordinary sizes.");
+    case Doubt::Undetermined:
+        return detail::tr("Fix one of these coefficients, remove one from the model, or use data that separates "
+                          "their effects.");
+    case Doubt::AtBound:
+        return detail::tr("Widen the bound if the model allows it, or fix the coefficient at the bound.");
+    case Doubt::NoBetterThanConstant:
+        return detail::tr("Check that the model suits the data, and give start values of the right size.");
+    case Doubt::EqualsStart:
+        return detail::tr("Give other start values: at this start the model does not change with its "
+                          "coefficients.");
+    }
+    return QString();
 }
 
 QString r2Label(const FitResult &result)

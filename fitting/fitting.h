@@ -40,7 +40,9 @@
 #include <quenth/quenth.h>
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -63,29 +65,78 @@ FITTING_EXPORT std::optional<ModelKind> modelKindFromIndex(int index);
 
 struct FitRequest {
     ModelKind kind = ModelKind::Polynomial;
-    int degree = 2; // polynomial degree, at least 1
+    int degree = 2; // polynomial degree, 1 to maxPolynomialDegree
     std::optional<double> intercept; // the fixed coefficient described above
     QString expression; // the custom model
+    // Called now and then from the thread that fits, with the fraction of the work done (0 to 1);
+    // returning false stops the fit, which then fails with ErrorKind::Cancelled. May be empty.
+    std::function<bool(double)> progress;
 };
 
+// The highest polynomial degree a fit accepts.
+inline constexpr int maxPolynomialDegree = 100;
+
 enum class ErrorKind {
-    InvalidInput, // mismatched arrays, degree < 1, non-finite intercept, unknown kind
+    InvalidInput, // mismatched arrays, degree out of range, non-finite intercept, unknown kind
     TooFewPoints, // fewer usable points than free coefficients
     RankDeficient, // the data cannot determine the coefficients (e.g. degree >= distinct x)
-    BadExpression, // the custom expression does not parse or has no parameter
+    BadExpression, // the custom expression does not parse, has no parameter or uses y
     NoConvergence, // the iteration found no finite optimum
     NoSolution, // solveForX: no x in the range gives the value
+    Cancelled, // FitRequest::progress asked to stop
 };
 
 // A failure with a message for the user.
 struct Error {
     ErrorKind kind;
     QString message;
+    // The 0-based index of the point the message is about, when it is about one (a σ that is not
+    // positive), so that a host that dropped rows before the call can name its own row.
+    std::optional<qsizetype> point = std::nullopt;
 };
 
 // Either a value or an Error.
 template <typename T>
 using Expected = quenth::Expected<T, Error>;
+
+// How the iteration that produced a fit ended.
+enum class Convergence {
+    Exact, // a linear least-squares problem, solved directly: no iteration
+    SmallReduction, // the sum of squares no longer decreased by more than a relative 1e-14 or so
+    SmallStep, // the parameters no longer changed by more than a relative 1e-12 or so
+    SmallGradient, // the residuals are orthogonal to the model's derivatives to rounding
+    ZeroResidual, // the model passes through every point (to rounding)
+    IterationLimit, // the iteration stopped at its limit without meeting a criterion
+    Stalled, // no step reduced the sum of squares, although no criterion was met
+};
+
+// Why a fit is doubtful. A doubtful fit is the best the engine found, but it may not be the
+// least-squares optimum, or its coefficients may mean less than they seem.
+enum class Doubt {
+    IterationLimit, // the iteration stopped at its limit
+    Stalled, // the iteration could not make progress
+    Undetermined, // the data cannot determine the parameters named (singular or ill-conditioned covariance)
+    AtBound, // the parameters named ended at a bound of theirs
+    NoBetterThanConstant, // r^2 <= 0: the model explains the data no better than a constant
+    EqualsStart, // the result is where the iteration started: the iteration found no direction
+};
+
+struct Warning {
+    Doubt doubt;
+    QStringList parameters; // the coefficients concerned (Undetermined, AtBound), by name
+};
+
+// A square matrix over the coefficients, in the order of FitResult::coefficients, stored by rows.
+struct SquareMatrix {
+    int size = 0;
+    std::vector<double> values;
+
+    bool empty() const { return size == 0; }
+    double operator()(int row, int column) const
+    {
+        return values[std::size_t(row) * std::size_t(size) + std::size_t(column)];
+    }
+};
 
 struct Coefficient {
     QString name;
@@ -111,17 +162,43 @@ struct FitResult {
     // Absent as r2, or when no degree of freedom is left.
     std::optional<double> adjusted_r2;
     bool uncentered_r2 = false;
+    double sse = 0.0; // the residual sum of squares, sum (y - f(x))^2
     double rmse = 0.0; // sqrt(SSE / used)
     std::optional<double> residual_std_error; // sqrt(SSE / (used - free coefficients))
     int used = 0;
     int excluded = 0;
     int excluded_from_start = 0;
+    int free_coefficients = 0; // the coefficients the fit determined (not fixed)
     // The range of the x values used, for solveForX.
     double x_min = 0.0;
     double x_max = 0.0;
     // The model with its coefficients, written with the shortest exact numbers, e.g.
     // y=0.125+1.12*x+0.322*pow(x,2); it reads back through the expression language.
     QString equation;
+
+    // How the fit ended, the iterations it took (0 for a linear model) and what makes it doubtful;
+    // a fit without warnings is sound.
+    Convergence convergence = Convergence::Exact;
+    int iterations = 0;
+    std::vector<Warning> warnings;
+    bool doubtful() const { return !warnings.empty(); }
+
+    // The covariance matrix of the coefficients (the squares of the standard errors on its
+    // diagonal) and their correlations; the rows and columns of fixed coefficients are zero (the
+    // correlation's diagonal there is NaN). Empty when the fit has no standard errors.
+    SquareMatrix covariance;
+    SquareMatrix correlation;
+
+    // Information criteria from the Gaussian log-likelihood at the optimum with the variance
+    // estimated from the residuals (k = free coefficients + 1):
+    //   -2 ln L = n (ln(2 pi SSE / n) + 1),  AIC = -2 ln L + 2k,
+    //   AICc = AIC + 2k(k + 1) / (n - k - 1),  BIC = -2 ln L + k ln n.
+    // Absent when the model passes through every point (SSE at the level of rounding); AICc also
+    // when n <= k + 1. Lower is better, for models fitted to the same points.
+    std::optional<double> log_likelihood;
+    std::optional<double> aic;
+    std::optional<double> aicc;
+    std::optional<double> bic;
 
     // The model in its numerically best form, shared by copies of the result.
     std::shared_ptr<const detail::Model> model;
@@ -151,6 +228,38 @@ FITTING_EXPORT QString formatNumber(double value, std::optional<NumberStyle> sty
 FITTING_EXPORT QString equationText(const FitResult &result, std::optional<NumberStyle> style = std::nullopt);
 // "r^2" or, for a fit with a fixed intercept, "r^2 (uncentered)".
 FITTING_EXPORT QString r2Label(const FitResult &result);
+
+// The residuals y[i] - f(x[i]) (NaN where the model is undefined or a point is not finite).
+FITTING_EXPORT std::vector<double> residuals(const FitResult &result, std::span<const double> x,
+                                             std::span<const double> y);
+
+// Bands around the fitted curve, from the covariance of the coefficients:
+//   Confidence: where the true curve lies, f(x) -/+ q * sqrt(g^T C g), g the gradient of f(x) by
+//               the free coefficients and C their covariance;
+//   Prediction: where a new point at x falls, f(x) -/+ q * sqrt(g^T C g + s^2), s the residual
+//               standard error.
+// q is 1 for a band of one standard error (level absent) and the two-sided Student t quantile
+// t((1 + level) / 2, n - p) for a level such as 0.95.
+enum class BandKind { Confidence, Prediction };
+
+struct Band {
+    std::vector<double> value; // f(x)
+    std::vector<double> lower;
+    std::vector<double> upper;
+};
+
+// The band at the points x; NaN where the model is undefined. An Error when the fit has no
+// covariance (no standard errors) or the level is not in (0, 1).
+FITTING_EXPORT Expected<Band> band(const FitResult &result, std::span<const double> x, BandKind kind,
+                                   std::optional<double> level = 0.95);
+
+// Texts for the user, in the language of the installed translators (context "fitting").
+// How the fit ended, e.g. "converged: the sum of squares no longer decreased".
+FITTING_EXPORT QString convergenceText(Convergence convergence);
+// What a warning means, naming its parameters, e.g. "The data cannot determine b1, b2 ...".
+FITTING_EXPORT QString warningText(const Warning &warning);
+// What the user can try about a doubt, e.g. "Give start values closer to the expected answer."
+FITTING_EXPORT QString adviceText(Doubt doubt);
 
 // The quantile of Student's t distribution: the t with P(T <= t) = probability, for
 // 0 < probability < 1 and dof > 0.

@@ -15,7 +15,8 @@
 
 namespace fitting::detail {
 
-// A fitted model: evaluation, inversion and the equation text.
+// A fitted model: evaluation, inversion, the equation text and the derivatives by its own
+// parameters for the bands.
 class Model {
 public:
     virtual ~Model();
@@ -28,8 +29,15 @@ public:
     virtual QString formula(std::optional<NumberStyle> style) const = 0;
     // True when the function does not depend on x.
     virtual bool isConstant() const { return false; }
+    // The derivatives of f at the points x (rows) by the model's free parameters in the form the
+    // model keeps them (columns), which need not be the reported coefficients: the bands combine
+    // them with bandCovariance, which is in the same parameters.
+    virtual void gradient(std::span<const double> x, Eigen::MatrixXd &derivatives) const = 0;
 
     double at(double x) const;
+
+    // (J^T J)^-1 in the parameters of gradient(); empty when the fit has none.
+    Eigen::MatrixXd bandCovariance;
 };
 
 // The points a fit uses, after dropping the unusable ones: views of the caller's arrays when
@@ -62,24 +70,43 @@ struct Solution {
     std::vector<double> values; // same order
     std::vector<bool> fixed; // same order
     // (J^T J)^-1 of the free coefficients (in reported order, fixed ones skipped); empty when the
-    // fit cannot provide it (no finite Jacobian at the optimum).
+    // fit cannot provide it (no finite Jacobian at the optimum, or J without full rank).
     Eigen::MatrixXd unscaledCovariance;
+    // A triangle R with R^T R = J^T J for the free coefficients in reported order, for the
+    // diagnosis of parameters the data cannot determine; empty when the solver does not give one.
+    Eigen::MatrixXd jacobianTriangle;
     int excludedFromStart = 0;
     // The residual sum of squares when the solver has it already; the statistics compute it
     // from the model otherwise.
     std::optional<double> residualSquares;
+    // How the iteration ended, its count, and the free coefficients it started from (empty for
+    // a linear model).
+    Convergence convergence = Convergence::Exact;
+    int iterations = 0;
+    std::vector<double> start;
+    // Free coefficients that ended at one of their bounds.
+    QStringList atBound;
 };
 
 Expected<Solution> fitPolynomial(int degree, std::optional<double> intercept, const Points &points);
 Expected<Solution> fitLogarithmic(std::optional<double> intercept, const Points &points);
 Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercept, const Points &points);
-Expected<Solution> fitCustom(const QString &expression, const Points &points);
+Expected<Solution> fitCustom(const FitRequest &request, const Points &points);
 
 // (A^T A)^-1 from a full-rank column-pivoted QR of A.
 Eigen::MatrixXd unscaledCovarianceFrom(const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> &qr);
 
-// Fills r^2, errors and intervals of `result` from the model's residuals at the used points.
+// Fills r^2, errors, intervals, covariance, information criteria and warnings of `result` from
+// the model's residuals at the used points.
 void fillStatistics(FitResult &result, const Solution &solution, const Points &points, std::optional<double> reference);
+
+// The free coefficients (by their indices among the free ones) that the data cannot determine:
+// the columns of the triangle R of the Jacobian, scaled to unit length, that take part in a
+// near-null direction (singular value below 1e-10 of the largest), and every column that is zero.
+std::vector<int> undeterminedColumns(const Eigen::MatrixXd &triangle);
+
+// The text for the user of the fitting engine: `text` through the translators of context "fitting".
+QString tr(const char *text);
 
 // Number texts for equations: a value standing alone, and one standing after an operator
 // (negative numbers in parentheses).
@@ -94,6 +121,12 @@ std::vector<double> sampledRoots(const Model &model, double y, double lo, double
 std::vector<double> acceptedRoots(const Model &model, double y, std::vector<double> candidates, double lo, double hi);
 
 Error tooFewPoints(int needed, int available);
+// The failure of a fit whose sums leave the range of numbers.
+Error outOfRange();
+
+// Whether the request's progress callback (if any) lets the fit go on at `fraction` done.
+bool keepGoing(const FitRequest &request, double fraction);
+Error cancelled();
 
 } // namespace fitting::detail
 
@@ -101,11 +134,18 @@ Error tooFewPoints(int needed, int available);
 
 namespace fitting::detail {
 
+struct MinimizerOutcome {
+    bool stopped = false; // at a finite optimum by one of the criteria
+    Convergence convergence = Convergence::Stalled;
+    int iterations = 0;
+};
+
 // Levenberg-Marquardt (MINPACK's lmder). `Functor` provides values(), operator()(p, residuals)
 // and df(p, jacobian). It stops when the sum of squares is within `ftol` (relative) of its
-// minimum or the parameters within 1e-14. True when it stopped at a finite optimum.
+// minimum or the parameters within 1e-14.
 template <typename Functor>
-bool minimizeLeastSquares(Functor &functor, Eigen::VectorXd &parameters, int maxEvaluations = 2000, double ftol = 1e-14)
+MinimizerOutcome minimizeLeastSquares(Functor &functor, Eigen::VectorXd &parameters, int maxEvaluations = 2000,
+                                      double ftol = 1e-14)
 {
     Eigen::LevenbergMarquardt<Functor> lm(functor);
     lm.parameters.xtol = 1e-14;
@@ -114,10 +154,36 @@ bool minimizeLeastSquares(Functor &functor, Eigen::VectorXd &parameters, int max
     lm.parameters.maxfev = maxEvaluations;
     const Eigen::LevenbergMarquardtSpace::Status status = lm.minimize(parameters);
     using Eigen::LevenbergMarquardtSpace::Status;
-    const bool stopped = status == Status::RelativeReductionTooSmall || status == Status::RelativeErrorTooSmall
-        || status == Status::RelativeErrorAndReductionTooSmall || status == Status::CosinusTooSmall
-        || status == Status::FtolTooSmall || status == Status::XtolTooSmall || status == Status::GtolTooSmall;
-    return stopped && parameters.allFinite() && lm.fvec.allFinite();
+    MinimizerOutcome outcome;
+    outcome.iterations = static_cast<int>(lm.iter);
+    switch (status) {
+    case Status::RelativeReductionTooSmall:
+    case Status::RelativeErrorAndReductionTooSmall:
+    case Status::FtolTooSmall:
+        outcome.convergence = Convergence::SmallReduction;
+        outcome.stopped = true;
+        break;
+    case Status::RelativeErrorTooSmall:
+    case Status::XtolTooSmall:
+        outcome.convergence = Convergence::SmallStep;
+        outcome.stopped = true;
+        break;
+    case Status::CosinusTooSmall:
+    case Status::GtolTooSmall:
+        outcome.convergence = Convergence::SmallGradient;
+        outcome.stopped = true;
+        break;
+    case Status::TooManyFunctionEvaluation:
+        outcome.convergence = Convergence::IterationLimit;
+        break;
+    default:
+        outcome.convergence = Convergence::Stalled;
+        break;
+    }
+    outcome.stopped = outcome.stopped && parameters.allFinite() && lm.fvec.allFinite();
+    if (outcome.stopped && lm.fvec.squaredNorm() == 0.0)
+        outcome.convergence = Convergence::ZeroResidual;
+    return outcome;
 }
 
 // Residuals that are not finite become this, so that the step that produced them is rejected: above

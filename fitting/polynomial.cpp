@@ -131,6 +131,29 @@ public:
             y[i] = m_form.value(x[i]);
     }
 
+    // In the fitted parameters: the Chebyshev coefficients (times x / scale with a fixed intercept).
+    void gradient(std::span<const double> x, Eigen::MatrixXd &derivatives) const override
+    {
+        const auto columns = Eigen::Index(m_form.chebyshev.size());
+        derivatives.resize(Eigen::Index(x.size()), columns);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double u = (x[i] - m_form.centre) * m_form.inverseWidth;
+            const double factor = m_form.intercept ? x[i] / m_form.scale : 1.0;
+            double previous = factor;
+            double current = factor * u;
+            const auto row = Eigen::Index(i);
+            derivatives(row, 0) = previous;
+            if (columns > 1)
+                derivatives(row, 1) = current;
+            for (Eigen::Index j = 2; j < columns; ++j) {
+                const double next = 2.0 * u * current - previous;
+                previous = current;
+                current = next;
+                derivatives(row, j) = current;
+            }
+        }
+    }
+
     bool isConstant() const override
     {
         return std::all_of(m_raw.begin() + 1, m_raw.end(), [](double a) { return a == 0.0; });
@@ -307,6 +330,7 @@ Expected<Solution> fitPolynomial(int degree, std::optional<double> intercept, co
     const Eigen::MatrixXd chebyshevCovariance = unscaledCovarianceFrom(qr);
 
     auto model = std::make_shared<PolynomialModel>(form);
+    model->bandCovariance = chebyshevCovariance;
     Solution solution;
     solution.values = model->rawCoefficients();
     for (int k = 0; k <= degree; ++k) {

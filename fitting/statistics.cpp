@@ -1,5 +1,7 @@
 #include "internal.h"
 
+#include <boost/math/distributions/students_t.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,151 +10,11 @@
 namespace fitting {
 namespace {
 
-constexpr double epsilon = std::numeric_limits<double>::epsilon();
-
-// The continued fraction of the regularised incomplete beta function (modified Lentz), valid
-// and quickly convergent for x < (a + 1) / (a + b + 2).
-double betaContinuedFraction(double a, double b, double x)
-{
-    constexpr double tiny = 1e-300;
-    const double qab = a + b;
-    const double qap = a + 1.0;
-    const double qam = a - 1.0;
-    double c = 1.0;
-    double d = 1.0 - qab * x / qap;
-    if (std::abs(d) < tiny)
-        d = tiny;
-    d = 1.0 / d;
-    double h = d;
-    for (int m = 1; m <= 10000; ++m) {
-        const double m2 = 2.0 * m;
-        double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
-        d = 1.0 + aa * d;
-        if (std::abs(d) < tiny)
-            d = tiny;
-        c = 1.0 + aa / c;
-        if (std::abs(c) < tiny)
-            c = tiny;
-        d = 1.0 / d;
-        h *= d * c;
-        aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
-        d = 1.0 + aa * d;
-        if (std::abs(d) < tiny)
-            d = tiny;
-        c = 1.0 + aa / c;
-        if (std::abs(c) < tiny)
-            c = tiny;
-        d = 1.0 / d;
-        const double delta = d * c;
-        h *= delta;
-        if (std::abs(delta - 1.0) <= epsilon)
-            break;
-    }
-    return h;
-}
-
-// I_x(a, b), with y = 1 - x given separately so that neither loses digits to cancellation.
-double regularizedBeta(double a, double b, double x, double y)
-{
-    if (x <= 0.0)
-        return 0.0;
-    if (y <= 0.0)
-        return 1.0;
-    const double logFront = std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + a * std::log(x) + b * std::log(y);
-    const double front = std::exp(logFront);
-    if (x < (a + 1.0) / (a + b + 2.0))
-        return front * betaContinuedFraction(a, b, x) / a;
-    return 1.0 - front * betaContinuedFraction(b, a, y) / b;
-}
-
-// P(T > t) for t >= 0.
-double studentUpperTail(double t, double dof)
-{
-    const double t2 = t * t;
-    const double x = dof / (dof + t2);
-    const double y = t2 / (dof + t2);
-    return 0.5 * regularizedBeta(dof / 2.0, 0.5, x, y);
-}
-
-double studentDensity(double t, double dof)
-{
-    const double logNorm =
-        std::lgamma((dof + 1.0) / 2.0) - std::lgamma(dof / 2.0) - 0.5 * std::log(dof * std::numbers::pi);
-    return std::exp(logNorm - (dof + 1.0) / 2.0 * std::log1p(t * t / dof));
-}
-
-// The standard normal quantile: a rational first guess refined by one Halley step on erfc.
-double normalQuantile(double p)
-{
-    static constexpr double a[] = {-3.969683028665376e+01, 2.209460984245205e+02,  -2.759285104469687e+02,
-                                   1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
-    static constexpr double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
-                                   6.680131188771972e+01, -1.328068155288572e+01};
-    static constexpr double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
-                                   -2.549732539343734e+00, 4.374664141464968e+00,  2.938163982698783e+00};
-    static constexpr double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
-                                   3.754408661907416e+00};
-    constexpr double low = 0.02425;
-    double z;
-    if (p < low) {
-        const double q = std::sqrt(-2.0 * std::log(p));
-        z = (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5])
-            / ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1.0);
-    } else if (p <= 1.0 - low) {
-        const double q = p - 0.5;
-        const double r = q * q;
-        z = (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q
-            / (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1.0);
-    } else {
-        const double q = std::sqrt(-2.0 * std::log1p(-p));
-        z = -(((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5])
-            / ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1.0);
-    }
-    for (int step = 0; step < 2; ++step) {
-        const double e = 0.5 * std::erfc(-z / std::numbers::sqrt2) - p;
-        const double u = e * std::sqrt(2.0 * std::numbers::pi) * std::exp(z * z / 2.0);
-        z -= u / (1.0 + z * u / 2.0);
-    }
-    return z;
-}
-
-// The Cornish-Fisher expansion of the t quantile in powers of 1/dof; exact to rounding for the
-// large dof it is used for.
-double largeDofQuantile(double z, double dof)
-{
-    const double z2 = z * z;
-    const double g1 = (z2 + 1.0) * z / 4.0;
-    const double g2 = ((5.0 * z2 + 16.0) * z2 + 3.0) * z / 96.0;
-    const double g3 = (((3.0 * z2 + 19.0) * z2 + 17.0) * z2 - 15.0) * z / 384.0;
-    const double g4 = ((((79.0 * z2 + 776.0) * z2 + 1482.0) * z2 - 1920.0) * z2 - 945.0) * z / 92160.0;
-    return z + (g1 + (g2 + (g3 + g4 / dof) / dof) / dof) / dof;
-}
-
-// The t > 0 with P(T > t) = tail (tail < 0.5): Newton on log P(T > t), kept inside a bracket.
-double upperTailQuantile(double tail, double dof)
-{
-    double t = std::max(largeDofQuantile(normalQuantile(1.0 - tail), dof), 1e-3);
-    double lo = 0.0;
-    double hi = t;
-    while (studentUpperTail(hi, dof) > tail && hi < 1e300)
-        hi *= 4.0;
-    const double logTail = std::log(tail);
-    for (int iteration = 0; iteration < 200; ++iteration) {
-        const double s = studentUpperTail(t, dof);
-        if (s > tail)
-            lo = std::max(lo, t);
-        else
-            hi = std::min(hi, t);
-        const double step = (std::log(s) - logTail) * s / studentDensity(t, dof);
-        double next = t + step;
-        if (!(next > lo && next < hi))
-            next = lo > 0.0 ? std::sqrt(lo * hi) : hi / 2.0;
-        if (std::abs(next - t) <= 4.0 * epsilon * t)
-            return next;
-        t = next;
-    }
-    return t;
-}
+// Bad arguments give NaN instead of an exception.
+using QuietPolicy =
+    boost::math::policies::policy<boost::math::policies::domain_error<boost::math::policies::ignore_error>,
+                                  boost::math::policies::overflow_error<boost::math::policies::ignore_error>,
+                                  boost::math::policies::evaluation_error<boost::math::policies::ignore_error>>;
 
 } // namespace
 
@@ -162,14 +24,11 @@ double studentTQuantile(double probability, double dof)
         return std::numeric_limits<double>::quiet_NaN();
     if (probability == 0.5)
         return 0.0;
-    const bool upper = probability > 0.5;
-    const double tail = upper ? 1.0 - probability : probability;
-    double t;
-    if (dof >= 1000.0)
-        t = largeDofQuantile(normalQuantile(1.0 - tail), dof);
-    else
-        t = upperTailQuantile(tail, dof);
-    return upper ? t : -t;
+    const boost::math::students_t_distribution<double, QuietPolicy> distribution(dof);
+    // The smaller tail of the two is the one known to full relative precision.
+    if (probability > 0.5)
+        return boost::math::quantile(boost::math::complement(distribution, 1.0 - probability));
+    return boost::math::quantile(distribution, probability);
 }
 
 namespace detail {
@@ -183,28 +42,140 @@ Eigen::MatrixXd unscaledCovarianceFrom(const Eigen::ColPivHouseholderQR<Eigen::M
     return qr.colsPermutation() * pivoted * qr.colsPermutation().transpose();
 }
 
+std::vector<int> undeterminedColumns(const Eigen::MatrixXd &triangle)
+{
+    std::vector<int> columns;
+    const Eigen::Index p = triangle.cols();
+    if (p == 0 || !triangle.allFinite())
+        return columns;
+    const Eigen::VectorXd norms = triangle.colwise().norm();
+    Eigen::MatrixXd scaled = triangle;
+    std::vector<bool> zero(std::size_t(p), false);
+    for (Eigen::Index k = 0; k < p; ++k) {
+        if (norms[k] > 0.0)
+            scaled.col(k) /= norms[k];
+        else
+            zero[std::size_t(k)] = true;
+    }
+    const Eigen::JacobiSVD<Eigen::MatrixXd> svd(scaled, Eigen::ComputeFullV);
+    const Eigen::VectorXd &singular = svd.singularValues();
+    // Columns scaled to unit length have singular values up to sqrt(p); a direction whose value is
+    // below 1e-10 of that changes the fit by less than the rounding of a sum of squares.
+    const double threshold = 1e-10 * std::max(singular[0], 1.0);
+    std::vector<bool> involved = zero;
+    for (Eigen::Index j = 0; j < p; ++j) {
+        if (singular[j] > threshold)
+            continue;
+        const Eigen::VectorXd direction = svd.matrixV().col(j);
+        const double largest = direction.cwiseAbs().maxCoeff();
+        for (Eigen::Index k = 0; k < p; ++k) {
+            if (std::abs(direction[k]) >= 0.1 * largest)
+                involved[std::size_t(k)] = true;
+        }
+    }
+    for (Eigen::Index k = 0; k < p; ++k) {
+        if (involved[std::size_t(k)])
+            columns.push_back(int(k));
+    }
+    return columns;
+}
+
+namespace {
+
+SquareMatrix squareMatrix(int size)
+{
+    SquareMatrix m;
+    m.size = size;
+    m.values.assign(std::size_t(size) * std::size_t(size), 0.0);
+    return m;
+}
+
+double &entry(SquareMatrix &m, int row, int column)
+{
+    return m.values[std::size_t(row) * std::size_t(m.size) + std::size_t(column)];
+}
+
+// The residual sum of squares from the solver or, blockwise, from the model.
+long double residualSquares(const Solution &solution, const Points &points)
+{
+    if (solution.residualSquares)
+        return *solution.residualSquares;
+    constexpr std::size_t blockSize = 4096;
+    long double sse = 0.0L;
+    std::vector<double> fitted(std::min(blockSize, points.y.size()));
+    for (std::size_t start = 0; start < points.y.size(); start += blockSize) {
+        const std::size_t count = std::min(blockSize, points.y.size() - start);
+        solution.model->evaluate(points.x.subspan(start, count), std::span<double>(fitted.data(), count));
+        double blockSse = 0.0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double r = points.y[start + i] - fitted[i];
+            blockSse += r * r;
+        }
+        sse += blockSse;
+    }
+    return sse;
+}
+
+void fillInformationCriteria(FitResult &result, double sse, double sumSquaresOfY, qsizetype n, qsizetype free)
+{
+    // Residuals at the level of rounding have no likelihood worth the name.
+    constexpr double rounding = 4.0 * std::numeric_limits<double>::epsilon();
+    if (!(sse > rounding * rounding * sumSquaresOfY) || !std::isfinite(sse) || n <= 0)
+        return;
+    const double count = double(n);
+    const double k = double(free + 1); // the coefficients and the variance
+    const double minusTwiceLog = count * (std::log(2.0 * std::numbers::pi * sse / count) + 1.0);
+    result.log_likelihood = -minusTwiceLog / 2.0;
+    result.aic = minusTwiceLog + 2.0 * k;
+    if (count - k - 1.0 > 0.0)
+        result.aicc = *result.aic + 2.0 * k * (k + 1.0) / (count - k - 1.0);
+    result.bic = minusTwiceLog + k * std::log(count);
+}
+
+void addWarnings(FitResult &result, const Solution &solution, const QStringList &freeNames)
+{
+    if (solution.convergence == Convergence::IterationLimit)
+        result.warnings.push_back(Warning{Doubt::IterationLimit, {}});
+    else if (solution.convergence == Convergence::Stalled)
+        result.warnings.push_back(Warning{Doubt::Stalled, {}});
+
+    if (solution.jacobianTriangle.size() > 0) {
+        QStringList names;
+        for (int column : undeterminedColumns(solution.jacobianTriangle))
+            names << freeNames[column];
+        if (!names.isEmpty())
+            result.warnings.push_back(Warning{Doubt::Undetermined, names});
+    }
+    if (!solution.atBound.isEmpty())
+        result.warnings.push_back(Warning{Doubt::AtBound, solution.atBound});
+    if (result.r2 && *result.r2 <= 0.0)
+        result.warnings.push_back(Warning{Doubt::NoBetterThanConstant, {}});
+
+    // A start the iteration never left, while the model does not pass through the points: the
+    // iteration found no direction to improve it in.
+    if (!solution.start.empty() && result.sse > 0.0 && solution.convergence != Convergence::ZeroResidual) {
+        std::vector<double> free;
+        for (std::size_t k = 0; k < solution.values.size(); ++k) {
+            if (!solution.fixed[k])
+                free.push_back(solution.values[k]);
+        }
+        bool same = free.size() == solution.start.size();
+        for (std::size_t k = 0; same && k < free.size(); ++k)
+            same = std::abs(free[k] - solution.start[k]) <= 1e-10 * std::max(std::abs(solution.start[k]), 1e-300);
+        if (same)
+            result.warnings.push_back(Warning{Doubt::EqualsStart, {}});
+    }
+}
+
+} // namespace
+
 void fillStatistics(FitResult &result, const Solution &solution, const Points &points, std::optional<double> reference)
 {
     const auto n = static_cast<qsizetype>(points.y.size());
     const auto free = static_cast<qsizetype>(std::count(solution.fixed.begin(), solution.fixed.end(), false));
-    // The residual sum of squares from the solver or, blockwise, from the model; the reference
-    // sum of squares from the mean and deviation gathered with the points:
+    // The reference sum of squares from the mean and deviation gathered with the points:
     // sum (y - c)^2 = sum (y - mean)^2 + n (mean - c)^2.
-    constexpr std::size_t blockSize = 4096;
-    long double sse = solution.residualSquares.value_or(0.0);
-    if (!solution.residualSquares) {
-        std::vector<double> fitted(std::min(blockSize, points.y.size()));
-        for (std::size_t start = 0; start < points.y.size(); start += blockSize) {
-            const std::size_t count = std::min(blockSize, points.y.size() - start);
-            solution.model->evaluate(points.x.subspan(start, count), std::span<double>(fitted.data(), count));
-            double blockSse = 0.0;
-            for (std::size_t i = 0; i < count; ++i) {
-                const double r = points.y[start + i] - fitted[i];
-                blockSse += r * r;
-            }
-            sse += blockSse;
-        }
-    }
+    const long double sse = residualSquares(solution, points);
     long double sst = points.yDeviation;
     if (reference) {
         const long double offset = static_cast<long double>(points.yMean) - *reference;
@@ -212,7 +183,9 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
     }
 
     const qsizetype dof = n - free;
+    result.free_coefficients = int(free);
     result.uncentered_r2 = reference.has_value();
+    result.sse = static_cast<double>(sse);
     result.rmse = std::sqrt(static_cast<double>(sse / n));
     result.r2.reset();
     result.adjusted_r2.reset();
@@ -233,7 +206,8 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
     }
 
     result.coefficients.clear();
-    Eigen::Index freeIndex = 0;
+    QStringList freeNames;
+    std::vector<int> freeIndices; // of the free coefficients among all
     const bool haveCovariance = solution.unscaledCovariance.rows() == free && free > 0;
     for (qsizetype k = 0; k < solution.names.size(); ++k) {
         Coefficient coefficient;
@@ -241,6 +215,7 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
         coefficient.value = solution.values[k];
         coefficient.fixed = solution.fixed[k];
         if (!coefficient.fixed) {
+            const auto freeIndex = Eigen::Index(freeIndices.size());
             if (haveCovariance && variance) {
                 const double diagonal = solution.unscaledCovariance(freeIndex, freeIndex);
                 const double error = std::sqrt(*variance * diagonal);
@@ -250,10 +225,42 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
                     coefficient.ci_high = coefficient.value + *tQuantile * error;
                 }
             }
-            ++freeIndex;
+            freeNames << coefficient.name;
+            freeIndices.push_back(int(k));
         }
         result.coefficients.push_back(std::move(coefficient));
     }
+
+    // The covariance over all coefficients, with zero rows and columns for the fixed ones.
+    result.covariance = SquareMatrix{};
+    result.correlation = SquareMatrix{};
+    const bool finiteCovariance = haveCovariance && variance && solution.unscaledCovariance.allFinite();
+    if (finiteCovariance) {
+        const int size = int(solution.names.size());
+        result.covariance = squareMatrix(size);
+        result.correlation = squareMatrix(size);
+        for (int i = 0; i < size; ++i)
+            entry(result.correlation, i, i) = std::numeric_limits<double>::quiet_NaN();
+        for (std::size_t i = 0; i < freeIndices.size(); ++i) {
+            for (std::size_t j = 0; j < freeIndices.size(); ++j) {
+                const double c = *variance * solution.unscaledCovariance(Eigen::Index(i), Eigen::Index(j));
+                entry(result.covariance, freeIndices[i], freeIndices[j]) = c;
+                const double scale = *variance
+                    * std::sqrt(solution.unscaledCovariance(Eigen::Index(i), Eigen::Index(i))
+                                * solution.unscaledCovariance(Eigen::Index(j), Eigen::Index(j)));
+                entry(result.correlation, freeIndices[i], freeIndices[j]) =
+                    scale > 0.0 ? std::clamp(c / scale, -1.0, 1.0) : std::numeric_limits<double>::quiet_NaN();
+            }
+        }
+    }
+
+    const double sumSquaresOfY =
+        static_cast<double>(points.yDeviation + n * static_cast<long double>(points.yMean) * points.yMean);
+    fillInformationCriteria(result, result.sse, sumSquaresOfY, n, free);
+    result.convergence = solution.convergence;
+    result.iterations = solution.iterations;
+    result.warnings.clear();
+    addWarnings(result, solution, freeNames);
 }
 
 } // namespace detail

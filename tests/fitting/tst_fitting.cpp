@@ -183,6 +183,14 @@ private slots:
     void unusablePointsAreCounted();
     void failuresAreReported_data();
     void failuresAreReported();
+    void informationCriteriaMatchHandComputedValues();
+    void bandsOfALineMatchClosedForm();
+    void bandsAgreeWithReportedCovariance_data();
+    void bandsAgreeWithReportedCovariance();
+    void doubtfulFitsSayWhy_data();
+    void doubtfulFitsSayWhy();
+    void failureMessagesSayWhy_data();
+    void failureMessagesSayWhy();
     void customFitNeverYieldsNaN();
     void evaluationOverArraysMatchesPointwise();
     void solveForXFindsEveryRoot_data();
@@ -435,6 +443,209 @@ void TestFitting::statisticsMatchClosedForm()
         ++free;
     }
     QCOMPARE(free, oracle.beta.size());
+
+    // The covariance holds the squared standard errors, is symmetric, and is zero for a fixed
+    // coefficient; the correlations have a unit diagonal.
+    QVERIFY(relativeDifference(result->sse, static_cast<double>(oracle.sse)) <= 1e-10);
+    QCOMPARE(result->free_coefficients, int(oracle.beta.size()));
+    const int size = int(result->coefficients.size());
+    QCOMPARE(result->covariance.size, size);
+    QCOMPARE(result->correlation.size, size);
+    for (int i = 0; i < size; ++i) {
+        const auto &c = result->coefficients[std::size_t(i)];
+        for (int j = 0; j < size; ++j) {
+            QCOMPARE(result->covariance(i, j), result->covariance(j, i));
+            if (c.fixed)
+                QCOMPARE(result->covariance(i, j), 0.0);
+            else if (!result->coefficients[std::size_t(j)].fixed)
+                QVERIFY(std::abs(result->correlation(i, j)) <= 1.0);
+        }
+        if (c.fixed) {
+            QVERIFY(std::isnan(result->correlation(i, i)));
+        } else {
+            QVERIFY(relativeDifference(result->covariance(i, i), *c.std_error * *c.std_error) <= 1e-12);
+            QVERIFY(std::abs(result->correlation(i, i) - 1.0) <= 1e-12);
+        }
+    }
+    QCOMPARE(result->convergence, fitting::Convergence::Exact);
+    QCOMPARE(result->iterations, 0);
+    QVERIFY(result->warnings.empty());
+}
+
+// A line through five points, worked by hand: a = 0.6, b = 0.8, SSE = 3.6, n = 5, k = 3.
+void TestFitting::informationCriteriaMatchHandComputedValues()
+{
+    const std::vector<double> xs{1, 2, 3, 4, 5};
+    const std::vector<double> ys{1, 3, 2, 5, 4};
+    const FitResult line = fitted(request(ModelKind::Polynomial, 1), xs, ys);
+    QVERIFY(relativeDifference(line.sse, 3.6) <= 1e-14);
+    QVERIFY(relativeDifference(*line.log_likelihood, -6.273432498593275) <= 1e-13);
+    QVERIFY(relativeDifference(*line.aic, 18.54686499718655) <= 1e-13);
+    QVERIFY(relativeDifference(*line.aicc, 42.546864997186546) <= 1e-13);
+    QVERIFY(relativeDifference(*line.bic, 17.37517873448885) <= 1e-13);
+
+    // No AICc without n > k + 1, no criterion at all for an exact fit.
+    const FitResult three = fitted(request(ModelKind::Polynomial, 1), {1, 2, 3}, {1, 3, 2});
+    QVERIFY(three.aic && !three.aicc);
+    const FitResult exact = fitted(request(ModelKind::Polynomial, 1), {1, 2, 3}, {1, 2, 3});
+    QVERIFY(!exact.aic && !exact.bic && !exact.log_likelihood);
+}
+
+// The bands of a straight line in closed form: var f(x0) = s^2 (1/n + (x0 - mean)^2 / Sxx), plus s^2
+// for a new point.
+void TestFitting::bandsOfALineMatchClosedForm()
+{
+    const std::vector<double> xs = toVector(range(0, 10, 12));
+    std::vector<double> ys;
+    for (double v : xs)
+        ys.push_back(2.0 - 0.7 * v);
+    ys = withNoise(ys, 0.3, 17);
+    const FitResult line = fitted(request(ModelKind::Polynomial, 1), xs, ys);
+    const double n = double(xs.size());
+    const double mean = 5.0;
+    double sxx = 0.0;
+    for (double v : xs)
+        sxx += (v - mean) * (v - mean);
+    const double s2 = line.sse / (n - 2.0);
+    const double t = 2.228138851986274; // t(0.975, 10)
+    const std::vector<double> probe{-5.0, 0.0, 4.2, 5.0, 17.5};
+    const auto confidence = fitting::band(line, probe, fitting::BandKind::Confidence);
+    const auto prediction = fitting::band(line, probe, fitting::BandKind::Prediction);
+    const auto oneSigma = fitting::band(line, probe, fitting::BandKind::Confidence, std::nullopt);
+    QVERIFY(confidence && prediction && oneSigma);
+    for (std::size_t i = 0; i < probe.size(); ++i) {
+        const double curve = s2 * (1.0 / n + (probe[i] - mean) * (probe[i] - mean) / sxx);
+        const double f = fitting::evaluate(line, probe[i]);
+        QCOMPARE(confidence->value[i], f);
+        QVERIFY(relativeDifference(confidence->upper[i] - f, t * std::sqrt(curve)) <= 1e-12);
+        QVERIFY(relativeDifference(f - confidence->lower[i], t * std::sqrt(curve)) <= 1e-12);
+        QVERIFY(relativeDifference(prediction->upper[i] - f, t * std::sqrt(curve + s2)) <= 1e-12);
+        QVERIFY(relativeDifference(oneSigma->upper[i] - f, std::sqrt(curve)) <= 1e-12);
+    }
+    QVERIFY(!fitting::band(line, probe, fitting::BandKind::Confidence, 1.5));
+    const FitResult twoPoints = fitted(request(ModelKind::Polynomial, 1), {1, 2}, {3, 5});
+    QVERIFY(!fitting::band(twoPoints, probe, fitting::BandKind::Confidence));
+}
+
+void TestFitting::bandsAgreeWithReportedCovariance_data()
+{
+    QTest::addColumn<FitRequest>("fitRequest");
+    QTest::addColumn<Values>("truth");
+    QTest::addColumn<Values>("x");
+
+    QTest::newRow("quadratic") << request(ModelKind::Polynomial, 2) << Values{1, -0.5, 0.2} << range(-3, 5, 15);
+    QTest::newRow("quadratic, fixed intercept")
+        << request(ModelKind::Polynomial, 2, 1.0) << Values{1, -0.5, 0.2} << range(-3, 5, 15);
+    QTest::newRow("exp") << request(ModelKind::Exponential) << Values{2.5, -0.4} << range(0, 6, 20);
+    QTest::newRow("exp, fixed a") << request(ModelKind::Exponential, 0, 2.5) << Values{2.5, -0.4} << range(0, 6, 20);
+    QTest::newRow("base^x") << request(ModelKind::ExponentialBase) << Values{1.5, 1.3} << range(1, 9, 20);
+    QTest::newRow("power") << request(ModelKind::Power) << Values{3, 0.6} << range(0.5, 8, 20);
+    QTest::newRow("log") << request(ModelKind::Logarithmic) << Values{1, 2} << range(0.5, 10, 20);
+    QTest::newRow("log, fixed a") << request(ModelKind::Logarithmic, 0, 1.0) << Values{1, 2} << range(0.5, 10, 20);
+    QTest::newRow("custom") << request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("a*exp(-k*x)+c"))
+                            << Values{3, 0.8, 0.5} << range(0, 6, 30);
+}
+
+// Each model keeps its bands in its own parameters; g^T C g must still be the variance that the
+// reported coefficients and their covariance give, with g taken by differences.
+void TestFitting::bandsAgreeWithReportedCovariance()
+{
+    QFETCH(FitRequest, fitRequest);
+    QFETCH(Values, truth);
+    QFETCH(Values, x);
+
+    const std::vector<double> xs = toVector(x);
+    const FitResult result =
+        fitted(fitRequest, xs, withNoise(generated(fitRequest.kind, fitRequest.expression, truth, xs), 0.05, 23));
+    QVERIFY(!result.covariance.empty());
+    const std::vector<double> probe{xs.front(), xs[xs.size() / 3], xs.back(), xs.back() * 1.2};
+    const auto confidence = fitting::band(result, probe, fitting::BandKind::Confidence, std::nullopt);
+    QVERIFY(confidence.ok());
+    Values values;
+    for (const auto &c : result.coefficients)
+        values.append(c.value);
+    for (std::size_t i = 0; i < probe.size(); ++i) {
+        const auto valueAt = [&](const Values &c) {
+            return generated(fitRequest.kind, fitRequest.expression, c, {probe[i]}).front();
+        };
+        std::vector<double> gradient;
+        for (qsizetype k = 0; k < values.size(); ++k) {
+            const double h = 1e-6 * std::max(std::abs(values[k]), 1e-3);
+            Values up = values;
+            Values down = values;
+            up[k] += h;
+            down[k] -= h;
+            gradient.push_back((valueAt(up) - valueAt(down)) / (2 * h));
+        }
+        double variance = 0.0;
+        for (int j = 0; j < result.covariance.size; ++j) {
+            for (int k = 0; k < result.covariance.size; ++k)
+                variance += gradient[std::size_t(j)] * result.covariance(j, k) * gradient[std::size_t(k)];
+        }
+        const double half = confidence->upper[i] - confidence->value[i];
+        QVERIFY2(relativeDifference(half, std::sqrt(variance)) <= 1e-5,
+                 qPrintable(QStringLiteral("%1 against %2 at x=%3").arg(half).arg(std::sqrt(variance)).arg(probe[i])));
+    }
+}
+
+void TestFitting::doubtfulFitsSayWhy_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<Values>("x");
+    QTest::addColumn<Values>("y");
+    QTest::addColumn<QList<int>>("doubts");
+    QTest::addColumn<QStringList>("undetermined");
+
+    const Values x = range(-2, 2, 15);
+    Values line;
+    Values level;
+    for (double v : x) {
+        line.append(0.5 + 1.5 * v + 0.01 * std::sin(7 * v));
+        level.append(5.0 + 0.1 * std::cos(9 * v));
+    }
+    const auto doubt = [](fitting::Doubt d) { return int(d); };
+    QTest::newRow("a product of two parameters")
+        << QStringLiteral("a*b*x+c") << x << line << QList<int>{doubt(fitting::Doubt::Undetermined)}
+        << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("two parameters of one column")
+        << QStringLiteral("p+a*x+q") << x << line << QList<int>{doubt(fitting::Doubt::Undetermined)}
+        << QStringList{QStringLiteral("p"), QStringLiteral("q")};
+    QTest::newRow("flat in its parameter")
+        << QStringLiteral("floor(a)*x") << x << line
+        << QList<int>{doubt(fitting::Doubt::Undetermined), doubt(fitting::Doubt::EqualsStart)}
+        << QStringList{QStringLiteral("a")};
+    // Without a constant term the best line through the origin misses a level far from 0.
+    QTest::newRow("worse than the mean") << QStringLiteral("a*x") << x << level
+                                         << QList<int>{doubt(fitting::Doubt::NoBetterThanConstant)} << QStringList{};
+    QTest::newRow("a sound fit") << QStringLiteral("a+b*x") << x << line << QList<int>{} << QStringList{};
+}
+
+void TestFitting::doubtfulFitsSayWhy()
+{
+    QFETCH(QString, expression);
+    QFETCH(Values, x);
+    QFETCH(Values, y);
+    QFETCH(QList<int>, doubts);
+    QFETCH(QStringList, undetermined);
+
+    const auto result = fitting::fit(request(ModelKind::Custom, 0, std::nullopt, expression), toVector(x), toVector(y));
+    QVERIFY2(result.ok(), result ? "" : qPrintable(result.error().message));
+    QList<int> found;
+    for (const fitting::Warning &warning : result->warnings) {
+        found.append(int(warning.doubt));
+        QVERIFY(!fitting::warningText(warning).isEmpty());
+        QVERIFY(!fitting::adviceText(warning.doubt).isEmpty());
+        if (warning.doubt == fitting::Doubt::Undetermined) {
+            QCOMPARE(warning.parameters, undetermined);
+            for (const QString &name : undetermined)
+                QVERIFY(fitting::warningText(warning).contains(name));
+        }
+    }
+    std::sort(found.begin(), found.end());
+    QCOMPARE(found, doubts);
+    QCOMPARE(result->doubtful(), !doubts.isEmpty());
+    QVERIFY(result->convergence != fitting::Convergence::Exact);
+    QVERIFY(!fitting::convergenceText(result->convergence).isEmpty());
 }
 
 void TestFitting::nonlinearFitsMinimiseSquaresInY_data()
@@ -589,6 +800,12 @@ void TestFitting::failuresAreReported_data()
         << request(ModelKind::Polynomial, 1) << five << Values{1, 2} << static_cast<int>(ErrorKind::InvalidInput);
     QTest::newRow("degree 0") << request(ModelKind::Polynomial, 0) << five << five
                               << static_cast<int>(ErrorKind::InvalidInput);
+    QTest::newRow("degree INT_MAX") << request(ModelKind::Polynomial, std::numeric_limits<int>::max()) << five << five
+                                    << static_cast<int>(ErrorKind::InvalidInput);
+    // The solution overflows: a fit to y = inf - inf*log(x) is no fit.
+    QTest::newRow("log of y at the ends of the range of numbers")
+        << request(ModelKind::Logarithmic) << Values{1, 2, 3, 4} << Values{1.7e308, -1.7e308, 1.7e308, -1.7e308}
+        << static_cast<int>(ErrorKind::NoConvergence);
     QTest::newRow("non-finite intercept")
         << request(ModelKind::Polynomial, 1, std::nan("")) << five << five << static_cast<int>(ErrorKind::InvalidInput);
     QTest::newRow("cubic through 3 points") << request(ModelKind::Polynomial, 3) << Values{1, 2, 3} << Values{1, 4, 9}
@@ -638,6 +855,52 @@ void TestFitting::failuresAreReported()
     QCOMPARE(static_cast<int>(result.error().kind), kind);
     QVERIFY(!result.error().message.isEmpty());
     QVERIFY(!result.error().message.contains(QLatin1String("nan")));
+}
+
+void TestFitting::failureMessagesSayWhy_data()
+{
+    QTest::addColumn<FitRequest>("fitRequest");
+    QTest::addColumn<Values>("x");
+    QTest::addColumn<Values>("y");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QStringList>("notSaid");
+
+    const double nan = std::nan("");
+    QTest::newRow("log of only x <= 0") << request(ModelKind::Logarithmic) << Values{-1, 0, -3} << Values{1, 2, 3}
+                                        << QStringList{QStringLiteral("x ≤ 0"), QStringLiteral("3 points")}
+                                        << QStringList{QStringLiteral("the data has 0")};
+    QTest::newRow("power of x <= 0 and a NaN")
+        << request(ModelKind::Power) << Values{-1, 0, nan} << Values{1, 2, 3}
+        << QStringList{QStringLiteral("x ≤ 0"), QStringLiteral("2 points"), QStringLiteral("1 point ")}
+        << QStringList{};
+    QTest::newRow("one point short of a line")
+        << request(ModelKind::Polynomial, 1) << Values{1} << Values{2}
+        << QStringList{QStringLiteral("at least 2 usable points")} << QStringList{};
+    QTest::newRow("no point at all") << request(ModelKind::Polynomial, 1) << Values{} << Values{}
+                                     << QStringList{QStringLiteral("at least 2 usable points"),
+                                                    QStringLiteral("has none")}
+                                     << QStringList{QStringLiteral("1 usable points")};
+    QTest::newRow("exp with one usable point")
+        << request(ModelKind::Exponential) << Values{1, nan} << Values{2, 3}
+        << QStringList{QStringLiteral("at least 2 usable points"), QStringLiteral("only 1")}
+        << QStringList{QStringLiteral("1 usable points")};
+}
+
+void TestFitting::failureMessagesSayWhy()
+{
+    QFETCH(FitRequest, fitRequest);
+    QFETCH(Values, x);
+    QFETCH(Values, y);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, notSaid);
+
+    const auto result = fitting::fit(fitRequest, toVector(x), toVector(y));
+    QVERIFY(!result.ok());
+    const QString message = result.error().message;
+    for (const QString &part : said)
+        QVERIFY2(message.contains(part), qPrintable(message));
+    for (const QString &part : notSaid)
+        QVERIFY2(!message.contains(part), qPrintable(message));
 }
 
 // Starts where c^x is undefined (c < 0) must not leak into the result.
