@@ -1,31 +1,29 @@
 #include "datapanel.h"
 
+#include "longjob.h"
+#include "tabledata.h"
+#include "xydata.h"
+
 #include <dataio/datafile.h>
 #include <smartgrid/clevertablewidget.h>
 #include <tamsel/panelform/ui_widget.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
-#include <QFutureWatcher>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QUndoCommand>
 #include <QUndoStack>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <charconv>
 #include <concepts>
 
 namespace {
-
-// Files are read in a worker thread; the progress dialog appears only when reading takes longer
-// than this, so small files load without a flash.
-constexpr int progress_delay_ms = 400;
 
 QString rawTextOf(const QTableWidgetItem *item)
 {
@@ -34,15 +32,6 @@ QString rawTextOf(const QTableWidgetItem *item)
     if (const auto *cell = dynamic_cast<const CleverTableWidgetItem *>(item))
         return cell->rawText();
     return item->text();
-}
-
-// Column letters as in cell labels: A .. Z, AA .. AZ, BA ...
-QString columnLetters(int column)
-{
-    QString letters;
-    for (int n = column + 1; n > 0; n = (n - 1) / 26)
-        letters.prepend(QChar(u'A' + (n - 1) % 26));
-    return letters;
 }
 
 QString numberText(int value)
@@ -216,6 +205,22 @@ DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), ui(ui)
     connect(ui.inputTable, &QTableWidget::itemChanged, this,
             [this](QTableWidgetItem *item) { followCellChange(item->row(), item->column()); });
     connect(ui.inputBtn, &QAbstractButton::toggled, this, &DataPanel::setInputExpanded);
+    // Any change of a cell, a header or the chosen columns makes a data set taken before out of
+    // date.
+    const QAbstractItemModel *model = ui.inputTable->model();
+    connect(model, &QAbstractItemModel::dataChanged, this, &DataPanel::noteDataChange);
+    connect(model, &QAbstractItemModel::headerDataChanged, this, &DataPanel::noteDataChange);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &DataPanel::noteDataChange);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, &DataPanel::noteDataChange);
+    connect(model, &QAbstractItemModel::modelReset, this, &DataPanel::noteDataChange);
+    connect(ui.xDataBox, &QComboBox::currentIndexChanged, this, &DataPanel::noteDataChange);
+    connect(ui.yDataBox, &QComboBox::currentIndexChanged, this, &DataPanel::noteDataChange);
+
+    // The status line under the table: what the last load or save did.
+    m_status = new QLabel(ui.tabIn);
+    m_status->setObjectName(QStringLiteral("dataStatus"));
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ui.verticalLayout_3->addWidget(m_status);
     ui.inputEdit->installEventFilter(this);
     // The window's LanguageChange event retranslates the form (see eventFilter).
     if (QWidget *top = window())
@@ -229,49 +234,73 @@ QWidget *DataPanel::window() const
 
 QString DataPanel::cellPosition(int row, int column)
 {
-    return u'(' + columnLetters(column) + QLatin1String(", ") + numberText(row + 1) + u')';
+    return u'(' + dataio::columnLetters(column) + QLatin1String(", ") + numberText(row + 1) + u')';
 }
 
 std::optional<QString> DataPanel::loadFile(const QString &path)
 {
-    if (m_busy)
+    if (isLoading())
         return tr("Another file is being loaded.");
-    m_busy = true;
-    ui.loadBtn->setEnabled(false);
-    ui.saveBtn->setEnabled(false);
+    return applyLoaded(path, dataio::readFile(path));
+}
 
-    // Reading runs in a worker; the window keeps painting while a window-modal progress dialog
-    // keeps the user from starting anything else on the table.
-    const QPointer<DataPanel> self(this);
-    QFutureWatcher<dataio::ReadResult> watcher;
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    const QPointer<QProgressDialog> progress =
-        new QProgressDialog(tr("Reading %1 ...").arg(QDir::toNativeSeparators(path)), QString(), 0, 0, window());
-    progress->setObjectName(QStringLiteral("loadProgress"));
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setMinimumDuration(progress_delay_ms);
-    watcher.setFuture(QtConcurrent::run([path] { return dataio::readFile(path); }));
-    if (!watcher.isFinished())
-        loop.exec();
-    delete progress.data();
-    if (!self) // the window was closed while the file was read
-        return tr("The window was closed.");
+void DataPanel::openFile(const QString &path)
+{
+    if (isLoading()) {
+        showError(tr("Load data"), tr("Another file is being loaded."));
+        return;
+    }
+    setLoading(true);
+    tamsel::app::JobOptions options;
+    options.label = tr("Reading %1 …").arg(QDir::toNativeSeparators(path));
+    m_load_job = tamsel::app::LongJob::start(
+        this, window(), options, [path](tamsel::app::JobControl &) { return dataio::readFile(path); },
+        [this, path](tamsel::app::JobOutcome<dataio::ReadResult> outcome) {
+            m_load_job = nullptr;
+            setLoading(false);
+            QString error;
+            if (outcome.canceled) {
+                error = tr("Loading %1 was cancelled; the table is as it was.").arg(QDir::toNativeSeparators(path));
+                m_status->setText(error);
+            } else if (!outcome.value) {
+                error = tr("Cannot load %1: %2").arg(QDir::toNativeSeparators(path), outcome.failure);
+            } else if (const auto failure = applyLoaded(path, std::move(*outcome.value))) {
+                error = *failure;
+            }
+            if (!error.isEmpty() && !outcome.canceled)
+                showError(tr("Load data"), error);
+            emit loadFinished(error);
+        });
+}
 
-    m_busy = false;
-    ui.loadBtn->setEnabled(true);
-    ui.saveBtn->setEnabled(true);
+void DataPanel::cancelLoad()
+{
+    if (m_load_job)
+        m_load_job->cancel();
+}
 
-    const dataio::ReadResult result = watcher.result();
+void DataPanel::setLoading(bool loading)
+{
+    ui.loadBtn->setEnabled(!loading);
+    ui.saveBtn->setEnabled(!loading);
+}
+
+std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadResult result)
+{
     const QString shownPath = QDir::toNativeSeparators(path);
     if (!result)
         return tr("Cannot load %1: %2").arg(shownPath, result.error().text());
-    const dataio::DataTable &table = result.table();
+    dataio::DataTable table = std::move(result.table());
     if (table.rows.isEmpty())
         return tr("Cannot load %1: the file holds no data rows.").arg(shownPath);
 
     const qsizetype columns = std::max(table.columnCount(), qsizetype(1));
-    putCells(*ui.inputTable, table.rows, columns);
+    try {
+        putCells(*ui.inputTable, table.rows, columns);
+    } catch (const std::bad_alloc &) {
+        table = {};
+        return tr("Cannot load %1: there is not enough memory for a table of this size.").arg(shownPath);
+    }
     m_header = table.header;
     for (int column = 0; column < ui.inputTable->columnCount(); ++column) {
         if (column < m_header.size())
@@ -279,13 +308,16 @@ std::optional<QString> DataPanel::loadFile(const QString &path)
         else
             delete ui.inputTable->takeHorizontalHeaderItem(column);
     }
+    m_file = path;
+    m_status->setText(tr("Loaded %1: %2 rows, %3 columns.")
+                          .arg(shownPath, numberText(int(table.rows.size())), numberText(int(columns))));
     fillColumnChoosers();
     showCurrentCell();
     emit dataLoaded();
     return std::nullopt;
 }
 
-std::optional<QString> DataPanel::saveFile(const QString &path) const
+std::optional<QString> DataPanel::saveFile(const QString &path)
 {
     dataio::DataTable table;
     table.rows = trimmedToData(allRawCells(*ui.inputTable));
@@ -299,7 +331,49 @@ std::optional<QString> DataPanel::saveFile(const QString &path) const
     const QChar separator = dataio::separatorForPath(path);
     if (const auto error = dataio::writeFile(path, table, separator))
         return tr("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), error->text());
+    m_file = path;
+    m_status->setText(tr("Saved %1.").arg(QDir::toNativeSeparators(path)));
     return std::nullopt;
+}
+
+void DataPanel::noteDataChange()
+{
+    // A load changes a million cells: one signal for all the changes of one turn of the event
+    // loop.
+    if (m_change_pending)
+        return;
+    m_change_pending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_change_pending = false;
+        emit dataChanged();
+    });
+}
+
+dataio::ColumnChoice DataPanel::columnChoice() const
+{
+    dataio::ColumnChoice choice;
+    choice.x = chosenColumn(*ui.xDataBox).value_or(-1);
+    choice.y = chosenColumn(*ui.yDataBox).value_or(-1);
+    return choice;
+}
+
+dataio::DataSetSpec DataPanel::dataSetSpec() const
+{
+    dataio::DataSetSpec spec;
+    spec.columns = columnChoice();
+    spec.header = m_header;
+    spec.source_file = m_file;
+    return spec;
+}
+
+dataio::DataSet DataPanel::dataSet() const
+{
+    return tamsel::app::tableDataSet(*ui.inputTable, dataSetSpec());
+}
+
+dataio::CellSnapshot DataPanel::snapshot() const
+{
+    return dataio::CellSnapshot(tamsel::app::tableCells(*ui.inputTable), ui.inputTable->rowCount(), dataSetSpec());
 }
 
 void DataPanel::refresh()
@@ -337,7 +411,7 @@ void DataPanel::chooseFileToLoad()
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters({tr("Data files (*.csv *.tsv *.txt)"), tr("All files (*)")});
-    connect(dialog, &QFileDialog::fileSelected, this, &DataPanel::loadAndReport);
+    connect(dialog, &QFileDialog::fileSelected, this, &DataPanel::openFile);
     dialog->open();
 }
 
@@ -352,14 +426,6 @@ void DataPanel::chooseFileToSave()
     dialog->setDefaultSuffix(QStringLiteral("csv"));
     connect(dialog, &QFileDialog::fileSelected, this, &DataPanel::saveAndReport);
     dialog->open();
-}
-
-void DataPanel::loadAndReport(const QString &path)
-{
-    const QPointer<DataPanel> self(this);
-    const auto error = loadFile(path);
-    if (self && error)
-        showError(tr("Load data"), *error);
 }
 
 void DataPanel::saveAndReport(const QString &path)

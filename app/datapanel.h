@@ -1,5 +1,9 @@
 #pragma once
 
+#include "longjob.h"
+
+#include <dataio/dataset.h>
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -9,13 +13,21 @@
 #include <optional>
 
 class QKeyEvent;
+class QLabel;
 class QMessageBox;
 class QTableWidget;
 class QWidget;
 class Ui_Widget;
+namespace dataio {
+class ReadResult;
+}
 
 // Behind the data controls of the window: loading and saving the input table, the column
 // choosers and the formula bar (inputLabel, inputEdit, inputBtn) over the table's current cell.
+//
+// For the other panels it is the source of the data: dataSet() gives the points of the chosen
+// columns as they are now (a snapshot: later edits of the table do not reach it), and
+// dataChanged() says when the table or the choice of columns changed.
 class DataPanel : public QObject {
     Q_OBJECT
 public:
@@ -25,12 +37,20 @@ public:
 
     DataPanel(Ui_Widget &ui, QObject *parent);
 
-    // Replaces the table with the file's cells (one undo step) and refreshes the column choosers.
-    // Gives the reason, with the file's line number where there is one, when the file cannot be
-    // read; the table is then left as it was.
+    // Reads the file on this thread and replaces the table with its cells (one undo step), then
+    // refreshes the column choosers: for the command line and scripts, which have nothing else
+    // to do meanwhile. Gives the reason, with the file's line number where there is one, when
+    // the file cannot be read; the table is then left as it was.
     std::optional<QString> loadFile(const QString &path);
+    // The same for the window: the file is read on a worker behind a progress dialog with
+    // Cancel, and loadFinished() reports the outcome; a failure is also shown in a message box.
+    void openFile(const QString &path);
+    bool isLoading() const { return m_load_job != nullptr; }
+    // Stops a load started by openFile; the table stays as it was.
+    void cancelLoad();
+
     // Writes the table's raw texts (formulas as typed), separated as the file name suggests.
-    std::optional<QString> saveFile(const QString &path) const;
+    std::optional<QString> saveFile(const QString &path);
 
     // Re-evaluates the table's formulas and lists its columns in the X and Y choosers, keeping
     // the current choices where those columns still exist.
@@ -38,12 +58,35 @@ public:
 
     // The header row of the last loaded file, empty when it had none.
     QStringList header() const { return m_header; }
+    // The file last loaded or saved, empty while the table holds what was typed in.
+    QString currentFile() const { return m_file; }
+
+    // The columns chosen for x, y and σ.
+    dataio::ColumnChoice columnChoice() const;
+    // The points of the chosen columns, read from the table now, with the column names, the
+    // source file and the rows skipped. Take it when the user asks for a fit or a plot: it is a
+    // copy, so an edit or undo while a long fit runs cannot change what the fit works on.
+    dataio::DataSet dataSet() const;
+    // The cells behind dataSet(), copied now in one pass; build() turns them into the data set
+    // and may run on a worker. For large tables: a million rows copy in a small part of the time
+    // their numbers take to read.
+    dataio::CellSnapshot snapshot() const;
+
+    // The line under the table that says what the last load or save did.
+    QLabel *statusLabel() const { return m_status; }
 
     // "(A, 3)": the column letters and the 1-based row of a cell.
     static QString cellPosition(int row, int column);
 
 signals:
+    // The table was replaced by a file's cells.
     void dataLoaded();
+    // A load started by openFile ended: `error` is empty on success, and says why otherwise
+    // (also when it was cancelled).
+    void loadFinished(const QString &error);
+    // The cells of the table or the choice of columns changed: a data set taken before is out
+    // of date.
+    void dataChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -52,9 +95,12 @@ private:
     QWidget *window() const;
     void chooseFileToLoad();
     void chooseFileToSave();
-    void loadAndReport(const QString &path);
     void saveAndReport(const QString &path);
     void showError(const QString &title, const QString &text);
+    void setLoading(bool loading);
+    std::optional<QString> applyLoaded(const QString &path, dataio::ReadResult result);
+    dataio::DataSetSpec dataSetSpec() const;
+    void noteDataChange();
     void fillColumnChoosers();
     void showCurrentCell();
     void followCellChange(int row, int column);
@@ -65,6 +111,9 @@ private:
 
     Ui_Widget &ui;
     QStringList m_header;
+    QString m_file;
+    QLabel *m_status = nullptr;
     QPointer<QMessageBox> m_error_box;
-    bool m_busy = false;
+    QPointer<tamsel::app::LongJob> m_load_job;
+    bool m_change_pending = false;
 };

@@ -2,44 +2,31 @@
 
 #include "xydata.h"
 
-#include <QString>
+#include <dataio/dataset.h>
 
 #include <chrono>
-#include <optional>
 #include <vector>
 
 class QTableWidget;
 
 // The X and Y cells of a large table, copied on the thread that owns the table so that turning
-// them into numbers (the slow part for a million rows) can run on a worker thread. The copies
-// share their text with the cells, so taking them costs little more than visiting the items;
-// still, a million rows take a good part of a second, so the copy is made in slices between
-// which the window handles its events.
+// them into numbers can run on a worker thread, in slices between which the window handles its
+// events. Kept for the fit panel until it takes the data panel's snapshot instead.
 class ColumnCopy {
 public:
-    ColumnCopy(int xColumn, int yColumn) : xColumn(xColumn), yColumn(yColumn) {}
+    ColumnCopy(int xColumn, int yColumn) : m_x_column(xColumn), m_y_column(yColumn) {}
 
     // Copies further rows for about `budget`; true once every row of the table is copied. A table
     // that lost rows meanwhile ends the copy at its new last row.
     bool copyMore(const QTableWidget &table, std::chrono::milliseconds budget);
 
-    qsizetype rows() const { return qsizetype(x.size()); }
+    qsizetype rows() const { return qsizetype(m_x.size()); }
     // The same numbers and skipped count that readXYColumns gives for the table copied.
     XYData read() const;
 
 private:
-    struct Cell {
-        bool present = false;
-        bool isFormula = false;
-        QString text; // the cell's value text (raw text of a plain cell)
-        std::optional<double> formulaValue; // a formula cell's number
-    };
-    static Cell copy(const QTableWidgetItem *item);
-    static bool isBlank(const Cell &cell);
-    static std::optional<double> number(const Cell &cell);
-
-    int xColumn;
-    int yColumn;
-    std::vector<Cell> x;
-    std::vector<Cell> y;
+    int m_x_column;
+    int m_y_column;
+    std::vector<dataio::CellValue> m_x;
+    std::vector<dataio::CellValue> m_y;
 };

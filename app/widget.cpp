@@ -10,12 +10,27 @@
 #include <QApplication>
 #include <QMessageBox>
 
+namespace {
+
+// A panel that takes its points from the data panel's data set (instead of reading the input
+// table itself) offers setDataSource(const DataPanel *).
+template <typename Panel>
+void offerData(Panel *panel, const DataPanel *data)
+{
+    if constexpr (requires { panel->setDataSource(data); })
+        panel->setDataSource(data);
+}
+
+} // namespace
+
 Widget::Widget(QWidget *parent) : QWidget(parent)
 {
     ui.setupUi(this);
     dataPanel = new DataPanel(ui, this);
     fitPanel = new FitPanel(ui, this);
     plotPanel = new PlotPanel(ui, this);
+    offerData(fitPanel, dataPanel);
+    offerData(plotPanel, dataPanel);
     // The curve button and a changed fit draw the fit panel's curve on the plot.
     plotPanel->followFit(fitPanel);
 }

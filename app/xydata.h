@@ -7,9 +7,10 @@
 
 class QComboBox;
 class QTableWidget;
-class QTableWidgetItem;
 
-// The X and Y columns of the input table as numbers.
+// The X and Y columns of the input table as numbers, by the data set's rules (dataio/dataset.h).
+// Kept for the panels that still read the table themselves; new code takes the data panel's
+// data set, which also says which rows were skipped and why.
 struct XYData {
     std::vector<double> x;
     std::vector<double> y;
@@ -17,13 +18,8 @@ struct XYData {
     int skipped = 0;
 };
 
-// The number a cell holds: a formula cell's value, otherwise its text read by the number syntax
-// of the cells. Non-finite numbers count as no number: they cannot be fitted or plotted.
-std::optional<double> cellNumber(const QTableWidgetItem *item);
-
-// Reads rows 0 .. rowCount-1 of the two 0-based columns. Rows where both cells are empty are
-// trailing padding, not data, and are not counted as skipped.
+// Reads the two 0-based columns of the table.
 XYData readXYColumns(const QTableWidget &table, int xColumn, int yColumn);
 
-// The 0-based column that a column chooser ("1", "2", ...) names, if its text is such a number.
+// The 0-based column that a column chooser ("1", "2", "1 · LSTAT", ...) names.
 std::optional<int> chosenColumn(const QComboBox &chooser);

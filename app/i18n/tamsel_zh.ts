@@ -12,14 +12,6 @@
         <translation>正在加载另一个文件。</translation>
     </message>
     <message>
-        <source>Reading %1 ...</source>
-        <translation>正在读取 %1 ...</translation>
-    </message>
-    <message>
-        <source>The window was closed.</source>
-        <translation>窗口已关闭。</translation>
-    </message>
-    <message>
         <source>Cannot load %1: %2</source>
         <translation>无法加载 %1：%2</translation>
     </message>
@@ -54,6 +46,26 @@
     <message>
         <source>Tab separated (*.tsv *.txt)</source>
         <translation>制表符分隔 (*.tsv *.txt)</translation>
+    </message>
+    <message>
+        <source>Reading %1 …</source>
+        <translation>正在读取 %1 …</translation>
+    </message>
+    <message>
+        <source>Loading %1 was cancelled; the table is as it was.</source>
+        <translation>已取消加载 %1；表格保持原样。</translation>
+    </message>
+    <message>
+        <source>Cannot load %1: there is not enough memory for a table of this size.</source>
+        <translation>无法加载 %1：内存不足，无法容纳这么大的表格。</translation>
+    </message>
+    <message>
+        <source>Loaded %1: %2 rows, %3 columns.</source>
+        <translation>已加载 %1：%2 行，%3 列。</translation>
+    </message>
+    <message>
+        <source>Saved %1.</source>
+        <translation>已保存 %1。</translation>
     </message>
 </context>
 <context>
@@ -280,6 +292,80 @@
     <message>
         <source>No x in the data range [%1, %2] gives y=%3.</source>
         <translation>数据范围 [%1, %2] 内没有 x 使 y=%3。</translation>
+    </message>
+</context>
+<context>
+    <name>dataio::DataSet</name>
+    <message>
+        <source>empty</source>
+        <translation>空</translation>
+    </message>
+    <message>
+        <source>not a number</source>
+        <translation>不是数字</translation>
+    </message>
+    <message>
+        <source>a formula without a value</source>
+        <translation>公式没有值</translation>
+    </message>
+    <message>
+        <source>not a finite number</source>
+        <translation>不是有限数</translation>
+    </message>
+    <message>
+        <source>σ not positive</source>
+        <translation>σ 不是正数</translation>
+    </message>
+    <message>
+        <source>row %1: σ (column %2) is %3; σ must be positive.</source>
+        <translation>第 %1 行：σ（%2 列）为 %3；σ 必须为正数。</translation>
+    </message>
+    <message>
+        <source>%1 more rows with σ ≤ 0.</source>
+        <translation>另有 %1 行 σ ≤ 0。</translation>
+    </message>
+    <message>
+        <source>row %1: column %2 is empty</source>
+        <translation>第 %1 行：%2 列为空</translation>
+    </message>
+    <message>
+        <source>row %1: column %2 is not a number: &quot;%3&quot;</source>
+        <translation>第 %1 行：%2 列不是数字：“%3”</translation>
+    </message>
+    <message>
+        <source>row %1: the formula in column %2 has no value: %3</source>
+        <translation>第 %1 行：%2 列的公式没有值：%3</translation>
+    </message>
+    <message>
+        <source>row %1: column %2 is not finite: %3</source>
+        <translation>第 %1 行：%2 列不是有限数：%3</translation>
+    </message>
+    <message>
+        <source>row %1: σ in column %2 is not positive: %3</source>
+        <translation>第 %1 行：%2 列的 σ 不是正数：%3</translation>
+    </message>
+</context>
+<context>
+    <name>tamsel::app::LongJob</name>
+    <message>
+        <source>Cancelling…</source>
+        <translation>正在取消…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>there is not enough memory for this.</source>
+        <translation>内存不足。</translation>
+    </message>
+    <message>
+        <source>the work stopped with an error.</source>
+        <translation>运行出错而中止。</translation>
+    </message>
+    <message>
+        <source>the work stopped with an error: %1</source>
+        <translation>运行出错而中止：%1</translation>
     </message>
 </context>
 </TS>

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -36,6 +37,9 @@ private slots:
     void expandedEditorTakesLineBreaks();
     void loadAndCommitAreUndoSteps();
     void loadsLargeFile();
+    void cancelledLoadLeavesTheTable();
+    void dataSetOfTheChosenColumns();
+    void changesAreSignalledOncePerTurn();
 };
 
 namespace {
@@ -467,6 +471,99 @@ void TestDataPanel::loadsLargeFile()
     QCOMPARE(rawText(*window.table, rows - 1, 1), QString::number((rows - 1) % 97) + QLatin1String(".5"));
     QVERIFY(!window.widget.findChild<QProgressDialog *>());
     QVERIFY(child<QToolButton>(window.widget, "loadBtn")->isEnabled());
+}
+
+namespace {
+
+QString writeLargeFile(const QTemporaryDir &dir, int rows)
+{
+    const QString path = dir.filePath(QStringLiteral("large.csv"));
+    QByteArray text = "x,y\n";
+    for (int row = 0; row < rows; ++row)
+        text += QByteArray::number(row) + "," + QByteArray::number(row % 97) + "\n";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return QString();
+    return path;
+}
+
+} // namespace
+
+// Cancelling a load started from the window gives the table back as it was, says so in the
+// status line and leaves the buttons usable; no error box.
+void TestDataPanel::cancelledLoadLeavesTheTable()
+{
+    QTemporaryDir dir;
+    const QString path = writeLargeFile(dir, 20000);
+    QVERIFY(!path.isEmpty());
+    Window window;
+    const QList<QStringList> before = rawGrid(*window.table);
+    QSignalSpy finished(window.data, &DataPanel::loadFinished);
+
+    window.data->openFile(path);
+    QVERIFY(window.data->isLoading());
+    QVERIFY(!child<QToolButton>(window.widget, "loadBtn")->isEnabled());
+    window.data->cancelLoad();
+    QVERIFY(finished.wait(10000));
+    QVERIFY2(finished.at(0).at(0).toString().contains(QLatin1String("cancelled")),
+             qPrintable(finished.at(0).at(0).toString()));
+    QVERIFY(!window.data->isLoading());
+    QCOMPARE(rawGrid(*window.table), before);
+    QVERIFY(child<QToolButton>(window.widget, "loadBtn")->isEnabled());
+    QVERIFY(child<QToolButton>(window.widget, "saveBtn")->isEnabled());
+    QVERIFY(window.data->statusLabel()->text().contains(QLatin1String("cancelled")));
+    QVERIFY(!child<QMessageBox>(window.widget, "dataError"));
+
+    // Not cancelled, the same file arrives whole.
+    window.data->openFile(path);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(1).at(0).toString(), QString());
+    QCOMPARE(window.table->rowCount(), 20000);
+    QCOMPARE(window.data->currentFile(), path);
+}
+
+// The data set names its columns (by header once a file gave one) and its file, follows the
+// choosers, and the snapshot for a worker gives the same points.
+void TestDataPanel::dataSetOfTheChosenColumns()
+{
+    Window window;
+    dataio::DataSet data = window.data->dataSet();
+    QCOMPARE(data.x, (std::vector<double>{2, 4, 6, 8, 10}));
+    QCOMPARE(data.y, (std::vector<double>{0.1, 0.3, 0.6, 1.1, 1.7}));
+    QCOMPARE(data.x_column.name(), QStringLiteral("A"));
+    QCOMPARE(data.y_column.name(), QStringLiteral("B"));
+    QCOMPARE(data.source_file, QString());
+
+    QCOMPARE(window.data->loadFile(fixture("points.csv")), std::nullopt);
+    child<QComboBox>(window.widget, "yDataBox")->setCurrentIndex(2);
+    data = window.data->dataSet();
+    QCOMPARE(data.y, (std::vector<double>{2, 4, 6, 8, 10, 12})); // the formulas' values
+    QCOMPARE(data.x_column.name(), QStringLiteral("flow"));
+    QCOMPARE(data.y_column.name(), QStringLiteral("twice"));
+    QCOMPARE(data.source_file, fixture("points.csv"));
+    QCOMPARE(window.data->snapshot().build(), data);
+
+    // A cell that turns into text is skipped and named.
+    window.table->setCellText(3, 2, QStringLiteral("n/a"));
+    data = window.data->dataSet();
+    QCOMPARE(data.size(), 5);
+    QCOMPARE(data.skippedLines(), QStringList{QStringLiteral("row 4: column C is not a number: \"n/a\"")});
+}
+
+// A load changes thousands of cells but tells the other panels once; so does an edit.
+void TestDataPanel::changesAreSignalledOncePerTurn()
+{
+    Window window;
+    QSignalSpy changed(window.data, &DataPanel::dataChanged);
+    QCOMPARE(window.data->loadFile(fixture("points.csv")), std::nullopt);
+    QTRY_COMPARE(changed.count(), 1);
+    QTest::qWait(20);
+    QCOMPARE(changed.count(), 1);
+
+    window.table->setCellText(0, 0, QStringLiteral("7"));
+    QTRY_COMPARE(changed.count(), 2);
+    child<QComboBox>(window.widget, "xDataBox")->setCurrentIndex(2);
+    QTRY_COMPARE(changed.count(), 3);
 }
 
 QTEST_MAIN(TestDataPanel)

@@ -1,0 +1,284 @@
+// Loading a large CSV into the window, the whole path a user waits for: reading the file (dataio),
+// filling the input table (smartgrid) and the data panel's own steps, against numpy.loadtxt of the
+// same file and a plain QTableWidget filled with the same texts, in the same run. Also the data
+// set the fit and plot panels take of the loaded table, and the memory: resident after the load,
+// the peak during it, and what is left after undoing the load.
+//
+// --rows=N sets the size (default 10^6 rows of two columns); --no_reference skips NumPy.
+#include "datapanel.h"
+#include "widget.h"
+
+#include <dataio/datafile.h>
+#include <smartgrid/clevertablewidget.h>
+
+#include "benchsupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+
+namespace {
+
+qsizetype g_rows = 1000000;
+QString g_csv;
+
+// Resident and peak resident memory of this process, in MB, from /proc/self/status.
+double statusMegabytes(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+double residentMegabytes()
+{
+    return statusMegabytes("VmRSS");
+}
+
+// Starts a new peak: the kernel sets the high-water mark back to the current resident size.
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakMegabytes()
+{
+    return statusMegabytes("VmHWM");
+}
+
+// Rows of two numbers as a measurement program writes them: a header, then x and a noisy y
+// with up to 17 significant digits.
+QString writeCsv(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/large.csv");
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out << "time,signal\n";
+    std::mt19937_64 generator(20240611);
+    std::normal_distribution<double> noise(0.0, 0.1);
+    char buffer[64];
+    for (qsizetype row = 0; row < g_rows; ++row) {
+        const double x = double(row) * 0.001;
+        const double y = 2.0 + 0.5 * x + noise(generator);
+        char *end = std::to_chars(buffer, buffer + 32, x).ptr;
+        *end++ = ',';
+        end = std::to_chars(end, buffer + sizeof buffer - 1, y).ptr;
+        *end++ = '\n';
+        out.write(buffer, end - buffer);
+    }
+    return path;
+}
+
+// Each of these runs for a good part of a second: one iteration per repetition, and the fastest
+// repetition as the figure (on a shared machine the others measure the neighbours).
+void timedOnce(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ComputeStatistics(
+            "min", [](const std::vector<double> &values) { return *std::min_element(values.begin(), values.end()); });
+}
+
+void BM_ReadFile(benchmark::State &state)
+{
+    for (auto _ : state) {
+        resetPeak();
+        const double before = residentMegabytes();
+        dataio::ReadResult result = dataio::readFile(g_csv);
+        if (!result)
+            state.SkipWithError("the file did not read");
+        state.counters["peak_MB"] = peakMegabytes() - before;
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_ReadFile)->Apply(timedOnce);
+
+// The baseline of the table fill: a plain QTableWidget given the same texts as plain items.
+void BM_PlainTableFill(benchmark::State &state)
+{
+    const dataio::ReadResult read = dataio::readFile(g_csv);
+    const QList<QStringList> &rows = read.table().rows;
+    for (auto _ : state) {
+        resetPeak();
+        const double before = residentMegabytes();
+        auto table = std::make_unique<QTableWidget>();
+        table->setRowCount(int(rows.size()));
+        table->setColumnCount(2);
+        for (int row = 0; row < rows.size(); ++row)
+            for (int column = 0; column < 2; ++column)
+                table->setItem(row, column, new QTableWidgetItem(rows.at(row).at(column)));
+        state.counters["added_MB"] = residentMegabytes() - before;
+        state.PauseTiming();
+        table.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PlainTableFill)->Apply(timedOnce);
+
+struct LoadedWindow {
+    Widget window;
+    DataPanel *panel = window.findChild<DataPanel *>();
+    CleverTableWidget *table = window.findChild<CleverTableWidget *>(QStringLiteral("inputTable"));
+};
+
+// The user's path: the data panel reads the file and fills the window's table. Each iteration
+// undoes its load afterwards, and the resident size after the undo says whether the memory came
+// back.
+void BM_WindowLoad(benchmark::State &state)
+{
+    LoadedWindow loaded;
+    loaded.window.show();
+    QCoreApplication::processEvents();
+    const double start = residentMegabytes();
+    for (auto _ : state) {
+        resetPeak();
+        const double before = residentMegabytes();
+        if (const auto error = loaded.panel->loadFile(g_csv))
+            state.SkipWithError(error->toStdString().c_str());
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        state.counters["added_MB"] = residentMegabytes() - before;
+        state.counters["peak_MB"] = peakMegabytes() - before;
+        loaded.table->undoStack()->undo();
+        QCoreApplication::processEvents();
+        state.counters["after_undo_MB"] = residentMegabytes() - start;
+        loaded.table->undoStack()->clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WindowLoad)->Apply(timedOnce);
+
+// The data set of a loaded table, as a fit or plot takes it at the press of its button.
+void BM_DataSetOfLoadedTable(benchmark::State &state)
+{
+    LoadedWindow loaded;
+    if (loaded.panel->loadFile(g_csv))
+        state.SkipWithError("the file did not load");
+    for (auto _ : state) {
+        dataio::DataSet data = loaded.panel->dataSet();
+        if (data.size() != g_rows)
+            state.SkipWithError("not every row became a point");
+        benchmark::DoNotOptimize(data);
+    }
+}
+BENCHMARK(BM_DataSetOfLoadedTable)->Apply(timedOnce);
+
+// The two halves of the same for large tables: the copy of the cells on the GUI thread at the
+// press, and the numbers read from the copy on the worker.
+void BM_SnapshotOfLoadedTable(benchmark::State &state)
+{
+    LoadedWindow loaded;
+    if (loaded.panel->loadFile(g_csv))
+        state.SkipWithError("the file did not load");
+    for (auto _ : state) {
+        dataio::CellSnapshot snapshot = loaded.panel->snapshot();
+        benchmark::DoNotOptimize(snapshot);
+    }
+}
+BENCHMARK(BM_SnapshotOfLoadedTable)->Apply(timedOnce);
+
+void BM_DataSetOfSnapshot(benchmark::State &state)
+{
+    LoadedWindow loaded;
+    if (loaded.panel->loadFile(g_csv))
+        state.SkipWithError("the file did not load");
+    const dataio::CellSnapshot snapshot = loaded.panel->snapshot();
+    for (auto _ : state) {
+        dataio::DataSet data = snapshot.build();
+        if (data.size() != g_rows)
+            state.SkipWithError("not every row became a point");
+        benchmark::DoNotOptimize(data);
+    }
+}
+BENCHMARK(BM_DataSetOfSnapshot)->Apply(timedOnce);
+
+std::string scriptBesideThisFile()
+{
+    return (std::filesystem::path(__FILE__).parent_path() / "load_reference.py").string();
+}
+
+std::optional<double> numpySeconds(const std::string &script)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QString::fromStdString(script), g_csv, QStringLiteral("3")});
+    if (!python.waitForFinished(600000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        std::cerr << "the reference did not run: " << python.readAllStandardError().toStdString() << '\n';
+        return std::nullopt;
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object().value(QLatin1String("best")).toDouble();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The formula cell traces every evaluation on the debug channel; the application filters it.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QApplication application(argc, argv);
+    std::string script = scriptBesideThisFile();
+    bool reference = true;
+    std::vector<char *> remaining;
+    for (int i = 0; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind("--rows=", 0) == 0)
+            g_rows = std::stoll(argument.substr(7));
+        else if (argument.rfind("--reference_script=", 0) == 0)
+            script = argument.substr(std::string("--reference_script=").size());
+        else if (argument == "--no_reference")
+            reference = false;
+        else
+            remaining.push_back(argv[i]);
+    }
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    g_csv = writeCsv(folder.path());
+
+    int count = int(remaining.size());
+    benchmark::Initialize(&count, remaining.data());
+    if (benchmark::ReportUnrecognizedArguments(count, remaining.data()))
+        return 1;
+    benchsupport::TimeReporter reporter("min");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    using benchsupport::fixed;
+    const auto time = [&reporter](const char *name) {
+        const auto found = reporter.times.find(name);
+        return found == reporter.times.end() ? 0.0 : found->second / 1e3; // milliseconds to seconds
+    };
+    const double load = time("BM_WindowLoad");
+    std::cout << "\n" << g_rows << " rows x 2, fastest of the repetitions:\n";
+    if (load > 0 && time("BM_PlainTableFill") > 0)
+        std::cout << "  window load / plain QTableWidget fill: " << fixed(load / time("BM_PlainTableFill"), 2) << "\n";
+    if (load > 0 && time("BM_ReadFile") > 0)
+        std::cout << "  file read alone: " << fixed(time("BM_ReadFile") / load * 100, 1) << " % of the window load\n";
+    if (reference && load > 0) {
+        if (const auto numpy = numpySeconds(script))
+            std::cout << "  numpy.loadtxt " << fixed(*numpy * 1e3, 1)
+                      << " ms; window load / numpy.loadtxt: " << fixed(load / *numpy, 2) << "\n";
+    }
+    return 0;
+}
