@@ -10,24 +10,18 @@
 
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace quenth {
 namespace detail {
 
 namespace {
-
-constexpr std::array<FuncInfo, 19> functionTable{{
-    {QLatin1String("sin"), 1},  {QLatin1String("cos"), 1},  {QLatin1String("tan"), 1},   {QLatin1String("asin"), 1},
-    {QLatin1String("acos"), 1}, {QLatin1String("atan"), 1}, {QLatin1String("sinh"), 1},  {QLatin1String("cosh"), 1},
-    {QLatin1String("tanh"), 1}, {QLatin1String("exp"), 1},  {QLatin1String("log"), 1},   {QLatin1String("log10"), 1},
-    {QLatin1String("log2"), 1}, {QLatin1String("sqrt"), 1}, {QLatin1String("abs"), 1},   {QLatin1String("floor"), 1},
-    {QLatin1String("ceil"), 1}, {QLatin1String("pow"), 2},  {QLatin1String("atan2"), 2},
-}};
 
 constexpr char16_t toLowerAscii(char16_t c) noexcept
 {
@@ -56,58 +50,9 @@ bool equalsLowerWord(QStringView id, QLatin1String word) noexcept
     return true;
 }
 
-} // namespace
-
-const FuncInfo &funcInfo(Func f) noexcept
-{
-    return functionTable[std::size_t(f)];
-}
-
-std::optional<Func> findFunction(QStringView name) noexcept
-{
-    // Every function name starts with three letters; cell labels (A1, B12) fail here at once.
-    if (name.size() < 3 || name.size() > 5 || !isAsciiLetter(name[1].unicode()) || !isAsciiLetter(name[2].unicode()))
-        return std::nullopt;
-    const char first = char(toLowerAscii(name[0].unicode()));
-    for (std::size_t i = 0; i < functionTable.size(); ++i) {
-        const QLatin1String candidate = functionTable[i].name;
-        if (candidate[0].toLatin1() == first && equalsLowerWord(name, candidate))
-            return Func(i);
-    }
-    return std::nullopt;
-}
-
-QString faultMessage(Fault fault, Func f)
-{
-    const QString name = QString(funcInfo(f).name);
-    switch (fault) {
-    case Fault::None:
-        break;
-    case Fault::DivisionByZero:
-        return QStringLiteral("division by zero");
-    case Fault::NegativeRoot:
-        return QStringLiteral("sqrt of a negative number");
-    case Fault::LogOfZero:
-        return name + QLatin1String(" of zero");
-    case Fault::LogOfNegative:
-        return name + QLatin1String(" of a negative number");
-    case Fault::OutsideUnitRange:
-        return name + QLatin1String(" of a number outside [-1, 1]");
-    case Fault::ZeroToNegativePower:
-        return QStringLiteral("zero raised to a negative power");
-    case Fault::NegativeToFractionalPower:
-        return QStringLiteral("negative number raised to a non-integer power");
-    case Fault::NotFinite:
-        return QStringLiteral("result is not a finite number");
-    }
-    return QString();
-}
-
-namespace {
-
 // ---- Lexer ----------------------------------------------------------------------------------
 
-enum class Tok : std::uint8_t { End, Number, Name, Plus, Minus, Star, Slash, Caret, LParen, RParen, Comma, Bad };
+enum class Tok : std::uint8_t { End, Number, Name, Plus, Minus, Star, Slash, Caret, LParen, RParen, Comma, Colon, Bad };
 
 struct Token {
     Tok kind = Tok::End;
@@ -296,6 +241,8 @@ private:
             return Tok::RParen;
         case u',':
             return Tok::Comma;
+        case u':':
+            return Tok::Colon;
         default:
             return Tok::Bad;
         }
@@ -478,10 +425,13 @@ public:
     {
         if (m_out) {
             // The normalised text is written straight into its string: without white space it
-            // is never longer than the input plus the "np." of every function call, and a call
-            // takes at least four characters of the input ("f(x)"), so 7/4 of the input bounds it.
+            // is rarely longer than the input plus the "np." of every function call, and a call
+            // takes at least four characters of the input ("f(x)"), so 7/4 of the input is
+            // usually enough. Other spellings of functions (ln for log) and ranges write more;
+            // then the string grows.
             *m_out = QString(m_text.size() + m_text.size() * 3 / 4 + 8, Qt::Uninitialized);
             m_write = reinterpret_cast<char16_t *>(m_out->data());
+            m_end = m_write + m_out->size();
         }
         advance();
         if (m_tok.kind == Tok::End) {
@@ -507,10 +457,22 @@ private:
             m_out->truncate(m_write - reinterpret_cast<const char16_t *>(m_out->constData()));
     }
 
+    // Makes room for `n` more characters of output.
+    void reserve(qsizetype n)
+    {
+        if (m_end - m_write >= n)
+            return;
+        const qsizetype used = m_write - reinterpret_cast<const char16_t *>(m_out->constData());
+        m_out->resize(std::max(used + n, m_out->size() * 2));
+        m_write = reinterpret_cast<char16_t *>(m_out->data()) + used;
+        m_end = reinterpret_cast<char16_t *>(m_out->data()) + m_out->size();
+    }
+
     void put(QStringView s)
     {
         if (!m_write)
             return;
+        reserve(s.size());
         const char16_t *from = s.utf16();
         for (qsizetype i = 0; i < s.size(); ++i)
             *m_write++ = from[i];
@@ -519,13 +481,16 @@ private:
     {
         if (!m_write)
             return;
+        reserve(s.size());
         for (qsizetype i = 0; i < s.size(); ++i)
             *m_write++ = char16_t(uchar(s[i].toLatin1()));
     }
     void put(char16_t c)
     {
-        if (m_write)
-            *m_write++ = c;
+        if (!m_write)
+            return;
+        reserve(1);
+        *m_write++ = c;
     }
 
     Value fail(QString message, qsizetype position)
@@ -566,6 +531,7 @@ private:
         case Tok::Name:
             return syntaxError(QLatin1String("unexpected name"), m_tok.pos, source(m_tok));
         case Tok::Bad:
+        case Tok::Colon:
             return syntaxError(QLatin1String("unexpected character"), m_tok.pos, source(m_tok));
         default:
             return syntaxError(QLatin1String("unexpected"), m_tok.pos, source(m_tok));
@@ -726,7 +692,7 @@ private:
                 return fail(QLatin1String("unknown function ") + quoted(id), name.namePos);
             if (m_tok.kind != Tok::LParen)
                 return syntaxError(QLatin1String("expected '(' after"), m_tok.pos, source(name));
-            return parseCall(*function, name.pos);
+            return parseCall(*function, name);
         }
         if (function && !(m_mode == Mode::Formula && isAsciiDigit(id.back().unicode())))
             return syntaxError(QLatin1String("expected '(' after"), m_tok.pos, id);
@@ -734,6 +700,8 @@ private:
             put(*constant == Constant::Pi ? QLatin1String("pi") : QLatin1String("e"));
             return m_sink.constant(*constant, name.pos);
         }
+        if (m_mode == Mode::Formula && m_tok.kind == Tok::Colon)
+            return misplacedRange(name);
         Value v{};
         if (!m_sink.name(id, name.pos, v))
             return fail(QLatin1String("unknown name ") + quoted(id), name.pos);
@@ -741,48 +709,214 @@ private:
         return v;
     }
 
-    Value arityError(Func f, qsizetype position)
+    Value arityError(Func f, QStringView spelling, qsizetype position)
     {
         const FuncInfo &info = funcInfo(f);
-        return fail(QLatin1String("function '") + info.name + QLatin1String("' takes ") + QString::number(info.arity)
-                        + (info.arity == 1 ? QLatin1String(" argument") : QLatin1String(" arguments")),
-                    position);
+        QString message = QLatin1String("function '") + spelling.toString().toLower() + QLatin1String("' takes ");
+        if (info.max_args == variadic)
+            message += QLatin1String("at least ");
+        message += QString::number(info.min_args);
+        if (info.max_args != variadic && info.max_args != info.min_args)
+            message += QLatin1String(" or ") + QString::number(info.max_args);
+        message += info.max_args == 1 || (info.max_args == variadic && info.min_args == 1)
+            ? QLatin1String(" argument")
+            : QLatin1String(" arguments");
+        return fail(std::move(message), position);
     }
 
-    Value parseCall(Func f, qsizetype position)
+    Token peek() const
     {
-        const int arity = funcInfo(f).arity;
+        Lexer ahead = m_lexer;
+        Token t;
+        ahead.next(t);
+        return t;
+    }
+
+    Value parseCall(Func f, const Token &name)
+    {
+        const FuncInfo &info = funcInfo(f);
+        const QStringView spelling = identifier(name);
         if (!enter(m_tok.pos))
             return Value{};
         put(QLatin1String("np."));
-        put(funcInfo(f).name);
+        put(info.name);
         put(u'(');
         advance();
         if (m_tok.kind == Tok::RParen)
-            return arityError(f, position);
-        std::array<Value, 2> args{};
-        for (int count = 0;; ++count) {
-            if (count == arity)
-                return arityError(f, position);
-            args[std::size_t(count)] = parseSum();
-            if (m_error)
-                return Value{};
-            if (m_tok.kind != Tok::Comma) {
-                if (count + 1 < arity && m_tok.kind == Tok::RParen)
-                    return arityError(f, position);
-                break;
+            return arityError(f, spelling, name.pos);
+        // Ranges expand into the argument list of the functions that take any number of
+        // arguments, in spreadsheet formulas only.
+        const bool rangesAllowed = m_mode == Mode::Formula && isVariadic(f);
+        QVarLengthArray<Value, 4> args;
+        for (;;) {
+            if (rangesAllowed && m_tok.kind == Tok::Name && !m_tok.prefixed && peek().kind == Tok::Colon) {
+                if (!parseRange(args))
+                    return Value{};
+            } else {
+                if (args.size() == info.max_args)
+                    return arityError(f, spelling, name.pos);
+                args.append(parseSum());
+                if (m_error)
+                    return Value{};
             }
+            if (m_tok.kind != Tok::Comma)
+                break;
             put(u',');
             advance();
         }
         if (m_tok.kind != Tok::RParen)
             return expectClosing();
+        if (args.size() < info.min_args)
+            return arityError(f, spelling, name.pos);
         put(u')');
         advance();
         leave();
-        if (arity == 1)
-            return m_sink.call(f, args[0], position);
-        return m_sink.call(f, args[0], args[1], position);
+        return m_sink.call(f, std::span<const Value>(args.data(), std::size_t(args.size())), name.pos);
+    }
+
+    // ---- Ranges -------------------------------------------------------------------------------
+
+    struct Corner {
+        std::int64_t row = 0; // from 0
+        std::int64_t column = 0;
+        bool lowerCase = false;
+    };
+    enum class CornerFault { None, NoLabel, OutOfBounds };
+
+    // A corner of a range: ASCII letters and a row number from 1, without leading zeros, so that
+    // the texts of the range's cells are the labels that formulaOffset moves.
+    static CornerFault cornerOf(QStringView id, Corner &corner) noexcept
+    {
+        constexpr std::int64_t limit = std::numeric_limits<int>::max();
+        qsizetype i = 0;
+        std::int64_t column = 0;
+        for (; i < id.size() && isAsciiLetter(id[i].unicode()); ++i) {
+            if (column <= limit)
+                column = column * 26 + (toLowerAscii(id[i].unicode()) - u'a' + 1);
+        }
+        const qsizetype letters = i;
+        std::int64_t row = 0;
+        for (; i < id.size() && isAsciiDigit(id[i].unicode()); ++i) {
+            if (row <= limit)
+                row = row * 10 + (id[i].unicode() - u'0');
+        }
+        if (letters == 0 || i == letters || i != id.size() || id[letters] == u'0')
+            return CornerFault::NoLabel;
+        if (column > limit || row > limit)
+            return CornerFault::OutOfBounds;
+        corner = Corner{row - 1, column - 1, id[0].unicode() >= u'a'};
+        return CornerFault::None;
+    }
+
+    // Writes the label of (row, column) into `out`, letters in the case asked for.
+    static QStringView labelOf(std::int64_t row, std::int64_t column, bool lowerCase, std::array<char16_t, 32> &out)
+    {
+        std::array<char16_t, 16> letters{};
+        qsizetype count = 0;
+        for (std::int64_t n = column + 1; n > 0; n = (n - 1) / 26)
+            letters[std::size_t(count++)] = char16_t((lowerCase ? u'a' : u'A') + (n - 1) % 26);
+        qsizetype length = 0;
+        while (count > 0)
+            out[std::size_t(length++)] = letters[std::size_t(--count)];
+        char digits[24];
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, row + 1);
+        for (const char *d = digits; d != end.ptr; ++d)
+            out[std::size_t(length++)] = char16_t(*d);
+        return QStringView(out.data(), length);
+    }
+
+    // first:last at the current token, expanded into one name per cell, row by row from the
+    // top-left cell. The two corners keep their spelling; the cells between are written with the
+    // letter case of the first corner.
+    bool parseRange(QVarLengthArray<Value, 4> &args)
+    {
+        const Token first = m_tok;
+        advance(); // the ':'
+        const qsizetype colonEnd = m_tok.pos + m_tok.len;
+        advance();
+        if (m_tok.kind != Tok::Name || m_tok.prefixed) {
+            syntaxError(QLatin1String("expected a cell label after"), m_tok.pos,
+                        m_text.sliced(first.pos, colonEnd - first.pos));
+            return false;
+        }
+        const Token last = m_tok;
+        advance();
+        const QStringView text = m_text.sliced(first.pos, last.pos + last.len - first.pos);
+        Corner from;
+        Corner to;
+        for (const Token *corner : {&first, &last}) {
+            const CornerFault fault = cornerOf(identifier(*corner), corner == &first ? from : to);
+            if (fault == CornerFault::NoLabel) {
+                fail(quoted(identifier(*corner)) + QLatin1String(" in the range ") + quoted(text)
+                         + QLatin1String(" is no cell label"),
+                     corner->pos);
+                return false;
+            }
+            if (fault == CornerFault::OutOfBounds) {
+                fail(QLatin1String("the range ") + quoted(text)
+                         + QLatin1String(" reaches beyond the last row or column of a table"),
+                     first.pos);
+                return false;
+            }
+        }
+        if (m_tok.kind != Tok::Comma && m_tok.kind != Tok::RParen && m_tok.kind != Tok::End) {
+            fail(QLatin1String("the range ") + quoted(text) + QLatin1String(" must stand alone as an argument"),
+                 first.pos);
+            return false;
+        }
+        const std::int64_t top = std::min(from.row, to.row);
+        const std::int64_t bottom = std::max(from.row, to.row);
+        const std::int64_t left = std::min(from.column, to.column);
+        const std::int64_t right = std::max(from.column, to.column);
+        const std::int64_t cells = (bottom - top + 1) * (right - left + 1);
+        if (cells > max_range_cells) {
+            fail(QLatin1String("the range ") + quoted(text) + QLatin1String(" has ") + QString::number(cells)
+                     + QLatin1String(" cells, more than the ") + QString::number(max_range_cells)
+                     + QLatin1String(" a formula may use"),
+                 first.pos);
+            return false;
+        }
+        m_rangeCells += cells;
+        if (m_rangeCells > max_range_cells) {
+            fail(QLatin1String("the ranges of the formula have more than the ") + QString::number(max_range_cells)
+                     + QLatin1String(" cells a formula may use"),
+                 first.pos);
+            return false;
+        }
+        std::array<char16_t, 32> buffer{};
+        bool firstCell = true;
+        for (std::int64_t row = top; row <= bottom; ++row) {
+            for (std::int64_t column = left; column <= right; ++column) {
+                QStringView label;
+                if (row == from.row && column == from.column)
+                    label = identifier(first);
+                else if (row == to.row && column == to.column)
+                    label = identifier(last);
+                else
+                    label = labelOf(row, column, from.lowerCase, buffer);
+                Value v{};
+                if (!m_sink.name(label, first.pos, v)) {
+                    fail(QLatin1String("unknown name ") + quoted(label), first.pos);
+                    return false;
+                }
+                if (!firstCell)
+                    put(u',');
+                firstCell = false;
+                put(label);
+                args.append(v);
+            }
+        }
+        return true;
+    }
+
+    // A range anywhere but as an argument of a variadic function.
+    Value misplacedRange(const Token &name)
+    {
+        const Token next = peek();
+        const qsizetype end = next.kind == Tok::Name ? next.pos + next.len : m_tok.pos + m_tok.len;
+        return fail(QLatin1String("the range ") + quoted(m_text.sliced(name.pos, end - name.pos))
+                        + QLatin1String(" must be an argument of min, max, sum, prod, mean or count"),
+                    name.pos);
     }
 
     QStringView m_text;
@@ -791,6 +925,8 @@ private:
     Sink &m_sink;
     QString *m_out;
     char16_t *m_write = nullptr; // next character of *m_out
+    char16_t *m_end = nullptr; // end of the room in *m_out
+    qsizetype m_rangeCells = 0; // cells that the ranges of the formula name so far
     Token m_tok;
     int m_depth = 0;
     std::optional<Error> m_error;
@@ -813,8 +949,7 @@ public:
     Value multiply(Value, Value, bool, qsizetype) { return {}; }
     Value negate(Value, qsizetype) { return {}; }
     Value power(Value, Value, qsizetype) { return {}; }
-    Value call(Func, Value, qsizetype) { return {}; }
-    Value call(Func, Value, Value, qsizetype) { return {}; }
+    Value call(Func, std::span<const Value>, qsizetype) { return {}; }
 
     bool name(QStringView id, qsizetype, Value &)
     {
@@ -823,8 +958,9 @@ public:
         if (m_names.isEmpty())
             m_names.reserve(4); // a formula names a few cells; spares the list regrowing by one
         m_names.append(id.toString());
+        // The view of the list's own copy: `id` may point into a range's scratch label.
         if (!m_seen.isEmpty())
-            m_seen.insert(id);
+            m_seen.insert(QStringView(m_names.constLast()));
         return true;
     }
 
@@ -881,16 +1017,10 @@ public:
         const Fault fault = checkedPower(a, b, r);
         return check(fault, Func::Pow, position, r);
     }
-    Value call(Func f, Value x, qsizetype position)
+    Value call(Func f, std::span<const Value> args, qsizetype position)
     {
         double r = 0.0;
-        const Fault fault = checkedCall(f, x, r);
-        return check(fault, f, position, r);
-    }
-    Value call(Func f, Value a, Value b, qsizetype position)
-    {
-        double r = 0.0;
-        const Fault fault = checkedCall(f, a, b, r);
+        const Fault fault = checkedApply(f, args, r);
         return check(fault, f, position, r);
     }
 
@@ -968,15 +1098,13 @@ public:
         return extend(Kind::Product, a, Operand{b, divide, position});
     }
     Value power(Value a, Value b, qsizetype position) { return node(Kind::Power, position, {Operand{a}, Operand{b}}); }
-    Value call(Func f, Value x, qsizetype position)
+    Value call(Func f, std::span<const Value> args, qsizetype position)
     {
-        Value v = node(Kind::Call, position, {Operand{x}});
-        m_node.terms[std::size_t(v)].func = f;
-        return v;
-    }
-    Value call(Func f, Value a, Value b, qsizetype position)
-    {
-        Value v = node(Kind::Call, position, {Operand{a}, Operand{b}});
+        std::vector<Operand> operands;
+        operands.reserve(args.size());
+        for (const Value a : args)
+            operands.push_back(Operand{a});
+        Value v = node(Kind::Call, position, std::move(operands));
         m_node.terms[std::size_t(v)].func = f;
         return v;
     }

@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace quenth::detail {
@@ -35,16 +37,43 @@ enum class Func : std::uint8_t {
     Ceil,
     Pow,
     Atan2,
+    Trunc,
+    Round, // round(x) or round(x, decimals)
+    Sign,
+    Cbrt,
+    Asinh,
+    Acosh,
+    Atanh,
+    Hypot,
+    Mod,
+    Fmod,
+    // Variadic: one argument or more.
+    Min,
+    Max,
+    Sum,
+    Prod,
+    Mean,
+    Count,
 };
+
+// The largest count of arguments; stands for "any number" in FuncInfo::max_args.
+inline constexpr int variadic = 1 << 30;
 
 struct FuncInfo {
     QLatin1String name; // lower case, as the normalised text writes it after "np."
-    int arity;
+    int min_args;
+    int max_args;
 };
 
 const FuncInfo &funcInfo(Func f) noexcept;
-// Looks a function up by name in any letter case.
+// Looks a function up by name in any letter case, its other spellings (ln, power, arcsin,
+// average, ...) included.
 std::optional<Func> findFunction(QStringView name) noexcept;
+
+inline bool isVariadic(Func f) noexcept
+{
+    return f >= Func::Min;
+}
 
 // Why a checked operation has no value.
 enum class Fault : std::uint8_t {
@@ -57,10 +86,53 @@ enum class Fault : std::uint8_t {
     ZeroToNegativePower,
     NegativeToFractionalPower,
     NotFinite,
+    BelowOne,
+    FractionalDecimals,
 };
 
 // The user's sentence for a fault; `f` names the function for the faults of functions.
 QString faultMessage(Fault fault, Func f);
+
+// round(x, decimals): `x` as its shortest decimal text shows it, rounded half away from zero to
+// `decimals` places after the point (before it when negative), read back to the nearest double;
+// so round(2.675, 2) is 2.68 although the double 2.675 lies a little below. Never negative zero.
+// NaN for decimals that are not a whole number.
+double roundToDecimals(double x, double decimals) noexcept;
+
+// The variadic functions (isVariadic) over `count` >= 1 arguments, without checks. Sums are
+// compensated (Neumaier), so sum(0.1, 0.2, 0.3) is 0.6; min and max pass NaN on.
+double applyVariadic(Func f, const double *args, std::size_t count) noexcept;
+
+inline double signOf(double x) noexcept
+{
+    if (x > 0.0)
+        return 1.0;
+    if (x < 0.0)
+        return -1.0;
+    return x == 0.0 ? 0.0 : x; // NaN stays NaN
+}
+
+// Python's and numpy's modulo: the remainder takes the sign of the divisor.
+inline double floorModulo(double a, double b) noexcept
+{
+    double r = std::fmod(a, b);
+    if (r != 0.0) {
+        if ((b < 0.0) != (r < 0.0))
+            r += b;
+    } else {
+        r = std::copysign(0.0, b);
+    }
+    return r;
+}
+
+// The cube root, correctly rounded where <cmath>'s is one unit off (cbrt(27) is 3).
+double cubeRoot(double x) noexcept;
+
+inline double roundHalfAway(double x) noexcept
+{
+    const double r = std::round(x);
+    return r == 0.0 ? 0.0 : r;
+}
 
 inline double applyUnchecked(Func f, double x) noexcept
 {
@@ -99,8 +171,33 @@ inline double applyUnchecked(Func f, double x) noexcept
         return std::floor(x);
     case Func::Ceil:
         return std::ceil(x);
+    case Func::Trunc:
+        return std::trunc(x);
+    case Func::Round:
+        return roundHalfAway(x);
+    case Func::Sign:
+        return signOf(x);
+    case Func::Cbrt:
+        return cubeRoot(x);
+    case Func::Asinh:
+        return std::asinh(x);
+    case Func::Acosh:
+        return std::acosh(x);
+    case Func::Atanh:
+        return std::atanh(x);
+    case Func::Min:
+    case Func::Max:
+    case Func::Sum:
+    case Func::Prod:
+    case Func::Mean:
+        return x;
+    case Func::Count:
+        return 1.0;
     case Func::Pow:
     case Func::Atan2:
+    case Func::Hypot:
+    case Func::Mod:
+    case Func::Fmod:
         break;
     }
     return std::nan("");
@@ -108,7 +205,27 @@ inline double applyUnchecked(Func f, double x) noexcept
 
 inline double applyUnchecked(Func f, double a, double b) noexcept
 {
-    return f == Func::Atan2 ? std::atan2(a, b) : std::pow(a, b);
+    switch (f) {
+    case Func::Pow:
+        return std::pow(a, b);
+    case Func::Atan2:
+        return std::atan2(a, b);
+    case Func::Hypot:
+        return std::hypot(a, b);
+    case Func::Mod:
+        return floorModulo(a, b);
+    case Func::Fmod:
+        return std::fmod(a, b);
+    case Func::Round:
+        return roundToDecimals(a, b);
+    default:
+        break;
+    }
+    if (isVariadic(f)) {
+        const double args[2] = {a, b};
+        return applyVariadic(f, args, 2);
+    }
+    return std::nan("");
 }
 
 inline Fault finiteOrFault(double r, double &out) noexcept
@@ -138,6 +255,9 @@ inline Fault checkedPower(double a, double b, double &out) noexcept
     return finiteOrFault(std::pow(a, b), out);
 }
 
+// The variadic functions over finite arguments; every partial sum and product is checked.
+Fault checkedVariadic(Func f, const double *args, std::size_t count, double &out) noexcept;
+
 inline Fault checkedCall(Func f, double x, double &out) noexcept
 {
     switch (f) {
@@ -155,8 +275,13 @@ inline Fault checkedCall(Func f, double x, double &out) noexcept
         break;
     case Func::Asin:
     case Func::Acos:
+    case Func::Atanh:
         if (x < -1.0 || x > 1.0)
             return Fault::OutsideUnitRange;
+        break;
+    case Func::Acosh:
+        if (x < 1.0)
+            return Fault::BelowOne;
         break;
     default:
         break;
@@ -166,9 +291,36 @@ inline Fault checkedCall(Func f, double x, double &out) noexcept
 
 inline Fault checkedCall(Func f, double a, double b, double &out) noexcept
 {
-    if (f == Func::Pow)
+    switch (f) {
+    case Func::Pow:
         return checkedPower(a, b, out);
-    return finiteOrFault(std::atan2(a, b), out);
+    case Func::Mod:
+    case Func::Fmod:
+        if (b == 0.0)
+            return Fault::DivisionByZero;
+        break;
+    case Func::Round:
+        if (b != std::trunc(b))
+            return Fault::FractionalDecimals;
+        break;
+    default:
+        if (isVariadic(f)) {
+            const double args[2] = {a, b};
+            return checkedVariadic(f, args, 2, out);
+        }
+        break;
+    }
+    return finiteOrFault(applyUnchecked(f, a, b), out);
+}
+
+// The checked value of `f` over as many arguments as it takes.
+inline Fault checkedApply(Func f, std::span<const double> args, double &out) noexcept
+{
+    if (args.size() == 1)
+        return checkedCall(f, args[0], out);
+    if (args.size() == 2)
+        return checkedCall(f, args[0], args[1], out);
+    return checkedVariadic(f, args.data(), args.size(), out);
 }
 
 // ---- The tree of a compiled expression ------------------------------------------------------
@@ -194,7 +346,7 @@ struct Term {
     std::int32_t variable = -1; // Variable
     double value = 0.0; // Number
     qsizetype position = -1; // where faults of this node are reported
-    std::vector<Operand> operands; // Negate: 1, Power: base and exponent, Call: arguments
+    std::vector<Operand> operands; // Negate: 1, Power: base and exponent, Call: its arguments
 };
 
 enum class OpCode : std::uint8_t {
@@ -208,6 +360,7 @@ enum class OpCode : std::uint8_t {
     Power,
     Call1,
     Call2,
+    CallN, // `variable` holds the count of arguments
     Store, // copies the top of the stack into a register, for a term that is used again
     Load, // pushes a register
 };
@@ -215,7 +368,7 @@ enum class OpCode : std::uint8_t {
 struct Instruction {
     OpCode op;
     Func func = Func::Sin;
-    std::int32_t variable = -1; // Variable: the index; Store and Load: the register
+    std::int32_t variable = -1; // Variable: the index; Store and Load: the register; CallN: the count
     double value = 0.0;
 };
 

@@ -10,16 +10,39 @@
 //   power      := primary (('^' | '**') unary)?        right-associative, tighter than unary minus:
 //                                                     -2^2 is -4, 2^-1 is 0.5, 2^3^2 is 512
 //   primary    := number | name | call | '(' expression ')'
-//   call       := ['np.'] function '(' expression (',' expression)* ')'
+//   call       := ['np.'] function '(' argument (',' argument)* ')'
+//   argument   := expression | range                 ranges: spreadsheet formulas, variadic functions
+//   range      := label ':' label                      A1:B20, the cells of the rectangle
 //   number     := digits ['.' digits] [exponent] | '.' digits [exponent]
 //   name       := letter (letter | digit | '_')*      ASCII letters and digits
 //
-// Functions (case-insensitive): sin cos tan asin acos atan sinh cosh tanh exp log (natural) log10
-// log2 sqrt abs floor ceil, pow(x, y), atan2(y, x). Constants: pi and e (also written np.pi,
-// np.e). Function names are reserved: one that is not followed by '(' is a syntax error (except
-// that in a spreadsheet formula LOG10, LOG2 and ATAN2 without '(' are the cell labels they look
-// like), and a name followed by '(' that is no function is an unknown function. A numeral too large for a
+// Functions (names in any letter case; the normalised text writes the first name given):
+//   sin cos tan, asin acos atan (also arcsin arccos arctan), sinh cosh tanh, asinh acosh atanh
+//   (also arcsinh ...), exp, log = ln (natural), log10, log2, sqrt, cbrt, abs (also fabs,
+//   absolute), sign (-1, 0 or 1), floor, ceil, trunc (towards zero);
+//   round(x)     half away from zero: round(2.5) is 3, round(-2.5) is -3;
+//   round(x, n)  to n decimals (n < 0: to tens, hundreds, ...), half away from zero on the
+//                decimal number that x's shortest text shows: round(2.675, 2) is 2.68; n must be
+//                a whole number. round never gives negative zero;
+//   pow(x, y) = power(x, y), atan2(y, x) = arctan2, hypot(x, y),
+//   mod(a, b) = remainder(a, b) with the sign of b (as numpy's mod and Python's %),
+//   fmod(a, b) with the sign of a (as C's fmod);
+//   any number of arguments, at least one: min, max, sum, prod = product, mean = average, count
+//   (the count of its arguments). Sums and means are compensated: sum(0.1, 0.2, 0.3) is 0.6.
+// Constants: pi and e (also written np.pi, np.e). Function names are reserved: one that is not
+// followed by '(' is a syntax error (except that in a spreadsheet formula the names ending in a
+// digit, LOG10, LOG2, ATAN2 and ARCTAN2, without '(' are the cell labels they look like), and a
+// name followed by '(' that is no function is an unknown function. A numeral too large for a
 // double fails ("the number '1e400' is too large"); one too small reads as zero.
+//
+// Ranges (spreadsheet formulas only): a range stands alone as an argument of min, max, sum, prod,
+// mean or count; its corners are cell labels with row numbers from 1 and no leading zeros, in
+// either order (A3:A1 is A1:A3). parse_expression expands it into the argument list, row by row
+// from the top-left cell: sum(A1:B2) is written np.sum(A1,B1,A2,B2) and names the four cells, so
+// that a formula cell reads each of them like a single reference (an empty or absent cell fails
+// the formula as it does there) and moving the formula moves the corners. The two corners keep
+// their spelling, the cells between them take the letter case of the first corner. All ranges of
+// a formula together may name max_range_cells cells.
 //
 // Everything is computed in doubles. Nothing but the text handed in is read: there is no access
 // to any object of the program, no assignment and no other name lookup than the constants above
@@ -46,6 +69,11 @@ inline constexpr double e = 2.71828182845904523536028747135266250;
 // Deepest nesting of parentheses, unary signs, powers and calls that parsing and evaluation accept.
 // Deeper input fails with a message instead of exhausting the stack.
 inline constexpr int max_depth = 200;
+
+// Most cells that the ranges of one spreadsheet formula may name together (sum(A1:A10000) is
+// the largest one-column range). Each cell becomes an argument of the formula; a larger range
+// fails with a message instead of building a huge argument list.
+inline constexpr int max_range_cells = 10'000;
 
 // A failure: a message for the user and, where it helps, the 0-based position in the text.
 // Messages that name a position ("syntax error at position 4: unexpected ')'") count characters
@@ -76,7 +104,8 @@ private:
 
 struct ParsedExpression {
     // The normalised text: tokens without white space, function names in lower case with the
-    // prefix "np.", constants in lower case, "**" written as "^", numbers and names as typed.
+    // prefix "np." (other spellings as the function's own name: ln as np.log), constants in lower
+    // case, "**" written as "^", numbers and names as typed, ranges as the list of their cells.
     QString expression;
     // The names of the expression, each distinct spelling once, in order of first appearance.
     // Every name occurs literally in `expression`. Constants and functions are not names.

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <string>
 
 using namespace quenth;
 
@@ -28,6 +29,10 @@ private slots:
     void normalises();
     void parseFailures_data();
     void parseFailures();
+    void rangeFailures_data();
+    void rangeFailures();
+    void rangesUpToTheLimit_data();
+    void rangesUpToTheLimit();
     void nestingLimit_data();
     void nestingLimit();
     void largeExpressions_data();
@@ -217,6 +222,39 @@ void TestExpression::normalises_data()
         {QStringLiteral("E"), QStringLiteral("x"), QStringLiteral("PI")});
     row("model: functions still in any case", "EXP(b*x)", true, "np.exp(b*x)",
         {QStringLiteral("b"), QStringLiteral("x")});
+    row("other spellings written as the function's name", "LN(A1)+np.power(A1,2)+Average(A1, 2)", false,
+        "np.log(A1)+np.pow(A1,2)+np.mean(A1,2)", {QStringLiteral("A1")});
+    row("model: other spellings", "arcsin(x)*PRODUCT(a, x)", true, "np.asin(x)*np.prod(a,x)",
+        {QStringLiteral("x"), QStringLiteral("a")});
+    row("names that only begin like a function", "LN2+SUM1+MAX10", false, "LN2+SUM1+MAX10",
+        {QStringLiteral("LN2"), QStringLiteral("SUM1"), QStringLiteral("MAX10")});
+    // ranges: one name per cell, row by row from the top-left cell
+    row("range", "SUM(A1:A3)", false, "np.sum(A1,A2,A3)",
+        {QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")});
+    row("range over a block", "sum(A1:B2)", false, "np.sum(A1,B1,A2,B2)",
+        {QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("A2"), QStringLiteral("B2")});
+    row("reversed range", "sum(A3:A1)", false, "np.sum(A1,A2,A3)",
+        {QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")});
+    row("range from the bottom-left corner", "max(A2:B1)", false, "np.max(A1,B1,A2,B2)",
+        {QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("A2"), QStringLiteral("B2")});
+    row("lower-case range", "mean(b1:b3)", false, "np.mean(b1,b2,b3)",
+        {QStringLiteral("b1"), QStringLiteral("b2"), QStringLiteral("b3")});
+    row("corners keep their spelling", "sum(a1:A3)", false, "np.sum(a1,a2,A3)",
+        {QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("A3")});
+    row("one-cell range", "min(C5:c5)", false, "np.min(C5)", {QStringLiteral("C5")});
+    row("ranges among other arguments", "sum(A1:A2, 3, A2, B1:B2)", false, "np.sum(A1,A2,3,A2,B1,B2)",
+        {QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B1"), QStringLiteral("B2")});
+    row("white space around the colon", "sum( A1 : A2 )", false, "np.sum(A1,A2)",
+        {QStringLiteral("A1"), QStringLiteral("A2")});
+    row("labels that look like functions", "sum(LOG10:LOG12)", false, "np.sum(LOG10,LOG11,LOG12)",
+        {QStringLiteral("LOG10"), QStringLiteral("LOG11"), QStringLiteral("LOG12")});
+    row("columns past Z", "count(Z1:AB1)", false, "np.count(Z1,AA1,AB1)",
+        {QStringLiteral("Z1"), QStringLiteral("AA1"), QStringLiteral("AB1")});
+    row("range inside a nested call", "round(prod(A1:A2), 1)", false, "np.round(np.prod(A1,A2),1)",
+        {QStringLiteral("A1"), QStringLiteral("A2")});
+    // the normalised text may be longer than the input
+    QTest::newRow("nested other spellings") << repeated(u"ln(", 150) + u'2' + repeated(u")", 150) << false
+                                            << repeated(u"np.log(", 150) + u'2' + repeated(u")", 150) << QStringList();
 }
 
 void TestExpression::normalises()
@@ -258,6 +296,96 @@ void TestExpression::parseFailures()
     QFETCH(QString, modelMessage);
     QCOMPARE(messageOf(parse_expression(text)), formulaMessage);
     QCOMPARE(messageOf(parse_expression(text, true)), modelMessage);
+}
+
+void TestExpression::rangeFailures_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<qsizetype>("position");
+
+    auto row = [](const char *name, const char *text, const char *message, qsizetype position) {
+        QTest::newRow(name) << QString::fromUtf8(text) << QString::fromUtf8(message) << position;
+    };
+    const char *notAnArgument = " must be an argument of min, max, sum, prod, mean or count";
+    row("range alone", "A1:A3", (std::string("the range 'A1:A3'") + notAnArgument).c_str(), 0);
+    row("range in arithmetic", "1+A1:A3", (std::string("the range 'A1:A3'") + notAnArgument).c_str(), 2);
+    row("range of a one-argument function", "sqrt(B1:B3)", (std::string("the range 'B1:B3'") + notAnArgument).c_str(),
+        5);
+    row("range of a two-argument function", "pow(A1:A2)", (std::string("the range 'A1:A2'") + notAnArgument).c_str(),
+        4);
+    row("range in parentheses", "sum((A1:A3))", (std::string("the range 'A1:A3'") + notAnArgument).c_str(), 5);
+    row("range without its second corner", "A1:+1", (std::string("the range 'A1:'") + notAnArgument).c_str(), 0);
+    row("range in arithmetic inside sum", "sum(A1:A3*2)", "the range 'A1:A3' must stand alone as an argument", 4);
+    row("missing corner", "sum(A1:)", "syntax error at position 8: expected a cell label after 'A1:'", 7);
+    row("number as corner", "sum(A1:3)", "syntax error at position 8: expected a cell label after 'A1:'", 7);
+    row("prefixed corner", "sum(A1:np.B2)", "syntax error at position 8: expected a cell label after 'A1:'", 7);
+    row("row 0", "sum(A0:A3)", "'A0' in the range 'A0:A3' is no cell label", 4);
+    row("leading zero", "sum(A1:A03)", "'A03' in the range 'A1:A03' is no cell label", 7);
+    row("name as corner", "sum(x:A3)", "'x' in the range 'x:A3' is no cell label", 4);
+    row("label with a tail", "sum(A1B2:C3)", "'A1B2' in the range 'A1B2:C3' is no cell label", 4);
+    row("row beyond a table", "sum(A1:A2147483648)",
+        "the range 'A1:A2147483648' reaches beyond the last row or column of a table", 4);
+    row("column beyond a table", "sum(A1:ZZZZZZZ1)",
+        "the range 'A1:ZZZZZZZ1' reaches beyond the last row or column of a table", 4);
+    row("last row of a table", "sum(A1:A2147483647)",
+        "the range 'A1:A2147483647' has 2147483647 cells, more than the 10000 a formula may use", 4);
+    row("a million cells", "SUM(A1:A1000000)",
+        "the range 'A1:A1000000' has 1000000 cells, more than the 10000 a formula may use", 4);
+    row("block over the limit", "sum(A1:CW100)",
+        "the range 'A1:CW100' has 10100 cells, more than the 10000 a formula may use", 4);
+    row("ranges together over the limit", "sum(A1:A6000)+max(B1:B5000)",
+        "the ranges of the formula have more than the 10000 cells a formula may use", 18);
+    row("missing parenthesis", "sum(A1:A3", "syntax error at position 10: missing ')'", 9);
+}
+
+// Ranges are spreadsheet syntax: in models the colon stays a foreign character, and closed
+// expressions have no names at all.
+void TestExpression::rangeFailures()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QFETCH(qsizetype, position);
+    const Expected<ParsedExpression> parsed = parse_expression(text);
+    QCOMPARE(messageOf(parsed), message);
+    QCOMPARE(parsed.error().position.value_or(-1), position);
+    QVERIFY(messageOf(parse_expression(text, true)).startsWith(QLatin1String("syntax error")));
+    QVERIFY(!evaluate(text).ok());
+    QCOMPARE(messageOf(parse_expression(u"sum(A1:A2)", true)),
+             QStringLiteral("syntax error at position 7: unexpected character ':'"));
+}
+
+void TestExpression::rangesUpToTheLimit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("count");
+    QTest::addColumn<QString>("firstArg");
+    QTest::addColumn<QString>("lastArg");
+
+    const qsizetype limit = max_range_cells;
+    QTest::newRow("one column") << QStringLiteral("sum(A1:A10000)") << limit << QStringLiteral("A1")
+                                << QStringLiteral("A10000");
+    QTest::newRow("a block") << QStringLiteral("sum(CV100:A1)") << limit << QStringLiteral("A1")
+                             << QStringLiteral("CV100");
+    QTest::newRow("several ranges and a single cell") << QStringLiteral("sum(A1:A5000)+max(B1:B5000)+count(C1)")
+                                                      << limit + 1 << QStringLiteral("A1") << QStringLiteral("C1");
+}
+
+void TestExpression::rangesUpToTheLimit()
+{
+    QFETCH(QString, text);
+    QFETCH(qsizetype, count);
+    QFETCH(QString, firstArg);
+    QFETCH(QString, lastArg);
+    const Expected<ParsedExpression> parsed = parse_expression(text);
+    QVERIFY2(parsed.ok(), qPrintable(messageOf(parsed)));
+    QCOMPARE(parsed->args.size(), count);
+    QCOMPARE(parsed->args.first(), firstArg);
+    QCOMPARE(parsed->args.last(), lastArg);
+    const Expected<ParsedExpression> again = parse_expression(parsed->expression);
+    QVERIFY2(again.ok(), qPrintable(messageOf(again)));
+    QCOMPARE(again->expression, parsed->expression);
+    QCOMPARE(again->args, parsed->args);
 }
 
 void TestExpression::nestingLimit_data()
