@@ -36,7 +36,7 @@ private:
     }
     void apply(OpCode op, int consumed, Func f = Func::Sin)
     {
-        m_node.code.push_back(Instruction{op, f});
+        m_node.code.push_back(Instruction{op, f, op == OpCode::CallN ? consumed : -1});
         m_depth -= consumed - 1;
     }
 
@@ -119,7 +119,10 @@ private:
         case Kind::Call:
             for (const Operand &o : t.operands)
                 emitTerm(o.term);
-            apply(t.operands.size() == 1 ? OpCode::Call1 : OpCode::Call2, int(t.operands.size()), t.func);
+            apply(t.operands.size() == 1       ? OpCode::Call1
+                      : t.operands.size() == 2 ? OpCode::Call2
+                                               : OpCode::CallN,
+                  int(t.operands.size()), t.func);
             return;
         }
     }
@@ -173,6 +176,10 @@ double run(const Node &node, std::span<const double> values, double *memory) noe
         case OpCode::Call2:
             --top;
             top[-1] = applyUnchecked(i.func, top[-1], top[0]);
+            break;
+        case OpCode::CallN:
+            top -= i.variable - 1;
+            top[-1] = applyVariadic(i.func, top - 1, std::size_t(i.variable));
             break;
         case OpCode::Store:
             registers[i.variable] = top[-1];
@@ -274,15 +281,19 @@ private:
             return check(checkedPower(base, exponent, out), Func::Pow, t.position);
         }
         case Kind::Call: {
-            double a = 0.0;
-            if (!evaluate(t.operands[0].term, a))
-                return false;
-            if (t.operands.size() == 1)
-                return check(checkedCall(t.func, a, out), t.func, t.position);
-            double b = 0.0;
-            if (!evaluate(t.operands[1].term, b))
-                return false;
-            return check(checkedCall(t.func, a, b, out), t.func, t.position);
+            std::array<double, 4> few;
+            std::vector<double> many;
+            double *args = few.data();
+            if (t.operands.size() > few.size()) {
+                many.resize(t.operands.size());
+                args = many.data();
+            }
+            for (std::size_t i = 0; i < t.operands.size(); ++i) {
+                if (!evaluate(t.operands[i].term, args[i]))
+                    return false;
+            }
+            return check(checkedApply(t.func, std::span<const double>(args, t.operands.size()), out), t.func,
+                         t.position);
         }
         }
         return false;
@@ -677,11 +688,79 @@ private:
         return multiply(self, plus(multiply(dv, logU), product({Operand{v}, Operand{du}, Operand{u, true}})));
     }
 
+    // max(u1, ..., un) as a chain of max(m, u) with m the maximum so far, each step
+    // differentiated as (m' + u' + sign(m - u)(m' - u'))/2: the derivative of the larger
+    // argument, their mean at a tie; min likewise with the sign turned.
+    std::int32_t extremumRule(const Term &t)
+    {
+        const bool max = t.func == Func::Max;
+        std::int32_t extreme = t.operands[0].term;
+        std::int32_t d = derivative(extreme);
+        for (std::size_t i = 1; i < t.operands.size(); ++i) {
+            const std::int32_t u = t.operands[i].term;
+            const std::int32_t du = derivative(u);
+            if (!isNumber(d, 0.0) || !isNumber(du, 0.0)) {
+                const std::int32_t side = multiply(call(Func::Sign, minus(extreme, u)), minus(d, du));
+                d = divide(max ? plus(plus(d, du), side) : minus(plus(d, du), side), number(2.0));
+            }
+            if (i + 1 < t.operands.size())
+                extreme = node(Kind::Call, {Operand{extreme}, Operand{u}}, t.func);
+        }
+        return d;
+    }
+
+    // The derivatives of the functions of several arguments.
+    std::int32_t multiArgumentRule(const Term &t, std::int32_t self)
+    {
+        switch (t.func) {
+        case Func::Min:
+        case Func::Max:
+            return extremumRule(t);
+        case Func::Sum:
+        case Func::Mean: {
+            std::vector<Operand> terms;
+            terms.reserve(t.operands.size());
+            for (const Operand &o : t.operands)
+                terms.push_back(Operand{derivative(o.term)});
+            const std::int32_t total = sum(std::move(terms));
+            return t.func == Func::Sum ? total : divide(total, number(double(t.operands.size())));
+        }
+        case Func::Prod: {
+            std::vector<Operand> factors;
+            factors.reserve(t.operands.size());
+            for (const Operand &o : t.operands)
+                factors.push_back(Operand{o.term});
+            if (factors.size() > longProduct)
+                return derivative(balanced(factors));
+            return productRule(factors);
+        }
+        case Func::Hypot: {
+            // (a a' + b b') / hypot(a, b)
+            const std::int32_t a = t.operands[0].term;
+            const std::int32_t b = t.operands[1].term;
+            return divide(plus(multiply(a, derivative(a)), multiply(b, derivative(b))), self);
+        }
+        case Func::Mod:
+        case Func::Fmod: {
+            // a - b q with q = floor(a/b) (trunc for fmod), which is flat: a' - q b'
+            const std::int32_t a = t.operands[0].term;
+            const std::int32_t b = t.operands[1].term;
+            const std::int32_t q = call(t.func == Func::Mod ? Func::Floor : Func::Trunc, divide(a, b));
+            return minus(derivative(a), multiply(q, derivative(b)));
+        }
+        default:
+            break;
+        }
+        return number(0.0); // round(x, decimals) and count are flat
+    }
+
     std::int32_t chainRule(const Term &t, std::int32_t self)
     {
         const std::int32_t u = t.operands[0].term;
         if (t.func == Func::Pow)
             return powerRule(u, t.operands[1].term, self);
+        if (t.func != Func::Atan2 && (t.operands.size() > 1 || isVariadic(t.func)))
+            return multiArgumentRule(t, self);
         const std::int32_t du = derivative(u);
         if (t.func == Func::Atan2) {
             // atan2(y, x)' = (x*y' - y*x') / (x^2 + y^2)
@@ -726,9 +805,19 @@ private:
             return product({Operand{du}, Operand{u}, Operand{self, true}});
         case Func::Floor:
         case Func::Ceil:
+        case Func::Trunc:
+        case Func::Round:
+        case Func::Sign:
             return number(0.0); // flat almost everywhere
-        case Func::Pow:
-        case Func::Atan2:
+        case Func::Cbrt:
+            return product({Operand{du}, Operand{number(3.0), true}, Operand{square(self), true}});
+        case Func::Asinh:
+            return divide(du, call(Func::Sqrt, plus(square(u), number(1.0))));
+        case Func::Acosh:
+            return divide(du, call(Func::Sqrt, minus(square(u), number(1.0))));
+        case Func::Atanh:
+            return divide(du, minus(number(1.0), square(u)));
+        default:
             break;
         }
         return number(0.0);

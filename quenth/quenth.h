@@ -165,7 +165,9 @@ public:
     // The partial derivative with respect to variable `index`, differentiated symbolically and
     // simplified trivially; it has the same variables. An index that names no variable gives 0.
     // Where a function has no derivative (abs at 0) the derivative's evaluate() fails and
-    // evaluateUnchecked() gives NaN; floor and ceil count as flat.
+    // evaluateUnchecked() gives NaN; floor, ceil, trunc, round, sign and count count as flat, and
+    // min and max have the derivative of the argument they pick (at a tie, a mean of the tied
+    // arguments' derivatives).
     Program derivative(qsizetype index) const;
 
     const QStringList &variables() const noexcept { return m_variables; }
