@@ -2,7 +2,10 @@
 // into an 800 x 600 image, against two baselines measured in the same run: filling the image
 // (the floor of any redraw) and painting the same points one antialiased drawEllipse at a time
 // (the obvious way to draw markers). The goal is a redraw in at most 0.5 s; the counter
-// "of_goal" is the measured time per redraw divided by 0.5 s.
+// "of_goal" is the measured time per redraw divided by 0.5 s. BM_PlotRedrawAllLayers adds every
+// optional layer to the same plot: an error bar per point, confidence and prediction bands of
+// 100 000 samples each, the residual panel, every tenth point excluded and the fit label; on
+// logarithmic axes in BM_PlotRedrawLogAxes.
 
 #include <plotview/plotview.h>
 
@@ -45,8 +48,10 @@ QList<QPointF> fittedCurve()
     return curve;
 }
 
-// The view of the run, created in main() once the application exists.
+// The views of the run, created in main() once the application exists.
 plotview::PlotView *benched_view = nullptr;
+plotview::PlotView *layered_view = nullptr;
+plotview::PlotView *log_view = nullptr;
 
 void preparePlot(plotview::PlotView &view)
 {
@@ -58,6 +63,38 @@ void preparePlot(plotview::PlotView &view)
     view.setXAxisTitle(QStringLiteral("L/min"));
     view.setYAxisTitle(QStringLiteral("kPa"));
     view.setLegendVisible(true);
+}
+
+void addAllLayers(plotview::PlotView &view)
+{
+    const QList<QPointF> data = view.data();
+    QList<double> sigma, residuals;
+    QList<int> excluded;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const double x = data[i].x();
+        sigma.append(5.0);
+        residuals.append(data[i].y() - 0.02 * x * x);
+        if (i % 10 == 0)
+            excluded.append(int(i));
+    }
+    view.setErrorBars(sigma);
+    view.setResiduals(residuals);
+    view.setExcludedPoints(excluded);
+    std::vector<double> x, low, high, wide_low, wide_high;
+    for (int i = 0; i < point_count; ++i) {
+        const double at = 100.0 * i / (point_count - 1);
+        const double y = 0.02 * at * at, half = 1.0 + 0.0002 * (at - 50) * (at - 50);
+        x.push_back(at);
+        low.push_back(y - half);
+        high.push_back(y + half);
+        wide_low.push_back(y - 10 - half);
+        wide_high.push_back(y + 10 + half);
+    }
+    view.setConfidenceBand(x, low, high);
+    view.setPredictionBand(x, wide_low, wide_high);
+    view.setResidualPanelVisible(true);
+    view.setFitLabel(QString::fromUtf8("y = 0.0200 ± 0.0001·x²\nr² = 0.9876"));
+    view.setFitLabelVisible(true);
 }
 
 plotview::PlotView &plot()
@@ -150,12 +187,40 @@ void BM_PlotRedrawZoomed(benchmark::State &state)
     reportGoal(state, seconds);
 }
 
+void redrawLoop(benchmark::State &state, plotview::PlotView &view)
+{
+    QImage image(image_size, QImage::Format_ARGB32_Premultiplied);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        view.paintPlot(painter, QRect(QPoint(0, 0), image_size));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    reportGoal(state, seconds);
+}
+
+void BM_PlotRedrawAllLayers(benchmark::State &state)
+{
+    redrawLoop(state, *layered_view);
+}
+
+void BM_PlotRedrawLogAxes(benchmark::State &state)
+{
+    redrawLoop(state, *log_view);
+}
+
 } // namespace
 
 BENCHMARK(BM_FillImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NaiveEllipses)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlotRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlotRedrawZoomed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotRedrawAllLayers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotRedrawLogAxes)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -165,6 +230,21 @@ int main(int argc, char **argv)
     plotview::PlotView view;
     preparePlot(view);
     benched_view = &view;
+    plotview::PlotView layered;
+    preparePlot(layered);
+    addAllLayers(layered);
+    layered_view = &layered;
+    // The same with logarithmic axes: the data are shifted to positive values.
+    plotview::PlotView logarithmic;
+    preparePlot(logarithmic);
+    QList<QPointF> shifted = logarithmic.data();
+    for (QPointF &point : shifted)
+        point += QPointF(1.0, 20.0);
+    logarithmic.setData(shifted);
+    addAllLayers(logarithmic);
+    logarithmic.setXAxisScale(plotview::AxisScale::Logarithmic);
+    logarithmic.setYAxisScale(plotview::AxisScale::Logarithmic);
+    log_view = &logarithmic;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -49,6 +49,28 @@ void dropSignOfZero(QString &text)
     text.remove(0, 1);
 }
 
+// m times ten to the power e, read from its decimal text so that it is the nearest double.
+double decimalValue(int mantissa, int exponent)
+{
+    std::array<char, 32> text{};
+    char *const last = text.data() + text.size();
+    auto written = std::to_chars(text.data(), last, mantissa);
+    if (written.ec != std::errc() || written.ptr == last)
+        return NAN;
+    *written.ptr = 'e';
+    written = std::to_chars(written.ptr + 1, last, exponent);
+    double value = NAN;
+    std::from_chars(text.data(), written.ptr, value);
+    return value;
+}
+
+QString shortestText(double value)
+{
+    std::array<char, 32> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+}
+
 } // namespace
 
 std::optional<double> niceStep(double span, int target_count)
@@ -122,6 +144,65 @@ QStringList tickLabels(const Ticks &ticks, const AxisFormat &format)
     labels.reserve(qsizetype(ticks.values.size()));
     for (double value : ticks.values)
         labels.append(formatTick(value, shared, ticks.step));
+    return labels;
+}
+
+Ticks logTicks(AxisRange range, int target_count)
+{
+    Ticks ticks;
+    if (!(range.lower > 0.0) || !std::isfinite(range.upper) || !(range.upper > range.lower) || target_count < 1)
+        return ticks;
+    const double low = std::log10(range.lower), high = std::log10(range.upper);
+    if (high - low < 1.0)
+        return niceTicks(range, target_count);
+    // Compare with a little slack so that a range ending on a tick keeps it.
+    const auto inside = [&](double value) {
+        return value >= range.lower * (1 - 1e-12) && value <= range.upper * (1 + 1e-12);
+    };
+    const int first = int(std::floor(low)), last = int(std::ceil(high));
+    std::vector<double> nice;
+    for (int exponent = first; exponent <= last; ++exponent) {
+        for (int mantissa : {1, 2, 5}) {
+            const double value = decimalValue(mantissa, exponent);
+            if (value > 0.0 && std::isfinite(value) && inside(value))
+                nice.push_back(value);
+        }
+    }
+    if (int(nice.size()) <= target_count) {
+        ticks.values = std::move(nice);
+        return ticks;
+    }
+    const int decades = last - first + 1;
+    for (int stride = std::max(1, (decades + target_count - 1) / target_count); stride >= 1;
+         stride = stride > 1 ? 1 : 0) {
+        ticks.values.clear();
+        for (int exponent = first; exponent <= last; ++exponent) {
+            // Multiples of the stride, so that panning keeps the same decades labelled.
+            if (exponent % stride != 0)
+                continue;
+            const double value = decimalValue(1, exponent);
+            if (value > 0.0 && std::isfinite(value) && inside(value))
+                ticks.values.push_back(value);
+        }
+        if (ticks.values.size() >= 2)
+            return ticks;
+    }
+    // A range of barely more than a decade holds fewer than two powers of ten.
+    ticks.values = std::move(nice);
+    return ticks;
+}
+
+QStringList logTickLabels(const Ticks &ticks, const AxisFormat &format)
+{
+    if (ticks.step > 0.0)
+        return tickLabels(ticks, format);
+    AxisFormat exact = format;
+    if (!exact.decimals)
+        exact.decimals = 0;
+    QStringList labels;
+    labels.reserve(qsizetype(ticks.values.size()));
+    for (double value : ticks.values)
+        labels.append(format.scientific ? formatTick(value, exact, 0.0) : shortestText(value));
     return labels;
 }
 

@@ -1,5 +1,6 @@
 #include <plotview/plotgeometry.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -149,6 +150,140 @@ std::vector<QPolygonF> curvePolylines(std::span<const QPointF> data, const DataT
             flush();
     }
     flush();
+    return out;
+}
+
+namespace {
+
+// One side of the clip rectangle for Sutherland-Hodgman: `inside` tells which points it keeps,
+// `cut` where the segment from a to b crosses it.
+template <typename Inside, typename Cut>
+QPolygonF clipAgainst(const QPolygonF &polygon, Inside inside, Cut cut)
+{
+    QPolygonF out;
+    if (polygon.isEmpty())
+        return out;
+    out.reserve(polygon.size() + 4);
+    QPointF previous = polygon.back();
+    bool previous_inside = inside(previous);
+    for (const QPointF &point : polygon) {
+        const bool point_inside = inside(point);
+        if (point_inside != previous_inside)
+            out.append(cut(previous, point));
+        if (point_inside)
+            out.append(point);
+        previous = point;
+        previous_inside = point_inside;
+    }
+    return out;
+}
+
+QPointF atX(QPointF a, QPointF b, double x)
+{
+    const double t = (x - a.x()) / (b.x() - a.x());
+    return {x, a.y() + (b.y() - a.y()) * t};
+}
+
+QPointF atY(QPointF a, QPointF b, double y)
+{
+    const double t = (y - a.y()) / (b.y() - a.y());
+    return {a.x() + (b.x() - a.x()) * t, y};
+}
+
+} // namespace
+
+QPolygonF clipPolygon(std::span<const QPointF> polygon, const QRectF &clip)
+{
+    QPolygonF result(polygon.begin(), polygon.end());
+    const double left = clip.left(), right = clip.right(), top = clip.top(), bottom = clip.bottom();
+    result = clipAgainst(
+        result, [&](QPointF p) { return p.x() >= left; }, [&](QPointF a, QPointF b) { return atX(a, b, left); });
+    result = clipAgainst(
+        result, [&](QPointF p) { return p.x() <= right; }, [&](QPointF a, QPointF b) { return atX(a, b, right); });
+    result = clipAgainst(
+        result, [&](QPointF p) { return p.y() >= top; }, [&](QPointF a, QPointF b) { return atY(a, b, top); });
+    result = clipAgainst(
+        result, [&](QPointF p) { return p.y() <= bottom; }, [&](QPointF a, QPointF b) { return atY(a, b, bottom); });
+    // Corners of the polygon on the border come out twice.
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    if (result.size() > 1 && result.front() == result.back())
+        result.removeLast();
+    if (result.size() < 3)
+        result.clear();
+    return result;
+}
+
+std::vector<QPolygonF> bandPolygons(std::span<const QPointF> upper, std::span<const QPointF> lower, const QRectF &clip)
+{
+    std::vector<QPolygonF> out;
+    const std::size_t count = std::min(upper.size(), lower.size());
+    const double columns = std::max(1.0, clip.width());
+    std::vector<QPointF> top, bottom;
+    const auto flush = [&] {
+        if (top.size() >= 2) {
+            QPolygonF polygon;
+            polygon.reserve(qsizetype(top.size() + bottom.size()));
+            polygon.append(QPolygonF(top.begin(), top.end()));
+            for (auto it = bottom.rbegin(); it != bottom.rend(); ++it)
+                polygon.append(*it);
+            QPolygonF clipped = clipPolygon(std::span<const QPointF>(polygon.constData(), polygon.size()), clip);
+            if (!clipped.isEmpty())
+                out.push_back(std::move(clipped));
+        }
+        top.clear();
+        bottom.clear();
+    };
+    std::size_t i = 0;
+    while (i < count) {
+        if (!isFinite(upper[i]) || !isFinite(lower[i])) {
+            flush();
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < count && isFinite(upper[end]) && isFinite(lower[end]))
+            ++end;
+        // A finite run: dense runs keep, per pixel column, the first and last x at the column's
+        // highest upper and lowest lower pixel, which covers every sample of the column.
+        if (double(end - i) <= 4 * columns) {
+            for (std::size_t k = i; k < end; ++k) {
+                top.push_back(upper[k]);
+                bottom.push_back(lower[k]);
+            }
+        } else {
+            std::size_t k = i;
+            while (k < end) {
+                const qint64 column = columnOf(upper[k].x(), clip.left(), clip.right());
+                std::size_t stop = k + 1;
+                double high = upper[k].y(), low = lower[k].y();
+                while (stop < end && columnOf(upper[stop].x(), clip.left(), clip.right()) == column) {
+                    high = std::min(high, upper[stop].y());
+                    low = std::max(low, lower[stop].y());
+                    ++stop;
+                }
+                if (column < 0 || column == std::numeric_limits<qint64>::max()) {
+                    // Outside the area only the ends matter: the edges into it stay exact.
+                    top.push_back(upper[k]);
+                    bottom.push_back(lower[k]);
+                    if (stop - 1 > k) {
+                        top.push_back(upper[stop - 1]);
+                        bottom.push_back(lower[stop - 1]);
+                    }
+                } else {
+                    const double first_x = upper[k].x(), last_x = upper[stop - 1].x();
+                    top.emplace_back(first_x, high);
+                    bottom.emplace_back(first_x, low);
+                    if (stop - 1 > k) {
+                        top.emplace_back(last_x, high);
+                        bottom.emplace_back(last_x, low);
+                    }
+                }
+                k = stop;
+            }
+        }
+        flush();
+        i = end;
+    }
     return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Geometry of the plot view's drawing: the map from data values to pixels, and the reduction of
-// a long curve to the few points that can be told apart on screen.
+// Geometry of the plot view's drawing: the map from data values to pixels, the reduction of a long
+// curve or band to the few points that can be told apart on screen, and the clipping that keeps
+// huge pixel coordinates away from the painter.
 
 #include <plotview/axisticks.h>
 #include <plotview/plotview_export.h>
@@ -10,10 +11,27 @@
 #include <QPolygonF>
 #include <QRectF>
 
+#include <cmath>
 #include <span>
 #include <vector>
 
 namespace plotview {
+
+enum class AxisScale { Linear, Logarithmic };
+
+// A data value in axis coordinates, in which the view is linear: the value itself on a linear
+// axis, its decimal logarithm on a logarithmic one, NaN for a value that axis cannot show (<= 0).
+inline double toAxis(double value, AxisScale scale)
+{
+    if (scale == AxisScale::Linear)
+        return value;
+    return value > 0.0 ? std::log10(value) : NAN;
+}
+
+inline double fromAxis(double coordinate, AxisScale scale)
+{
+    return scale == AxisScale::Linear ? coordinate : std::pow(10.0, coordinate);
+}
 
 // Data coordinates to pixels of a plot area: x grows to the right, y upwards.
 class PLOTVIEW_EXPORT DataTransform {
@@ -42,5 +60,16 @@ PLOTVIEW_EXPORT std::vector<QPolygonF> clipPolyline(std::span<const QPointF> pix
 // denser than the pixels, and clipped to `clip`.
 PLOTVIEW_EXPORT std::vector<QPolygonF> curvePolylines(std::span<const QPointF> data, const DataTransform &transform,
                                                       const QRectF &clip);
+
+// The part of the closed polygon inside `clip` (Sutherland-Hodgman): a filled area cut at the
+// border, with coordinates no farther out than the border. Empty when nothing is inside.
+PLOTVIEW_EXPORT QPolygonF clipPolygon(std::span<const QPointF> polygon, const QRectF &clip);
+
+// The area between two lines in pixels, sampled at the same points (`upper[i]` and `lower[i]`
+// belong together; x ascending), as closed polygons ready to fill: broken where a sample is not
+// finite, reduced to the envelope of each pixel column where the samples are far denser than the
+// pixels, and clipped to `clip`.
+PLOTVIEW_EXPORT std::vector<QPolygonF> bandPolygons(std::span<const QPointF> upper, std::span<const QPointF> lower,
+                                                    const QRectF &clip);
 
 } // namespace plotview

@@ -1,18 +1,14 @@
 #include <plotview/plotview.h>
 
-#include <plotview/plotgeometry.h>
+#include "plotview_p.h"
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QFontInfo>
 #include <QImageWriter>
-#include <QFontMetricsF>
 #include <QMarginsF>
 #include <QMouseEvent>
 #include <QPageSize>
-#include <QPaintEngine>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QSvgGenerator>
@@ -20,26 +16,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace plotview {
 
 namespace {
 
-constexpr double padding = 8.0;
-constexpr double tick_length = 5.0;
-constexpr double label_gap = 3.0;
-constexpr double x_tick_spacing = 90.0; // pixels per tick wanted along x
-constexpr double y_tick_spacing = 50.0;
 constexpr double zoom_step = 0.85; // span factor per wheel notch
 constexpr double view_margin = 0.05; // of the data span on each side after resetView
 constexpr int min_band_pixels = 4; // smaller rubber bands are clicks
+constexpr double pick_slack = 3.0; // pixels beyond a marker's edge where a click still picks it
 constexpr double max_span = 1e300;
-constexpr int min_plot_side = 16;
-
-const QColor grid_color(225, 225, 225);
-const QColor frame_color(90, 90, 90);
-const QColor text_color(30, 30, 30);
+// Axis coordinates of a logarithmic axis whose powers of ten are normal, finite doubles.
+constexpr double min_log = -307.0;
+constexpr double max_log = 308.0;
 
 bool isUsable(AxisRange range)
 {
@@ -51,9 +42,16 @@ bool isUsable(AxisRange range)
     return std::isfinite(span) && span <= max_span && span >= magnitude * 1e-12;
 }
 
-bool isFinite(QPointF p)
+// A range in axis coordinates that the view can show: usable itself and, on a logarithmic axis,
+// also as data values.
+bool isUsableOn(AxisRange axis, AxisScale scale)
 {
-    return std::isfinite(p.x()) && std::isfinite(p.y());
+    if (!isUsable(axis))
+        return false;
+    if (scale == AxisScale::Linear)
+        return true;
+    return axis.lower >= min_log && axis.upper <= max_log
+        && isUsable({fromAxis(axis.lower, scale), fromAxis(axis.upper, scale)});
 }
 
 struct Bounds {
@@ -63,16 +61,20 @@ struct Bounds {
     {
         x_min = std::min(x_min, p.x());
         x_max = std::max(x_max, p.x());
-        y_min = std::min(y_min, p.y());
-        y_max = std::max(y_max, p.y());
+        addY(p.y());
+    }
+    void addY(double y)
+    {
+        y_min = std::min(y_min, y);
+        y_max = std::max(y_max, y);
     }
 };
 
-Bounds finiteBounds(const QList<QPointF> &points)
+Bounds finiteBounds(std::span<const QPointF> points)
 {
     Bounds bounds;
     for (const QPointF &p : points) {
-        if (isFinite(p))
+        if (isFinitePoint(p))
             bounds.add(p);
     }
     return bounds;
@@ -98,32 +100,17 @@ AxisRange paddedRange(double lower, double upper)
     return padded;
 }
 
-bool isRaster(const QPainter &painter)
+bool isPositiveFinite(double value)
 {
-    const QPaintEngine *engine = painter.paintEngine();
-    return engine && engine->type() == QPaintEngine::Raster;
+    return value > 0.0 && std::isfinite(value);
 }
 
 } // namespace
 
-// Where everything goes for one target rectangle and font.
-struct PlotView::Layout {
-    QRectF target;
-    QRectF plot;
-    QFont tick_font;
-    QFont axis_title_font;
-    QFont title_font;
-    Ticks x_ticks;
-    Ticks y_ticks;
-    QStringList x_labels;
-    QStringList y_labels;
-    bool title_shown = false;
-    bool x_title_shown = false;
-    bool y_title_shown = false;
-};
-
 PlotView::PlotView(QWidget *parent)
-    : QWidget(parent), m_data_name(QStringLiteral("data")), m_fit_name(QStringLiteral("fit"))
+    : QWidget(parent), m_residual_title(QStringLiteral("residual")), m_data_name(QStringLiteral("data")),
+      m_excluded_name(QStringLiteral("excluded")), m_fit_name(QStringLiteral("fit")),
+      m_confidence_name(QStringLiteral("confidence band")), m_prediction_name(QStringLiteral("prediction band"))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
@@ -139,19 +126,240 @@ PlotView::~PlotView() = default;
 void PlotView::setData(const QList<QPointF> &points)
 {
     m_points = points;
+    m_sigma.clear();
+    m_residuals.clear();
+    m_excluded.clear();
+    m_excluded_count = 0;
+    updateAxisPoints();
     resetView();
 }
 
 void PlotView::setCurve(const QList<QPointF> &points)
 {
     m_curve = points;
+    updateAxisCurve();
     update();
 }
 
 void PlotView::clearCurve()
 {
     m_curve.clear();
+    m_axis_curve.clear();
     update();
+}
+
+bool PlotView::setErrorBars(const QList<double> &sigma)
+{
+    if (sigma.size() != m_points.size())
+        return false;
+    m_sigma = sigma;
+    // The bars widen the view that shows all the data, but never a view the user chose.
+    if (m_view_is_reset)
+        resetView();
+    update();
+    return true;
+}
+
+void PlotView::clearErrorBars()
+{
+    m_sigma.clear();
+    update();
+}
+
+void PlotView::setExcludedPoints(const QList<int> &indices)
+{
+    m_excluded.assign(std::size_t(m_points.size()), 0);
+    m_excluded_count = 0;
+    for (int index : indices) {
+        if (index < 0 || index >= m_points.size() || m_excluded[std::size_t(index)])
+            continue;
+        m_excluded[std::size_t(index)] = 1;
+        ++m_excluded_count;
+    }
+    if (m_excluded_count == 0)
+        m_excluded.clear();
+    update();
+}
+
+QList<int> PlotView::excludedPoints() const
+{
+    QList<int> indices;
+    indices.reserve(m_excluded_count);
+    for (std::size_t i = 0; i < m_excluded.size(); ++i) {
+        if (m_excluded[i])
+            indices.append(int(i));
+    }
+    return indices;
+}
+
+bool PlotView::isExcluded(int index) const
+{
+    return index >= 0 && std::size_t(index) < m_excluded.size() && m_excluded[std::size_t(index)];
+}
+
+bool PlotView::setResiduals(const QList<double> &residuals)
+{
+    if (residuals.size() != m_points.size())
+        return false;
+    m_residuals = residuals;
+    update();
+    return true;
+}
+
+void PlotView::clearResiduals()
+{
+    m_residuals.clear();
+    update();
+}
+
+void PlotView::setResidualPanelVisible(bool visible)
+{
+    m_residuals_visible = visible;
+    update();
+}
+
+void PlotView::setResidualAxisTitle(const QString &title)
+{
+    m_residual_title = title;
+    update();
+}
+
+bool PlotView::setBand(Band &band, std::span<const double> x, std::span<const double> low, std::span<const double> high)
+{
+    if (x.size() != low.size() || x.size() != high.size())
+        return false;
+    band.x.assign(x.begin(), x.end());
+    band.low.assign(low.begin(), low.end());
+    band.high.assign(high.begin(), high.end());
+    update();
+    return true;
+}
+
+bool PlotView::setConfidenceBand(std::span<const double> x, std::span<const double> low, std::span<const double> high)
+{
+    return setBand(m_confidence, x, low, high);
+}
+
+bool PlotView::setPredictionBand(std::span<const double> x, std::span<const double> low, std::span<const double> high)
+{
+    return setBand(m_prediction, x, low, high);
+}
+
+void PlotView::clearBands()
+{
+    m_confidence = {};
+    m_prediction = {};
+    update();
+}
+
+void PlotView::setXAxisScale(AxisScale scale)
+{
+    if (scale == m_x_scale)
+        return;
+    m_x_scale = scale;
+    updateAxisPoints();
+    updateAxisCurve();
+    resetView();
+}
+
+void PlotView::setYAxisScale(AxisScale scale)
+{
+    if (scale == m_y_scale)
+        return;
+    m_y_scale = scale;
+    updateAxisPoints();
+    updateAxisCurve();
+    resetView();
+}
+
+bool PlotView::hasLogAxis() const
+{
+    return m_x_scale == AxisScale::Logarithmic || m_y_scale == AxisScale::Logarithmic;
+}
+
+QPointF PlotView::toAxisPoint(QPointF value) const
+{
+    return {toAxis(value.x(), m_x_scale), toAxis(value.y(), m_y_scale)};
+}
+
+void PlotView::updateAxisPoints()
+{
+    m_axis_points.clear();
+    m_left_out = 0;
+    if (!hasLogAxis())
+        return;
+    m_axis_points.reserve(std::size_t(m_points.size()));
+    for (const QPointF &point : m_points) {
+        const QPointF axis = toAxisPoint(point);
+        if (isFinitePoint(point) && !isFinitePoint(axis))
+            ++m_left_out;
+        m_axis_points.push_back(axis);
+    }
+}
+
+void PlotView::updateAxisCurve()
+{
+    m_axis_curve.clear();
+    if (!hasLogAxis())
+        return;
+    m_axis_curve.reserve(std::size_t(m_curve.size()));
+    for (const QPointF &point : m_curve)
+        m_axis_curve.push_back(toAxisPoint(point));
+}
+
+std::span<const QPointF> PlotView::axisPoints() const
+{
+    if (!hasLogAxis())
+        return {m_points.constData(), std::size_t(m_points.size())};
+    return m_axis_points;
+}
+
+std::span<const QPointF> PlotView::axisCurve() const
+{
+    if (!hasLogAxis())
+        return {m_curve.constData(), std::size_t(m_curve.size())};
+    return m_axis_curve;
+}
+
+std::vector<QPointF> PlotView::residualPoints() const
+{
+    std::vector<QPointF> points;
+    if (m_residuals.isEmpty())
+        return points;
+    const std::span<const QPointF> axis = axisPoints();
+    points.reserve(axis.size());
+    for (std::size_t i = 0; i < axis.size(); ++i) {
+        // A point the plot cannot show has no place in the panel either.
+        const double x = std::isfinite(axis[i].y()) ? axis[i].x() : NAN;
+        points.emplace_back(x, m_residuals[qsizetype(i)]);
+    }
+    return points;
+}
+
+void PlotView::setFitLabel(const QString &text)
+{
+    m_label_text = text;
+    update();
+}
+
+void PlotView::setFitLabelVisible(bool visible)
+{
+    m_label_visible = visible;
+    update();
+}
+
+void PlotView::setFitLabelCorner(Qt::Corner corner)
+{
+    const bool right = corner == Qt::TopRightCorner || corner == Qt::BottomRightCorner;
+    const bool bottom = corner == Qt::BottomLeftCorner || corner == Qt::BottomRightCorner;
+    m_label_place = QPointF(right ? 1.0 : 0.0, bottom ? 1.0 : 0.0);
+    update();
+}
+
+QRect PlotView::fitLabelRect() const
+{
+    const QRectF box = fitLabelBox(currentLayout());
+    return box.isEmpty() ? QRect() : box.toAlignedRect();
 }
 
 void PlotView::setTitle(const QString &title)
@@ -215,6 +423,28 @@ void PlotView::setLegendNames(const QString &data_name, const QString &fit_name)
     update();
 }
 
+void PlotView::setLegendName(Series series, const QString &name)
+{
+    switch (series) {
+    case Series::Data:
+        m_data_name = name;
+        break;
+    case Series::Excluded:
+        m_excluded_name = name;
+        break;
+    case Series::Fit:
+        m_fit_name = name;
+        break;
+    case Series::ConfidenceBand:
+        m_confidence_name = name;
+        break;
+    case Series::PredictionBand:
+        m_prediction_name = name;
+        break;
+    }
+    update();
+}
+
 void PlotView::setPlotStyle(const PlotStyle &style)
 {
     m_style = style;
@@ -256,9 +486,34 @@ void PlotView::setLineWidth(double width)
 // ---------------------------------------------------------------------------------------------
 // View
 
+AxisRange PlotView::xRange() const
+{
+    return {fromAxis(m_x_view.lower, m_x_scale), fromAxis(m_x_view.upper, m_x_scale)};
+}
+
+AxisRange PlotView::yRange() const
+{
+    return {fromAxis(m_y_view.lower, m_y_scale), fromAxis(m_y_view.upper, m_y_scale)};
+}
+
+AxisRange PlotView::toAxisRange(AxisRange range, AxisScale scale) const
+{
+    return {toAxis(range.lower, scale), toAxis(range.upper, scale)};
+}
+
+bool PlotView::isUsableView(AxisRange x, AxisRange y) const
+{
+    return isUsableOn(x, m_x_scale) && isUsableOn(y, m_y_scale);
+}
+
 bool PlotView::setViewRange(AxisRange x, AxisRange y)
 {
-    if (!isUsable(x) || !isUsable(y))
+    return showView(toAxisRange(x, m_x_scale), toAxisRange(y, m_y_scale));
+}
+
+bool PlotView::showView(AxisRange x, AxisRange y)
+{
+    if (!isUsableView(x, y))
         return false;
     changeView(x, y);
     return true;
@@ -266,80 +521,136 @@ bool PlotView::setViewRange(AxisRange x, AxisRange y)
 
 void PlotView::changeView(AxisRange x, AxisRange y)
 {
-    if (x == m_x_range && y == m_y_range)
+    m_view_is_reset = false;
+    if (x == m_x_view && y == m_y_view)
         return;
-    m_x_range = x;
-    m_y_range = y;
+    m_x_view = x;
+    m_y_view = y;
     update();
     emit viewChanged();
 }
 
 void PlotView::resetView()
 {
-    Bounds bounds = finiteBounds(m_points);
+    const std::span<const QPointF> points = axisPoints();
+    Bounds bounds = finiteBounds(points);
+    if (!bounds.empty() && !m_sigma.isEmpty()) {
+        // Room for the error bars: their ends that the y axis can show.
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const double sigma = m_sigma[qsizetype(i)];
+            if (!isFinitePoint(points[i]) || !isPositiveFinite(sigma))
+                continue;
+            const double y = m_points[qsizetype(i)].y();
+            for (double end : {toAxis(y - sigma, m_y_scale), toAxis(y + sigma, m_y_scale)}) {
+                if (std::isfinite(end))
+                    bounds.addY(end);
+            }
+        }
+    }
     if (bounds.empty())
-        bounds = finiteBounds(m_curve);
+        bounds = finiteBounds(axisCurve());
     AxisRange x{0.0, 1.0}, y{0.0, 1.0};
     if (!bounds.empty()) {
         // Each axis on its own: data that one axis cannot show still shows along the other.
-        if (const AxisRange fitted = paddedRange(bounds.x_min, bounds.x_max); isUsable(fitted))
+        if (const AxisRange fitted = paddedRange(bounds.x_min, bounds.x_max); isUsableOn(fitted, m_x_scale))
             x = fitted;
-        if (const AxisRange fitted = paddedRange(bounds.y_min, bounds.y_max); isUsable(fitted))
+        if (const AxisRange fitted = paddedRange(bounds.y_min, bounds.y_max); isUsableOn(fitted, m_y_scale))
             y = fitted;
     }
     changeView(x, y);
+    m_view_is_reset = true;
     update();
 }
 
-QRectF PlotView::plotAreaFor(AxisRange x, AxisRange y) const
+AxisRange PlotView::residualRangeFor(AxisRange x_view) const
 {
-    return layoutFor(rect(), font(), x, y).plot;
+    double largest = 0.0;
+    const std::span<const QPointF> axis = axisPoints();
+    for (qsizetype i = 0; i < m_residuals.size(); ++i) {
+        const double residual = m_residuals[i];
+        const QPointF point = axis[std::size_t(i)];
+        if (!std::isfinite(residual) || !isFinitePoint(point) || point.x() < x_view.lower || point.x() > x_view.upper)
+            continue;
+        double reach = std::abs(residual);
+        if (!m_sigma.isEmpty() && isPositiveFinite(m_sigma[i]))
+            reach += m_sigma[i];
+        largest = std::max(largest, reach);
+    }
+    // Nothing to show, or residuals so close to zero that a range around them would not map to
+    // pixels: the panel shows -1 .. 1 around its zero line.
+    if (!(largest > 1e-290) || !std::isfinite(largest))
+        return {-1.0, 1.0};
+    const double half = std::min(largest * 1.1, max_span / 2);
+    return {-half, half};
+}
+
+AxisRange PlotView::residualRange() const
+{
+    return residualRangeFor(m_x_view);
+}
+
+PlotView::Layout PlotView::currentLayout() const
+{
+    return layoutFor(rect(), font(), m_x_view, m_y_view);
 }
 
 QRect PlotView::plotArea() const
 {
-    return plotAreaFor(m_x_range, m_y_range).toAlignedRect();
+    return currentLayout().plot.toAlignedRect();
+}
+
+QRect PlotView::residualArea() const
+{
+    const Layout layout = currentLayout();
+    return layout.hasResiduals() ? layout.residual.toAlignedRect() : QRect();
+}
+
+QPointF PlotView::mapToAxis(QPointF pixel) const
+{
+    return DataTransform(m_x_view, m_y_view, currentLayout().plot).unmap(pixel);
 }
 
 QPointF PlotView::mapToData(QPointF pixel) const
 {
-    return DataTransform(m_x_range, m_y_range, plotAreaFor(m_x_range, m_y_range)).unmap(pixel);
+    const QPointF axis = mapToAxis(pixel);
+    return {fromAxis(axis.x(), m_x_scale), fromAxis(axis.y(), m_y_scale)};
 }
 
 QPointF PlotView::mapFromData(QPointF value) const
 {
-    return DataTransform(m_x_range, m_y_range, plotAreaFor(m_x_range, m_y_range)).map(value);
+    return DataTransform(m_x_view, m_y_view, currentLayout().plot).map(toAxisPoint(value));
 }
 
-bool PlotView::showAnchored(QPointF pixel, QPointF value, AxisRange x, AxisRange y)
+bool PlotView::showAnchored(QPointF pixel, QPointF value, AxisRange x, AxisRange y, bool x_only)
 {
     // The plot area depends on the width of the tick labels, which depends on the ranges: shift
     // until the value is under the pixel again. The labels settle after a step or two.
     for (int i = 0; i < 4; ++i) {
-        const QPointF now = DataTransform(x, y, plotAreaFor(x, y)).unmap(pixel);
-        const double dx = value.x() - now.x(), dy = value.y() - now.y();
+        const QPointF now = DataTransform(x, y, layoutFor(rect(), font(), x, y).plot).unmap(pixel);
+        const double dx = value.x() - now.x(), dy = x_only ? 0.0 : value.y() - now.y();
         if (dx == 0.0 && dy == 0.0)
             break;
         x = {x.lower + dx, x.upper + dx};
         y = {y.lower + dy, y.upper + dy};
     }
-    return setViewRange(x, y);
+    return showView(x, y);
 }
 
-bool PlotView::zoomAround(QPointF pixel, double factor)
+bool PlotView::zoomAround(QPointF pixel, double factor, bool x_only)
 {
-    const QPointF centre = mapToData(pixel);
-    const AxisRange x{centre.x() + (m_x_range.lower - centre.x()) * factor,
-                      centre.x() + (m_x_range.upper - centre.x()) * factor};
-    const AxisRange y{centre.y() + (m_y_range.lower - centre.y()) * factor,
-                      centre.y() + (m_y_range.upper - centre.y()) * factor};
+    const QPointF centre = mapToAxis(pixel);
+    const AxisRange x{centre.x() + (m_x_view.lower - centre.x()) * factor,
+                      centre.x() + (m_x_view.upper - centre.x()) * factor};
+    const AxisRange y = x_only ? m_y_view
+                               : AxisRange{centre.y() + (m_y_view.lower - centre.y()) * factor,
+                                           centre.y() + (m_y_view.upper - centre.y()) * factor};
     // At the limits of precision or size the view stays as it is.
-    return showAnchored(pixel, centre, x, y);
+    return showAnchored(pixel, centre, x, y, x_only);
 }
 
 void PlotView::panTo(QPointF pixel)
 {
-    showAnchored(pixel, m_drag_value, m_drag_x_range, m_drag_y_range);
+    showAnchored(pixel, m_drag_value, m_drag_x_view, m_drag_y_view, m_drag_area == Area::Residuals);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -347,8 +658,8 @@ void PlotView::panTo(QPointF pixel)
 
 void PlotView::setFixedPlotSize(QSize size)
 {
-    const QSize bounded =
-        size.expandedTo(QSize(min_plot_side, min_plot_side)).boundedTo(QSize(max_export_side, max_export_side));
+    const QSize bounded = size.expandedTo(QSize(layout::min_plot_side, layout::min_plot_side))
+                              .boundedTo(QSize(max_export_side, max_export_side));
     m_fixed_size = bounded;
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(bounded);
@@ -382,7 +693,6 @@ QSize PlotView::minimumSizeHint() const
     return m_fixed_size.value_or(QSize(200, 150));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Export
 
 QImage PlotView::toImage(QSize size) const
@@ -482,315 +792,36 @@ bool PlotView::savePdf(const QString &path) const
 }
 
 // ---------------------------------------------------------------------------------------------
-// Drawing
-
-PlotView::Layout PlotView::layoutFor(const QRect &target, const QFont &base, AxisRange x_range, AxisRange y_range) const
-{
-    Layout layout;
-    layout.target = QRectF(target);
-    // Pixel sizes make the layout the same on the screen and in every export.
-    const int pixels = std::max(8, QFontInfo(base).pixelSize());
-    layout.tick_font = base;
-    layout.tick_font.setPixelSize(pixels);
-    layout.axis_title_font = base;
-    layout.axis_title_font.setPixelSize(int(std::lround(pixels * 1.1)));
-    layout.title_font = base;
-    layout.title_font.setPixelSize(int(std::lround(pixels * 1.3)));
-    layout.title_font.setBold(true);
-
-    const QFontMetricsF tick_metrics(layout.tick_font);
-    const double tick_height = tick_metrics.height();
-    const double axis_title_height = QFontMetricsF(layout.axis_title_font).height();
-    layout.title_shown = m_title_visible && !m_title.isEmpty();
-    layout.x_title_shown = m_x_title_visible && !m_x_title.isEmpty();
-    layout.y_title_shown = m_y_title_visible && !m_y_title.isEmpty();
-
-    double top = padding + tick_height / 2;
-    if (layout.title_shown)
-        top = padding + QFontMetricsF(layout.title_font).height() + padding;
-    double bottom = padding + tick_length + label_gap + tick_height;
-    if (layout.x_title_shown)
-        bottom += 2 * label_gap + axis_title_height;
-    const double plot_height = std::max<double>(min_plot_side, layout.target.height() - top - bottom);
-
-    const int y_count = std::max(2, int(plot_height / y_tick_spacing));
-    layout.y_ticks = niceTicks(y_range, y_count);
-    layout.y_labels = tickLabels(layout.y_ticks, m_y_format);
-    double label_width = 0.0;
-    for (const QString &label : layout.y_labels)
-        label_width = std::max(label_width, tick_metrics.horizontalAdvance(label));
-
-    double left = padding + label_width + label_gap + tick_length;
-    if (layout.y_title_shown)
-        left += axis_title_height + 2 * label_gap;
-    const double right = padding + tick_metrics.horizontalAdvance(QStringLiteral("00000")) / 2;
-    const double plot_width = std::max<double>(min_plot_side, layout.target.width() - left - right);
-    layout.plot = QRectF(layout.target.left() + left, layout.target.top() + top, plot_width, plot_height);
-
-    const int x_count = std::max(2, int(plot_width / x_tick_spacing));
-    layout.x_ticks = niceTicks(x_range, x_count);
-    layout.x_labels = tickLabels(layout.x_ticks, m_x_format);
-    return layout;
-}
-
-void PlotView::paintPlot(QPainter &painter, const QRect &target) const
-{
-    const Layout layout = layoutFor(target, font(), m_x_range, m_y_range);
-    painter.save();
-    painter.fillRect(layout.target, Qt::white);
-    drawFrameAndTicks(painter, layout);
-    painter.save();
-    painter.setClipRect(layout.plot);
-    drawMarkers(painter, layout);
-    drawCurve(painter, layout);
-    painter.restore();
-    drawLegend(painter, layout);
-    drawTitles(painter, layout);
-    painter.restore();
-}
-
-void PlotView::drawFrameAndTicks(QPainter &painter, const Layout &layout) const
-{
-    const QRectF &plot = layout.plot;
-    const DataTransform transform(m_x_range, m_y_range, plot);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-
-    painter.setPen(QPen(grid_color, 0));
-    for (double x : layout.x_ticks.values) {
-        const double px = transform.map(QPointF(x, 0)).x();
-        painter.drawLine(QPointF(px, plot.top()), QPointF(px, plot.bottom()));
-    }
-    for (double y : layout.y_ticks.values) {
-        const double py = transform.map(QPointF(0, y)).y();
-        painter.drawLine(QPointF(plot.left(), py), QPointF(plot.right(), py));
-    }
-
-    painter.setPen(QPen(frame_color, 0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(plot);
-
-    painter.setFont(layout.tick_font);
-    const QFontMetricsF metrics(layout.tick_font);
-    for (std::size_t i = 0; i < layout.x_ticks.values.size(); ++i) {
-        const double px = transform.map(QPointF(layout.x_ticks.values[i], 0)).x();
-        painter.setPen(QPen(frame_color, 0));
-        painter.drawLine(QPointF(px, plot.bottom()), QPointF(px, plot.bottom() + tick_length));
-        const QString &label = layout.x_labels[qsizetype(i)];
-        const double width = metrics.horizontalAdvance(label);
-        painter.setPen(text_color);
-        painter.drawText(QPointF(px - width / 2, plot.bottom() + tick_length + label_gap + metrics.ascent()), label);
-    }
-    for (std::size_t i = 0; i < layout.y_ticks.values.size(); ++i) {
-        const double py = transform.map(QPointF(0, layout.y_ticks.values[i])).y();
-        painter.setPen(QPen(frame_color, 0));
-        painter.drawLine(QPointF(plot.left() - tick_length, py), QPointF(plot.left(), py));
-        const QString &label = layout.y_labels[qsizetype(i)];
-        const double width = metrics.horizontalAdvance(label);
-        painter.setPen(text_color);
-        painter.drawText(
-            QPointF(plot.left() - tick_length - label_gap - width, py + (metrics.ascent() - metrics.descent()) / 2),
-            label);
-    }
-}
-
-void PlotView::drawTitles(QPainter &painter, const Layout &layout) const
-{
-    painter.setPen(text_color);
-    if (layout.title_shown) {
-        painter.setFont(layout.title_font);
-        const QRectF band(layout.target.left(), layout.target.top() + padding, layout.target.width(),
-                          QFontMetricsF(layout.title_font).height());
-        painter.drawText(band, Qt::AlignCenter, m_title);
-    }
-    painter.setFont(layout.axis_title_font);
-    const double height = QFontMetricsF(layout.axis_title_font).height();
-    if (layout.x_title_shown) {
-        const QRectF band(layout.plot.left(), layout.target.bottom() - padding - height, layout.plot.width(), height);
-        painter.drawText(band, Qt::AlignCenter, m_x_title);
-    }
-    if (layout.y_title_shown) {
-        painter.save();
-        painter.translate(layout.target.left() + padding + height / 2, layout.plot.center().y());
-        painter.rotate(-90);
-        painter.drawText(QRectF(-layout.plot.height() / 2, -height / 2, layout.plot.height(), height), Qt::AlignCenter,
-                         m_y_title);
-        painter.restore();
-    }
-}
-
-void PlotView::drawCurve(QPainter &painter, const Layout &layout) const
-{
-    if (m_curve.isEmpty())
-        return;
-    const DataTransform transform(m_x_range, m_y_range, layout.plot);
-    // On raster devices clip a little outside the area so that the cut ends of the line are
-    // hidden by the painter's clip. Vector files may ignore that clip: there the line stops half
-    // its width inside the frame, so that its round caps end at the frame.
-    const double guard = isRaster(painter) ? m_style.line_width + 2 : -m_style.line_width / 2;
-    const QRectF clip = layout.plot.adjusted(-guard, -guard, guard, guard);
-    const auto polylines =
-        curvePolylines(std::span<const QPointF>(m_curve.constData(), m_curve.size()), transform, clip);
-    QPen pen(m_style.curve_color, m_style.line_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    for (const QPolygonF &polyline : polylines) {
-        if (polyline.size() == 1)
-            painter.drawPoint(polyline.front());
-        else
-            painter.drawPolyline(polyline);
-    }
-}
-
-const QImage &PlotView::markerSprite(double device_pixel_ratio) const
-{
-    const QString key = m_style.point_color.name(QColor::HexArgb) + u' '
-        + QString::number(qint64(std::lround(m_style.marker_size * 1000))) + u' '
-        + QString::number(qint64(std::lround(device_pixel_ratio * 1000)));
-    if (key == m_sprite_key && !m_sprite.isNull())
-        return m_sprite;
-    const double diameter = m_style.marker_size * device_pixel_ratio;
-    const int side = int(std::ceil(diameter)) + 2;
-    QImage sprite(side, side, QImage::Format_ARGB32_Premultiplied);
-    sprite.fill(Qt::transparent);
-    {
-        QPainter painter(&sprite);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_style.point_color);
-        painter.drawEllipse(QPointF(side / 2.0, side / 2.0), diameter / 2, diameter / 2);
-    }
-    sprite.setDevicePixelRatio(device_pixel_ratio);
-    m_sprite = sprite;
-    m_sprite_key = key;
-    return m_sprite;
-}
-
-void PlotView::drawMarkers(QPainter &painter, const Layout &layout) const
-{
-    if (m_points.isEmpty())
-        return;
-    const QRectF &plot = layout.plot;
-    const DataTransform transform(m_x_range, m_y_range, plot);
-    const double radius = m_style.marker_size / 2;
-    const bool raster = isRaster(painter);
-    // Markers cut by the frame need the painter's clip, which vector files may ignore.
-    const double reach = raster ? radius : 0.0;
-    const QRectF visible = plot.adjusted(-reach, -reach, reach, reach);
-    const double ratio = raster && painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-
-    // One marker per device pixel: points that land on a pixel already drawn add nothing.
-    const qint64 grid_width = qint64(std::ceil(visible.width() * ratio)) + 1;
-    const qint64 grid_height = qint64(std::ceil(visible.height() * ratio)) + 1;
-    std::vector<unsigned char> drawn(std::size_t(grid_width * grid_height), 0);
-    std::vector<QPointF> centres;
-    centres.reserve(std::size_t(m_points.size()));
-    for (const QPointF &point : m_points) {
-        const QPointF pixel = transform.map(point);
-        if (!(pixel.x() >= visible.left() && pixel.x() <= visible.right() && pixel.y() >= visible.top()
-              && pixel.y() <= visible.bottom()))
-            continue; // outside the view, or not finite
-        const qint64 gx = qint64((pixel.x() - visible.left()) * ratio);
-        const qint64 gy = qint64((pixel.y() - visible.top()) * ratio);
-        unsigned char &cell =
-            drawn[std::size_t(std::min(gy, grid_height - 1) * grid_width + std::min(gx, grid_width - 1))];
-        if (cell)
-            continue;
-        cell = 1;
-        centres.push_back(pixel);
-    }
-
-    if (raster) {
-        const QImage &sprite = markerSprite(ratio);
-        const double half = sprite.width() / 2.0;
-        for (const QPointF &centre : centres) {
-            // Snap to device pixels so that every marker looks the same.
-            const QPointF corner(std::round(centre.x() * ratio - half) / ratio,
-                                 std::round(centre.y() * ratio - half) / ratio);
-            painter.drawImage(corner, sprite);
-        }
-        return;
-    }
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_style.point_color);
-    const QRectF inner = plot.adjusted(radius, radius, -radius, -radius);
-    QPainterPath frame;
-    frame.addRect(plot);
-    for (const QPointF &centre : centres) {
-        if (inner.contains(centre)) {
-            painter.drawEllipse(centre, radius, radius);
-            continue;
-        }
-        // Cut at the frame by hand: vector files may ignore the painter's clip.
-        QPainterPath marker;
-        marker.addEllipse(centre, radius, radius);
-        painter.drawPath(marker.intersected(frame));
-    }
-}
-
-void PlotView::drawLegend(QPainter &painter, const Layout &layout) const
-{
-    if (!m_legend_visible)
-        return;
-    const bool has_data = !m_points.isEmpty();
-    const bool has_fit = !m_curve.isEmpty();
-    if (!has_data && !has_fit)
-        return;
-    const QFontMetricsF metrics(layout.tick_font);
-    const double sample_width = 24.0;
-    const double row_height = std::max(metrics.height(), m_style.marker_size) + 4;
-    double text_width = 0.0;
-    if (has_data)
-        text_width = std::max(text_width, metrics.horizontalAdvance(m_data_name));
-    if (has_fit)
-        text_width = std::max(text_width, metrics.horizontalAdvance(m_fit_name));
-    const int rows = int(has_data) + int(has_fit);
-    const QSizeF box_size(6 + sample_width + 6 + text_width + 8, rows * row_height + 6);
-    const QRectF box(QPointF(layout.plot.right() - 8 - box_size.width(), layout.plot.top() + 8), box_size);
-
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(frame_color, 0));
-    painter.setBrush(QColor(255, 255, 255, 230));
-    painter.drawRect(box);
-    painter.setFont(layout.tick_font);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-
-    double y = box.top() + 3 + row_height / 2;
-    const double sample_left = box.left() + 6;
-    const double text_left = sample_left + sample_width + 6;
-    const double baseline_shift = (metrics.ascent() - metrics.descent()) / 2;
-    if (has_data) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_style.point_color);
-        const double r = m_style.marker_size / 2;
-        painter.drawEllipse(QPointF(sample_left + sample_width / 2, y), r, r);
-        painter.setPen(text_color);
-        painter.drawText(QPointF(text_left, y + baseline_shift), m_data_name);
-        y += row_height;
-    }
-    if (has_fit) {
-        painter.setPen(QPen(m_style.curve_color, m_style.line_width, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(sample_left, y), QPointF(sample_left + sample_width, y));
-        painter.setPen(text_color);
-        painter.drawText(QPointF(text_left, y + baseline_shift), m_fit_name);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
 // Events
 
 void PlotView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     paintPlot(painter, rect());
-    if (m_drag == Drag::Band) {
-        const QRect band = QRect(m_drag_start, m_drag_now).normalized() & plotArea();
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(QPen(frame_color, 0, Qt::DashLine));
-        painter.setBrush(QColor(31, 119, 180, 40));
-        painter.drawRect(band);
-    }
+    if (m_drag != Drag::Zoom && m_drag != Drag::Exclude)
+        return;
+    const QRect band = dragBand();
+    const bool exclude = m_drag == Drag::Exclude;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(exclude ? QColor(200, 30, 30) : layout::frame_color, 0, Qt::DashLine));
+    painter.setBrush(exclude ? QColor(214, 39, 40, 40) : QColor(31, 119, 180, 40));
+    painter.drawRect(band);
+}
+
+PlotView::Area PlotView::areaAt(QPoint pixel) const
+{
+    const Layout layout = currentLayout();
+    if (layout.plot.contains(QPointF(pixel)))
+        return Area::Plot;
+    if (layout.hasResiduals() && layout.residual.contains(QPointF(pixel)))
+        return Area::Residuals;
+    return Area::None;
+}
+
+QRect PlotView::dragBand() const
+{
+    const QRect area = m_drag_area == Area::Residuals ? residualArea() : plotArea();
+    return QRect(m_drag_start, m_drag_now).normalized() & area;
 }
 
 void PlotView::wheelEvent(QWheelEvent *event)
@@ -801,32 +832,61 @@ void PlotView::wheelEvent(QWheelEvent *event)
         event->ignore();
         return;
     }
-    const QRectF area = plotArea();
+    // Over the residual panel only x zooms: its y range follows the residuals in view.
+    const bool residuals = areaAt(event->position().toPoint()) == Area::Residuals;
+    const QRectF area = residuals ? QRectF(residualArea()) : QRectF(plotArea());
     const QPointF at(std::clamp(event->position().x(), area.left(), area.right()),
                      std::clamp(event->position().y(), area.top(), area.bottom()));
-    zoomAround(at, std::pow(zoom_step, notches / 120.0));
+    zoomAround(at, std::pow(zoom_step, notches / 120.0), residuals);
     event->accept();
 }
 
 void PlotView::mousePressEvent(QMouseEvent *event)
 {
+    const QPoint at = event->position().toPoint();
+    const Area area = areaAt(at);
+    const bool left = event->button() == Qt::LeftButton;
     const bool pan = event->button() == Qt::RightButton || event->button() == Qt::MiddleButton
-        || (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier));
+        || (left && (event->modifiers() & Qt::ControlModifier));
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    m_click_toggled.clear();
     if (pan) {
         m_drag = Drag::Pan;
-        m_drag_x_range = m_x_range;
-        m_drag_y_range = m_y_range;
-        m_drag_value = mapToData(event->position());
+        m_drag_area = area == Area::Residuals ? Area::Residuals : Area::Plot;
+        m_drag_x_view = m_x_view;
+        m_drag_y_view = m_y_view;
+        m_drag_value = mapToAxis(event->position());
         setCursor(Qt::ClosedHandCursor);
-    } else if (event->button() == Qt::LeftButton && plotArea().contains(event->position().toPoint())) {
-        m_drag = Drag::Band;
+    } else if (left && area != Area::None) {
+        const QRect label = fitLabelRect();
+        if (area == Area::Plot && !shift && label.contains(at)) {
+            m_drag = Drag::Label;
+            m_label_grab = QPointF(at - label.topLeft());
+            setCursor(Qt::ClosedHandCursor);
+        } else {
+            m_drag = shift || m_drag_mode == DragMode::Exclude ? Drag::Exclude : Drag::Zoom;
+        }
+        m_drag_area = area;
     } else {
         event->ignore();
         return;
     }
-    m_drag_start = event->position().toPoint();
-    m_drag_now = m_drag_start;
+    m_drag_start = at;
+    m_drag_now = at;
     event->accept();
+}
+
+void PlotView::moveFitLabel(QPoint pixel)
+{
+    const Layout layout = currentLayout();
+    const QRectF box = fitLabelBox(layout);
+    const QRectF inner = labelRoom(layout);
+    const QPointF corner = QPointF(pixel) - m_label_grab;
+    const double room_x = inner.width() - box.width(), room_y = inner.height() - box.height();
+    const double place_x = room_x > 0 ? (corner.x() - inner.left()) / room_x : 0.0;
+    const double place_y = room_y > 0 ? (corner.y() - inner.top()) / room_y : 0.0;
+    m_label_place = QPointF(std::clamp(place_x, 0.0, 1.0), std::clamp(place_y, 0.0, 1.0));
+    update();
 }
 
 void PlotView::mouseMoveEvent(QMouseEvent *event)
@@ -838,6 +898,8 @@ void PlotView::mouseMoveEvent(QMouseEvent *event)
     m_drag_now = event->position().toPoint();
     if (m_drag == Drag::Pan)
         panTo(event->position());
+    else if (m_drag == Drag::Label)
+        moveFitLabel(m_drag_now);
     else
         update();
     event->accept();
@@ -853,13 +915,13 @@ void PlotView::mouseReleaseEvent(QMouseEvent *event)
     const Drag finished = m_drag;
     m_drag = Drag::None;
     setCursor(Qt::CrossCursor);
-    if (finished == Drag::Band) {
-        const QRect band = QRect(m_drag_start, m_drag_now).normalized() & plotArea();
-        if (band.width() >= min_band_pixels && band.height() >= min_band_pixels) {
-            const QPointF low = mapToData(QPointF(band.left(), band.bottom() + 1));
-            const QPointF high = mapToData(QPointF(band.right() + 1, band.top()));
-            setViewRange({low.x(), high.x()}, {low.y(), high.y()});
-        }
+    if (finished == Drag::Zoom || finished == Drag::Exclude) {
+        const QRect band = dragBand();
+        const QPoint moved = m_drag_now - m_drag_start;
+        if (std::abs(moved.x()) < min_band_pixels && std::abs(moved.y()) < min_band_pixels)
+            toggleByClick(m_drag_start);
+        else if (band.width() >= min_band_pixels && band.height() >= min_band_pixels)
+            finished == Drag::Zoom ? finishZoomBand(band) : toggleByBand(band);
         update();
     }
     event->accept();
@@ -872,8 +934,98 @@ void PlotView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     m_drag = Drag::None;
+    // The first click of the double click toggled a point: a double click means reset, so it
+    // takes the toggle back.
+    if (!m_click_toggled.isEmpty())
+        emit exclusionToggled(std::exchange(m_click_toggled, {}));
     resetView();
     event->accept();
+}
+
+void PlotView::finishZoomBand(const QRect &band)
+{
+    if (m_drag_area == Area::Residuals) {
+        // The residual panel shares the plot's x axis and pixel columns.
+        const QPointF low = mapToAxis(QPointF(band.left(), 0));
+        const QPointF high = mapToAxis(QPointF(band.right() + 1, 0));
+        showView({low.x(), high.x()}, m_y_view);
+        return;
+    }
+    const QPointF low = mapToAxis(QPointF(band.left(), band.bottom() + 1));
+    const QPointF high = mapToAxis(QPointF(band.right() + 1, band.top()));
+    showView({low.x(), high.x()}, {low.y(), high.y()});
+}
+
+std::vector<QPointF> PlotView::pixelPositions(Area area) const
+{
+    const Layout layout = currentLayout();
+    std::vector<QPointF> pixels;
+    if (area == Area::Plot) {
+        const DataTransform transform(layout.x_view, layout.y_view, layout.plot);
+        const std::span<const QPointF> points = axisPoints();
+        pixels.reserve(points.size());
+        for (const QPointF &point : points)
+            pixels.push_back(transform.map(point));
+    } else if (area == Area::Residuals && layout.hasResiduals()) {
+        const DataTransform transform(layout.x_view, layout.r_view, layout.residual);
+        pixels = residualPoints();
+        for (QPointF &point : pixels)
+            point = transform.map(point);
+    }
+    return pixels;
+}
+
+std::optional<int> PlotView::pointAt(QPointF pixel, Area area) const
+{
+    const std::vector<QPointF> pixels = pixelPositions(area);
+    const double radius = m_style.marker_size / 2 + pick_slack;
+    std::optional<int> nearest;
+    double best = radius * radius;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const QPointF d = pixels[i] - pixel;
+        const double distance = d.x() * d.x() + d.y() * d.y();
+        if (distance <= best) { // NaN positions never compare
+            best = distance;
+            nearest = int(i);
+        }
+    }
+    return nearest;
+}
+
+QList<int> PlotView::pointsIn(const QRectF &rect, Area area) const
+{
+    const std::vector<QPointF> pixels = pixelPositions(area);
+    QList<int> inside;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const QPointF p = pixels[i];
+        if (p.x() >= rect.left() && p.x() <= rect.right() && p.y() >= rect.top() && p.y() <= rect.bottom())
+            inside.append(int(i));
+    }
+    return inside;
+}
+
+bool PlotView::toggleByClick(QPoint pixel)
+{
+    const std::optional<int> index = pointAt(QPointF(pixel), m_drag_area);
+    if (!index)
+        return false;
+    m_click_toggled = {*index};
+    emit exclusionToggled(m_click_toggled);
+    return true;
+}
+
+void PlotView::toggleByBand(const QRect &band)
+{
+    // The band covers its edge pixels.
+    const QList<int> inside = pointsIn(QRectF(band).adjusted(0, 0, 1, 1), m_drag_area);
+    if (inside.isEmpty())
+        return;
+    QList<int> included;
+    for (int index : inside) {
+        if (!isExcluded(index))
+            included.append(index);
+    }
+    emit exclusionToggled(included.isEmpty() ? inside : included);
 }
 
 } // namespace plotview

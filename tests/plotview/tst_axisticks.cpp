@@ -38,6 +38,15 @@ private slots:
     void clipping_data();
     void clipping();
     void curveBreaksAndStaysFinite();
+    void logTicks_data();
+    void logTicks();
+    void logTicksOverTheWholeDoubleRange();
+    void logTickLabels_data();
+    void logTickLabels();
+    void polygonClipping_data();
+    void polygonClipping();
+    void bandBreaksAtGaps();
+    void denseBandKeepsItsEnvelope();
 };
 
 void TestAxisTicks::niceTicks_data()
@@ -252,6 +261,170 @@ void TestAxisTicks::curveBreaksAndStaysFinite()
     for (const QPolygonF &part : reduced)
         points += part.size();
     QVERIFY2(points <= 2 * 100 + 2, qPrintable(QString::number(points)));
+}
+
+void TestAxisTicks::logTicks_data()
+{
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<double>("step"); // 0: not evenly spaced
+    QTest::addColumn<Values>("values"); // compared exactly
+
+    QTest::newRow("1-2-5 over three decades")
+        << 1.0 << 1000.0 << 12 << 0.0 << Values{1, 2, 5, 10, 20, 50, 100, 200, 500, 1000};
+    QTest::newRow("exact decimal values") << 0.001 << 0.01 << 5 << 0.0 << Values{0.001, 0.002, 0.005, 0.01};
+    QTest::newRow("decades when 1-2-5 are too many")
+        << 1.0 << 1e6 << 7 << 0.0 << Values{1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    QTest::newRow("every other decade") << 1.0 << 1e6 << 6 << 0.0 << Values{1, 100, 1e4, 1e6};
+    QTest::newRow("every fourth decade, on multiples of four")
+        << 1e-10 << 1e20 << 10 << 0.0 << Values{1e-8, 1e-4, 1, 1e4, 1e8, 1e12, 1e16, 1e20};
+    QTest::newRow("inside a decade: linear ticks") << 2.0 << 8.0 << 4 << 2.0 << Values{2, 4, 6, 8};
+    QTest::newRow("too few decades: 1-2-5 after all") << 3.0 << 40.0 << 1 << 0.0 << Values{5, 10, 20};
+    QTest::newRow("zero lower end") << 0.0 << 100.0 << 5 << 0.0 << Values{};
+    QTest::newRow("negative") << -10.0 << 100.0 << 5 << 0.0 << Values{};
+    QTest::newRow("reversed") << 100.0 << 10.0 << 5 << 0.0 << Values{};
+    QTest::newRow("infinite") << 1.0 << infinity << 5 << 0.0 << Values{};
+    QTest::newRow("NaN") << not_a_number << 10.0 << 5 << 0.0 << Values{};
+    QTest::newRow("no target") << 1.0 << 100.0 << 0 << 0.0 << Values{};
+}
+
+void TestAxisTicks::logTicks()
+{
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(int, target);
+    QFETCH(double, step);
+    QFETCH(Values, values);
+
+    const plotview::Ticks ticks = plotview::logTicks({lower, upper}, target);
+    QCOMPARE(ticks.step, step);
+    QCOMPARE(Values(ticks.values.begin(), ticks.values.end()), values);
+}
+
+void TestAxisTicks::logTicksOverTheWholeDoubleRange()
+{
+    // From the subnormals to the largest powers of ten: few ticks, ascending, all inside.
+    const AxisRange range{1e-320, 1.7e308};
+    const plotview::Ticks ticks = plotview::logTicks(range, 8);
+    QVERIFY(ticks.values.size() >= 2 && ticks.values.size() <= 9);
+    for (std::size_t i = 0; i < ticks.values.size(); ++i) {
+        QVERIFY(ticks.values[i] >= range.lower && ticks.values[i] <= range.upper);
+        if (i > 0)
+            QVERIFY(ticks.values[i] > ticks.values[i - 1]);
+    }
+}
+
+void TestAxisTicks::logTickLabels_data()
+{
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<int>("decimals"); // -1: automatic
+    QTest::addColumn<bool>("scientific");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QStringList>("labels");
+
+    QTest::newRow("exact texts, whatever the decimals")
+        << 0.001 << 0.01 << 3 << false << 5 << QStringList{"0.001", "0.002", "0.005", "0.01"};
+    QTest::newRow("shortest of fixed and scientific")
+        << 1000.0 << 1e6 << -1 << false << 5 << QStringList{"1000", "10000", "1e+05", "1e+06"};
+    QTest::newRow("scientific") << 1000.0 << 1e6 << -1 << true << 5 << QStringList{"1e+03", "1e+04", "1e+05", "1e+06"};
+    QTest::newRow("scientific with decimals")
+        << 0.1 << 10.0 << 1 << true << 8
+        << QStringList{"1.0e-01", "2.0e-01", "5.0e-01", "1.0e+00", "2.0e+00", "5.0e+00", "1.0e+01"};
+    QTest::newRow("inside a decade as on a linear axis")
+        << 2.0 << 8.0 << 2 << false << 4 << QStringList{"2.00", "4.00", "6.00", "8.00"};
+}
+
+void TestAxisTicks::logTickLabels()
+{
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(int, decimals);
+    QFETCH(bool, scientific);
+    QFETCH(int, target);
+    QFETCH(QStringList, labels);
+
+    AxisFormat format;
+    if (decimals >= 0)
+        format.decimals = decimals;
+    format.scientific = scientific;
+    QCOMPARE(plotview::logTickLabels(plotview::logTicks({lower, upper}, target), format), labels);
+}
+
+void TestAxisTicks::polygonClipping_data()
+{
+    QTest::addColumn<QPolygonF>("polygon");
+    QTest::addColumn<QPolygonF>("clipped"); // the same points, starting anywhere
+
+    QTest::newRow("inside unchanged") << QPolygonF{{1, 1}, {9, 1}, {5, 8}} << QPolygonF{{1, 1}, {9, 1}, {5, 8}};
+    QTest::newRow("corner cut off") << QPolygonF{{5, 5}, {15, 5}, {5, 15}}
+                                    << QPolygonF{{5, 5}, {10, 5}, {10, 10}, {5, 10}};
+    QTest::newRow("covering the whole area") << QPolygonF{{-1e12, -1e12}, {1e12, -1e12}, {1e12, 1e12}, {-1e12, 1e12}}
+                                             << QPolygonF{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    QTest::newRow("outside entirely") << QPolygonF{{20, 20}, {30, 20}, {25, 30}} << QPolygonF{};
+}
+
+void TestAxisTicks::polygonClipping()
+{
+    QFETCH(QPolygonF, polygon);
+    QFETCH(QPolygonF, clipped);
+    const QPolygonF result =
+        plotview::clipPolygon(std::span<const QPointF>(polygon.constData(), polygon.size()), QRectF(0, 0, 10, 10));
+    QCOMPARE(result.size(), clipped.size());
+    if (clipped.isEmpty())
+        return;
+    const qsizetype start = result.indexOf(clipped.front());
+    QVERIFY(start >= 0);
+    for (qsizetype i = 0; i < clipped.size(); ++i)
+        QCOMPARE(result[(start + i) % result.size()], clipped[i]);
+}
+
+void TestAxisTicks::bandBreaksAtGaps()
+{
+    // Upper at y = 2, lower at y = 8 (pixels), with no value at x = 5: two areas, each closed
+    // along the upper line forwards and the lower line backwards.
+    std::vector<QPointF> upper, lower;
+    for (int x = 0; x <= 10; ++x) {
+        upper.emplace_back(x, x == 5 ? not_a_number : 2.0);
+        lower.emplace_back(x, 8.0);
+    }
+    const auto polygons = plotview::bandPolygons(upper, lower, QRectF(-1, -1, 100, 100));
+    QCOMPARE(polygons.size(), std::size_t(2));
+    QCOMPARE(polygons[0], (QPolygonF{{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {4, 8}, {3, 8}, {2, 8}, {1, 8}, {0, 8}}));
+    QCOMPARE(polygons[1].boundingRect(), QRectF(6, 2, 4, 6));
+
+    // A lone sample between gaps has no area.
+    upper[7].setY(not_a_number);
+    QCOMPARE(plotview::bandPolygons(upper, lower, QRectF(-1, -1, 100, 100)).size(), std::size_t(2));
+}
+
+void TestAxisTicks::denseBandKeepsItsEnvelope()
+{
+    // 100 000 samples of a wiggling band over 50 pixel columns, after a wild stretch far out to
+    // the left: a few points per column, the same outline, and the wild stretch leaves no mark
+    // (an envelope over it would pull the edge into the area up to y = -500).
+    std::vector<QPointF> upper, lower;
+    for (int i = 0; i < 1000; ++i) {
+        const double wild = i % 2 ? 500.0 : -500.0;
+        upper.emplace_back(-1000 + i * 0.999, wild);
+        lower.emplace_back(-1000 + i * 0.999, -wild);
+    }
+    upper.emplace_back(-1, 40);
+    lower.emplace_back(-1, 60);
+    for (int i = 0; i < 100000; ++i) {
+        const double x = 0.5 + i / 2000.0;
+        upper.emplace_back(x, 20 + 5 * std::sin(i * 0.37));
+        lower.emplace_back(x, 80 + 5 * std::cos(i * 0.53));
+    }
+    const auto polygons = plotview::bandPolygons(upper, lower, QRectF(0, 0, 50, 100));
+    QCOMPARE(polygons.size(), std::size_t(1));
+    const QPolygonF &band = polygons.front();
+    QVERIFY2(band.size() <= 4 * 50 + 8, qPrintable(QString::number(band.size())));
+    const QRectF bounds = band.boundingRect();
+    QVERIFY2(std::abs(bounds.top() - 15) < 0.01, qPrintable(QString::number(bounds.top())));
+    QVERIFY2(std::abs(bounds.bottom() - 85) < 0.01, qPrintable(QString::number(bounds.bottom())));
+    QCOMPARE(bounds.left(), 0.0);
 }
 
 QTEST_APPLESS_MAIN(TestAxisTicks)

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +92,52 @@ struct Fixture {
     }
 };
 
+// A colour of the curve's band over white: red, but light.
+bool isBandColour(QColor c)
+{
+    return c.red() > 240 && c.green() < 235 && c.green() > 100 && std::abs(c.green() - c.blue()) < 8;
+}
+
+void press(QWidget &widget, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint at)
+{
+    QTest::mousePress(&widget, button, modifiers, at);
+}
+
+// A drag as a user makes it: press, a move with the button held, release.
+void drag(QWidget &widget, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton,
+          Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::mousePress(&widget, button, modifiers, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), widget.mapToGlobal(QPointF(to)), Qt::NoButton, button, modifiers);
+    QApplication::sendEvent(&widget, &move);
+    QTest::mouseRelease(&widget, button, modifiers, to);
+}
+
+QList<QList<int>> toggles(const QSignalSpy &spy)
+{
+    QList<QList<int>> all;
+    for (const QList<QVariant> &arguments : spy)
+        all.append(arguments.at(0).value<QList<int>>());
+    return all;
+}
+
+// The fixture with residuals, one per point, and the residual panel shown.
+struct ResidualFixture : Fixture {
+    ResidualFixture()
+    {
+        view.setResiduals({0.1, -0.2, 0.05, 0.3, -0.1});
+        view.setResidualPanelVisible(true);
+    }
+    // The pixel of point i's residual.
+    QPointF residualPixel(int i) const
+    {
+        const QRect area = view.residualArea();
+        const AxisRange r = view.residualRange();
+        const double y = view.residuals().at(i);
+        return {view.mapFromData(view.data().at(i)).x(), area.top() + area.height() * (r.upper - y) / r.span()};
+    }
+};
+
 } // namespace
 
 class TestPlotView : public QObject {
@@ -119,6 +166,26 @@ private slots:
     void fixedAndAdaptiveSize();
     void styleSizesAreBounded();
     void styleDialogEditsStyle();
+    void residualPanelSharesTheXAxis();
+    void residualPanelZoomsAndPansXOnly_data();
+    void residualPanelZoomsAndPansXOnly();
+    void residualRangeFollowsTheResidualsInView();
+    void perPointLayersNeedOneValuePerPoint();
+    void bandsShadeBetweenTheirEnds();
+    void bandsOnALogarithmicAxis();
+    void errorBarsSpanSigma();
+    void errorBarsWidenOnlyTheResetView();
+    void logarithmicAxes();
+    void logarithmicAxisRefusesNonPositiveRanges_data();
+    void logarithmicAxisRefusesNonPositiveRanges();
+    void fitLabelIsDrawnMovedAndExported();
+    void clickTogglesThePointUnderIt_data();
+    void clickTogglesThePointUnderIt();
+    void exclusionBandTogglesThePointsInIt_data();
+    void exclusionBandTogglesThePointsInIt();
+    void doubleClickTakesItsFirstClickBack();
+    void excludedPointsAreHollow();
+    void newDataClearsThePerPointLayers();
 };
 
 void TestPlotView::exportsPngSvgAndPdf()
@@ -550,6 +617,438 @@ void TestPlotView::styleDialogEditsStyle()
     QCOMPARE(edited.line_width, 4.5);
     QCOMPARE(edited.curve_color, QColor(1, 2, 3));
     QCOMPARE(edited.point_color, style.point_color);
+}
+
+void TestPlotView::residualPanelSharesTheXAxis()
+{
+    ResidualFixture f;
+    const QRect plot = f.view.plotArea(), residuals = f.view.residualArea();
+    QVERIFY(!residuals.isEmpty());
+    QVERIFY(residuals.top() > plot.bottom());
+    QCOMPARE(residuals.left(), plot.left());
+    QCOMPARE(residuals.right(), plot.right());
+    QVERIFY(residuals.height() < plot.height());
+
+    // The residuals are drawn under their points, and the picture (and its exports) has them.
+    const QImage image = f.view.toImage(f.view.exportSize());
+    for (int i = 0; i < 5; ++i)
+        QVERIFY2(hasColourNear(image, f.residualPixel(i).toPoint(), QColor(0, 0, 255)), qPrintable(QString::number(i)));
+    f.view.setResidualPanelVisible(false);
+    QVERIFY(f.view.residualArea().isEmpty());
+    QVERIFY(f.view.plotArea().height() > plot.height());
+    QVERIFY(f.view.toImage(f.view.exportSize()) != image);
+}
+
+void TestPlotView::residualPanelZoomsAndPansXOnly_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::newRow("wheel") << "wheel";
+    QTest::newRow("rubber band") << "band";
+    QTest::newRow("pan") << "pan";
+}
+
+void TestPlotView::residualPanelZoomsAndPansXOnly()
+{
+    QFETCH(QString, gesture);
+    ResidualFixture f;
+    const AxisRange x0 = f.view.xRange(), y0 = f.view.yRange();
+    const QRect area = f.view.residualArea();
+    const QPoint centre = area.center();
+    const double grabbed_x = f.view.mapToData(centre).x();
+    if (gesture == "wheel") {
+        sendWheel(f.view, centre, 240);
+        QVERIFY(f.view.xRange().span() < x0.span());
+        QVERIFY(std::abs(f.view.mapToData(centre).x() - grabbed_x) < 1e-9 * x0.span());
+    } else if (gesture == "band") {
+        drag(f.view, QPoint(area.left() + 20, area.top() + 5), QPoint(area.left() + 120, area.bottom() - 5));
+        QVERIFY(f.view.xRange().span() < x0.span() / 2);
+    } else {
+        drag(f.view, centre, centre + QPoint(50, 20), Qt::RightButton);
+        QVERIFY(std::abs(f.view.mapToData(centre + QPoint(50, 20)).x() - grabbed_x) < 1e-9 * x0.span());
+    }
+    QVERIFY(f.view.xRange() != x0);
+    QCOMPARE(f.view.yRange(), y0);
+    // The two panels still share the x axis.
+    QCOMPARE(f.view.residualArea().left(), f.view.plotArea().left());
+    QCOMPARE(f.view.residualArea().right(), f.view.plotArea().right());
+}
+
+void TestPlotView::residualRangeFollowsTheResidualsInView()
+{
+    ResidualFixture f;
+    // Symmetric around zero and wide enough for the largest residual, 0.3 at x = 6.
+    AxisRange r = f.view.residualRange();
+    QCOMPARE(r.lower, -r.upper);
+    QVERIFY(r.upper >= 0.3 && r.upper < 0.4);
+    // In a view without that point it narrows to the residuals left; error bars count with it.
+    QVERIFY(f.view.setViewRange({-1, 3}, f.view.yRange()));
+    r = f.view.residualRange();
+    QVERIFY(r.upper >= 0.2 && r.upper < 0.25);
+    QVERIFY(f.view.setErrorBars({0.5, 0.5, 0.5, 0.5, 0.5}));
+    QVERIFY(f.view.residualRange().upper >= 0.7);
+    // Nothing in view, or no residuals: around zero all the same.
+    QVERIFY(f.view.setViewRange({100, 101}, f.view.yRange()));
+    QCOMPARE(f.view.residualRange(), (AxisRange{-1, 1}));
+    f.view.clearResiduals();
+    f.view.resetView();
+    QCOMPARE(f.view.residualRange(), (AxisRange{-1, 1}));
+    QVERIFY(!f.view.toImage(QSize(300, 200)).isNull());
+}
+
+void TestPlotView::perPointLayersNeedOneValuePerPoint()
+{
+    Fixture f;
+    QVERIFY(!f.view.setResiduals({1, 2, 3}));
+    QVERIFY(!f.view.setErrorBars({1, 2, 3, 4, 5, 6}));
+    QVERIFY(f.view.residuals().isEmpty());
+    QVERIFY(f.view.errorBars().isEmpty());
+    const std::vector<double> x{0, 1, 2}, two{0, 1};
+    QVERIFY(!f.view.setConfidenceBand(x, two, x));
+    QVERIFY(!f.view.setPredictionBand(x, x, two));
+    QVERIFY(!f.view.hasConfidenceBand() && !f.view.hasPredictionBand());
+    f.view.setExcludedPoints({-1, 2, 5, 99});
+    QCOMPARE(f.view.excludedPoints(), QList<int>{2});
+}
+
+void TestPlotView::bandsShadeBetweenTheirEnds()
+{
+    PlotView view;
+    view.setFixedPlotSize(QSize(400, 300));
+    PlotStyle style;
+    style.curve_color = QColor(255, 0, 0);
+    view.setPlotStyle(style);
+    QVERIFY(view.setViewRange({0, 10}, {0, 10}));
+    // A confidence band 4 .. 6 inside a prediction band 2 .. 8, with no value at x = 5.
+    std::vector<double> x, low, high, wide_low, wide_high;
+    for (int i = 0; i <= 100; ++i) {
+        x.push_back(i / 10.0);
+        const bool gap = i > 45 && i < 55;
+        low.push_back(gap ? not_a_number : 4.0);
+        high.push_back(6.0);
+        wide_low.push_back(2.0);
+        wide_high.push_back(8.0);
+    }
+    QVERIFY(view.setConfidenceBand(x, low, high));
+    QVERIFY(view.setPredictionBand(x, wide_low, wide_high));
+
+    const auto check = [&](const QImage &image) {
+        const auto at = [&](double vx, double vy) { return image.pixelColor(view.mapFromData({vx, vy}).toPoint()); };
+        // Away from the grid lines, which show through.
+        QVERIFY(isBandColour(at(2.3, 5.1)));
+        QVERIFY(isBandColour(at(2.3, 7.1)));
+        QVERIFY2(at(2.3, 5.1).green() < at(2.3, 7.1).green() - 20, "the confidence band is not darker");
+        QVERIFY(!isBandColour(at(2.3, 9.1)));
+        QVERIFY(!isBandColour(at(2.3, 1.1)));
+        QCOMPARE(at(5.03, 5.1), at(2.3, 7.1)); // the gap in the confidence band shows the prediction band
+    };
+    check(view.toImage(view.exportSize()));
+
+    // The bands are in the vector export too.
+    QTemporaryDir dir;
+    QVERIFY(view.saveSvg(dir.filePath("bands.svg")));
+    QSvgRenderer renderer(dir.filePath("bands.svg"));
+    QImage rendered(view.exportSize(), QImage::Format_ARGB32);
+    rendered.fill(Qt::white);
+    QPainter painter(&rendered);
+    renderer.render(&painter);
+    painter.end();
+    check(rendered);
+
+    view.clearBands();
+    QVERIFY(!isBandColour(view.toImage(view.exportSize()).pixelColor(view.mapFromData({2, 5}).toPoint())));
+}
+
+void TestPlotView::bandsOnALogarithmicAxis()
+{
+    // A band reaching zero runs out of the bottom of a logarithmic axis instead of vanishing.
+    PlotView view;
+    view.setFixedPlotSize(QSize(400, 300));
+    PlotStyle style;
+    style.curve_color = QColor(255, 0, 0);
+    view.setPlotStyle(style);
+    view.setYAxisScale(plotview::AxisScale::Logarithmic);
+    QVERIFY(view.setViewRange({0, 10}, {1, 1000}));
+    const std::vector<double> x{0, 10}, low{0, -5}, high{100, 100};
+    QVERIFY(view.setConfidenceBand(x, low, high));
+    const QImage image = view.toImage(view.exportSize());
+    const QRect area = view.plotArea();
+    QVERIFY(isBandColour(image.pixelColor(area.center().x(), area.bottom() - 2)));
+    QVERIFY(isBandColour(image.pixelColor(view.mapFromData({5, 50}).toPoint())));
+    QVERIFY(!isBandColour(image.pixelColor(view.mapFromData({5, 500}).toPoint())));
+}
+
+void TestPlotView::errorBarsSpanSigma()
+{
+    PlotView view;
+    view.setFixedPlotSize(QSize(400, 300));
+    PlotStyle style;
+    style.point_color = QColor(0, 0, 255);
+    style.marker_size = 4;
+    view.setPlotStyle(style);
+    view.setData({{2, 5}, {5, 5}, {8, 5}});
+    QVERIFY(view.setErrorBars({2, not_a_number, -1}));
+    QVERIFY(view.setViewRange({0, 10}, {0, 10}));
+    const QColor blue(0, 0, 255);
+    const auto has = [&](const QImage &image, double x, double y) {
+        return hasColourNear(image, view.mapFromData({x, y}).toPoint(), blue);
+    };
+    QImage image = view.toImage(view.exportSize());
+    QVERIFY(has(image, 2, 3.2) && has(image, 2, 6.8)); // along the bar
+    QVERIFY(has(image, 2, 3) && has(image, 2, 7)); // its ends
+    QVERIFY(!has(image, 2, 2.5) && !has(image, 2, 7.5));
+    QVERIFY(!has(image, 5, 6.5) && !has(image, 8, 6.5)); // no bar for NaN or a negative sigma
+
+    // On a logarithmic axis a bar reaching below zero runs to the bottom of the view.
+    view.setYAxisScale(plotview::AxisScale::Logarithmic);
+    QVERIFY(view.setErrorBars({6, 0, 0}));
+    QVERIFY(view.setViewRange({0, 10}, {0.1, 100}));
+    image = view.toImage(view.exportSize());
+    QVERIFY(has(image, 2, 11));
+    QVERIFY(has(image, 2, 0.2));
+    QVERIFY(hasColourNear(image, QPoint(view.mapFromData({2, 1}).toPoint().x(), view.plotArea().bottom() - 1), blue));
+}
+
+void TestPlotView::errorBarsWidenOnlyTheResetView()
+{
+    PlotView view;
+    view.setData({{0, 0}, {10, 10}});
+    QVERIFY(view.setErrorBars({5, 5}));
+    QVERIFY(view.yRange().lower <= -5 && view.yRange().upper >= 15);
+    // A view the user chose stays.
+    QVERIFY(view.setViewRange({2, 3}, {2, 3}));
+    QVERIFY(view.setErrorBars({1, 1}));
+    QCOMPARE(view.yRange(), (AxisRange{2, 3}));
+    view.resetView();
+    QVERIFY(view.yRange().lower <= -1 && view.yRange().lower > -5);
+}
+
+void TestPlotView::logarithmicAxes()
+{
+    PlotView view;
+    view.setFixedPlotSize(QSize(400, 300));
+    view.setData({{0.1, 1}, {1, 10}, {10, 100}, {100, 1000}, {0, 5}, {-3, 5}, {5, -1}, {not_a_number, 2}});
+    QCOMPARE(view.pointsLeftOut(), 0);
+    view.setXAxisScale(plotview::AxisScale::Logarithmic);
+    QCOMPARE(view.pointsLeftOut(), 2); // x = 0 and x = -3; NaN is never drawn and not counted
+    view.setYAxisScale(plotview::AxisScale::Logarithmic);
+    QCOMPARE(view.pointsLeftOut(), 3);
+
+    // The view fits the positive values; decades lie evenly spaced.
+    QVERIFY(view.xRange().lower > 0.05 && view.xRange().lower < 0.1);
+    QVERIFY(view.xRange().upper > 100 && view.xRange().upper < 200);
+    const double decade = view.mapFromData({1, 1}).x() - view.mapFromData({0.1, 1}).x();
+    QVERIFY(decade > 10);
+    QVERIFY(std::abs(view.mapFromData({100, 1}).x() - view.mapFromData({10, 1}).x() - decade) < 1e-6);
+    QVERIFY(std::abs(view.mapFromData({1, 1}).y() - view.mapFromData({1, 10}).y()
+                     - (view.mapFromData({1, 10}).y() - view.mapFromData({1, 100}).y()))
+            < 1e-6);
+    const QPointF round_trip = view.mapToData(view.mapFromData({3, 30}));
+    QVERIFY(std::abs(round_trip.x() - 3) < 1e-9 && std::abs(round_trip.y() - 30) < 1e-9);
+
+    // Zooming is multiplicative: the value under the cursor stays, and the ends stay positive.
+    const QPoint cursor = view.mapFromData({10, 100}).toPoint();
+    const QPointF under = view.mapToData(cursor);
+    for (int i = 0; i < 5; ++i)
+        sendWheel(view, cursor, -240);
+    QVERIFY(view.xRange().lower > 0 && view.xRange().upper > 1e3);
+    QVERIFY(std::abs(view.mapToData(cursor).x() / under.x() - 1) < 1e-9);
+
+    // Back to linear: the view fits all the finite data again.
+    view.setXAxisScale(plotview::AxisScale::Linear);
+    view.setYAxisScale(plotview::AxisScale::Linear);
+    QCOMPARE(view.pointsLeftOut(), 0);
+    QVERIFY(view.xRange().lower < -3 && view.yRange().lower < -1);
+    QVERIFY(!view.toImage(QSize(300, 200)).isNull());
+}
+
+void TestPlotView::logarithmicAxisRefusesNonPositiveRanges_data()
+{
+    QTest::addColumn<AxisRange>("range");
+    QTest::newRow("zero") << AxisRange{0, 10};
+    QTest::newRow("negative") << AxisRange{-1, 10};
+    QTest::newRow("beyond the doubles") << AxisRange{1e-320, 10};
+    QTest::newRow("below precision") << AxisRange{1, 1 + 1e-14};
+}
+
+void TestPlotView::logarithmicAxisRefusesNonPositiveRanges()
+{
+    QFETCH(AxisRange, range);
+    PlotView view;
+    view.setXAxisScale(plotview::AxisScale::Logarithmic);
+    QVERIFY(view.setViewRange({1, 100}, {0, 1}));
+    QVERIFY(!view.setViewRange(range, {0, 1}));
+    QVERIFY(sameRange(view.xRange(), {1, 100}));
+}
+
+void TestPlotView::fitLabelIsDrawnMovedAndExported()
+{
+    Fixture f;
+    f.view.setLegendVisible(false);
+    QVERIFY(f.view.fitLabelRect().isEmpty());
+    f.view.setFitLabel(QStringLiteral("y = 0.2 ± 0.01·x\nr² = 0.99"));
+    QVERIFY(f.view.fitLabelRect().isEmpty()); // not shown yet
+    const QImage before = f.view.toImage(f.view.exportSize());
+    f.view.setFitLabelVisible(true);
+    const QRect label = f.view.fitLabelRect();
+    const QRect area = f.view.plotArea();
+    QVERIFY(area.contains(label));
+    QVERIFY(label.left() - area.left() < 12 && label.top() - area.top() < 12); // top left
+    QVERIFY(label.height() > 2 * QFontMetrics(f.view.font()).height() - 4); // two lines
+    QVERIFY(f.view.toImage(f.view.exportSize()) != before);
+
+    // Dragged, it follows the mouse and stays inside the plot however far it is dragged.
+    const QPoint grab = label.center();
+    drag(f.view, grab, grab + QPoint(60, 40));
+    QCOMPARE(f.view.fitLabelRect().topLeft(), label.topLeft() + QPoint(60, 40));
+    QCOMPARE(f.view.xRange(), (Fixture().view.xRange())); // a label drag is no zoom
+    drag(f.view, f.view.fitLabelRect().center(), QPoint(2000, 2000));
+    QVERIFY(area.contains(f.view.fitLabelRect()));
+    QVERIFY(area.bottomRight().x() - f.view.fitLabelRect().right() < 12);
+
+    // It keeps its corner in an export of another size, and the vector files carry the text.
+    const QImage large = f.view.toImage(QSize(800, 600));
+    QVERIFY(distinctColours(large) > 2);
+    QTemporaryDir dir;
+    QVERIFY(f.view.saveSvg(dir.filePath("label.svg")));
+    QFile svg(dir.filePath("label.svg"));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(svg.readAll()).contains(QStringLiteral("r² = 0.99")));
+
+    f.view.setFitLabelCorner(Qt::BottomLeftCorner);
+    QVERIFY(f.view.plotArea().bottom() - f.view.fitLabelRect().bottom() < 12);
+    QVERIFY(f.view.fitLabelRect().left() - f.view.plotArea().left() < 12);
+}
+
+void TestPlotView::clickTogglesThePointUnderIt_data()
+{
+    QTest::addColumn<bool>("residualPanel");
+    QTest::addColumn<QPoint>("offset"); // from point 2
+    QTest::addColumn<QList<int>>("toggled");
+    QTest::newRow("on the point") << false << QPoint(0, 0) << QList<int>{2};
+    QTest::newRow("at its edge") << false << QPoint(4, 3) << QList<int>{2};
+    QTest::newRow("beside it") << false << QPoint(20, 0) << QList<int>{};
+    QTest::newRow("its residual") << true << QPoint(1, -1) << QList<int>{2};
+}
+
+void TestPlotView::clickTogglesThePointUnderIt()
+{
+    QFETCH(bool, residualPanel);
+    QFETCH(QPoint, offset);
+    QFETCH(QList<int>, toggled);
+    ResidualFixture f;
+    f.view.setResidualPanelVisible(residualPanel);
+    QSignalSpy spy(&f.view, &PlotView::exclusionToggled);
+    const QPoint point = (residualPanel ? f.residualPixel(2) : f.view.mapFromData(f.view.data().at(2))).toPoint();
+    const AxisRange x0 = f.view.xRange();
+    QTest::mouseClick(&f.view, Qt::LeftButton, Qt::NoModifier, point + offset);
+    QCOMPARE(toggles(spy), toggled.isEmpty() ? QList<QList<int>>{} : QList<QList<int>>{toggled});
+    QCOMPARE(f.view.xRange(), x0);
+    QVERIFY(f.view.excludedPoints().isEmpty()); // the host decides
+}
+
+void TestPlotView::exclusionBandTogglesThePointsInIt_data()
+{
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<bool>("excludeMode");
+    QTest::addColumn<QList<int>>("excluded");
+    QTest::addColumn<QList<int>>("toggled");
+    QTest::newRow("Shift-drag") << true << false << QList<int>{} << QList<int>{1, 2, 3};
+    QTest::newRow("exclusion mode") << false << true << QList<int>{} << QList<int>{1, 2, 3};
+    QTest::newRow("the included ones first") << true << false << QList<int>{2, 4} << QList<int>{1, 3};
+    QTest::newRow("all excluded: all back") << true << false << QList<int>{1, 2, 3} << QList<int>{1, 2, 3};
+    QTest::newRow("zoom mode zooms") << false << false << QList<int>{} << QList<int>{};
+}
+
+void TestPlotView::exclusionBandTogglesThePointsInIt()
+{
+    QFETCH(bool, shift);
+    QFETCH(bool, excludeMode);
+    QFETCH(QList<int>, excluded);
+    QFETCH(QList<int>, toggled);
+    Fixture f;
+    f.view.setExcludedPoints(excluded);
+    f.view.setDragMode(excludeMode ? plotview::DragMode::Exclude : plotview::DragMode::Zoom);
+    QSignalSpy spy(&f.view, &PlotView::exclusionToggled);
+    const AxisRange x0 = f.view.xRange();
+    // Around the points at x = 2, 4 and 6, and not those at 0 and 8.
+    const QRect area = f.view.plotArea();
+    const QPoint from(f.view.mapFromData({1, 0}).toPoint().x(), area.top() + 2);
+    const QPoint to(f.view.mapFromData({7, 0}).toPoint().x(), area.bottom() - 2);
+    drag(f.view, from, to, Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier);
+    if (toggled.isEmpty()) {
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(f.view.xRange().span() < x0.span());
+        return;
+    }
+    QCOMPARE(toggles(spy), QList<QList<int>>{toggled});
+    QCOMPARE(f.view.xRange(), x0);
+}
+
+void TestPlotView::doubleClickTakesItsFirstClickBack()
+{
+    Fixture f;
+    QSignalSpy spy(&f.view, &PlotView::exclusionToggled);
+    QVERIFY(f.view.setViewRange({1, 5}, {0, 1}));
+    const QPoint point = f.view.mapFromData(f.view.data().at(2)).toPoint();
+    // What a window system sends for a double click.
+    QTest::mouseClick(&f.view, Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseDClick(&f.view, Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseRelease(&f.view, Qt::LeftButton, Qt::NoModifier, point);
+    QCOMPARE(toggles(spy), (QList<QList<int>>{{2}, {2}}));
+    QCOMPARE(f.view.xRange(), (Fixture().view.xRange()));
+}
+
+void TestPlotView::excludedPointsAreHollow()
+{
+    PlotView view;
+    view.setFixedPlotSize(QSize(300, 200));
+    PlotStyle style;
+    style.point_color = QColor(0, 0, 255);
+    style.marker_size = 14;
+    view.setPlotStyle(style);
+    view.setData({{1, 1}, {2, 2}});
+    view.setResiduals({0.5, -0.5});
+    view.setResidualPanelVisible(true);
+    QVERIFY(view.setViewRange({0, 3}, {0, 3}));
+    view.setExcludedPoints({1});
+    QCOMPARE(view.excludedPoints(), QList<int>{1});
+    QVERIFY(view.isExcluded(1) && !view.isExcluded(0) && !view.isExcluded(7));
+
+    const QColor blue(0, 0, 255);
+    for (const QString &kind : {QStringLiteral("png"), QStringLiteral("svg")}) {
+        QImage image = view.toImage(view.exportSize());
+        if (kind == "svg") {
+            QTemporaryDir dir;
+            QVERIFY(view.saveSvg(dir.filePath("hollow.svg")));
+            QSvgRenderer renderer(dir.filePath("hollow.svg"));
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            renderer.render(&painter);
+        }
+        const QPoint filled = view.mapFromData({1, 1}).toPoint(), hollow = view.mapFromData({2, 2}).toPoint();
+        // In the residual panel too: -0.5 lies a quarter of the panel above its bottom.
+        const QRect residuals = view.residualArea();
+        const QPoint residual(hollow.x(),
+                              residuals.top()
+                                  + int(std::lround(residuals.height() * (0.5 + 0.5 / view.residualRange().span()))));
+        for (const QPoint centre : {hollow, residual}) {
+            QCOMPARE(image.pixelColor(centre), QColor(Qt::white));
+            QVERIFY2(hasColourNear(image, centre + QPoint(6, 0), blue), qPrintable(kind)); // the ring
+        }
+        QCOMPARE(image.pixelColor(filled), blue);
+    }
+}
+
+void TestPlotView::newDataClearsThePerPointLayers()
+{
+    ResidualFixture f;
+    QVERIFY(f.view.setErrorBars({1, 1, 1, 1, 1}));
+    f.view.setExcludedPoints({1});
+    f.view.setData({{0, 0}, {1, 1}});
+    QVERIFY(f.view.residuals().isEmpty());
+    QVERIFY(f.view.errorBars().isEmpty());
+    QVERIFY(f.view.excludedPoints().isEmpty());
+    QVERIFY(f.view.isResidualPanelVisible()); // a setting, not data
 }
 
 QTEST_MAIN(TestPlotView)
