@@ -368,4 +368,98 @@
         <translation>运行出错而中止：%1</translation>
     </message>
 </context>
+<context>
+    <name>tamsel</name>
+    <message>
+        <source>Fits function curves to scatter data.</source>
+        <translation>根据散点数据拟合函数曲线。</translation>
+    </message>
+    <message>
+        <source>Render the window off screen at its initial size, save it as PNG to &lt;file&gt; and exit.</source>
+        <translation>在屏幕外按初始大小渲染窗口，保存为 PNG 文件 &lt;file&gt; 后退出。</translation>
+    </message>
+    <message>
+        <source>file</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>Interface language: en (English) or zh (Chinese); the system's language by default.</source>
+        <translation>界面语言：en（英文）或 zh（中文）；默认使用系统语言。</translation>
+    </message>
+    <message>
+        <source>language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Load the data file &lt;file&gt; into the input table.</source>
+        <translation>将数据文件 &lt;file&gt; 加载到输入表格。</translation>
+    </message>
+    <message>
+        <source>Fit and plot the loaded data, save a PNG picture of each tab into &lt;directory&gt; and exit.</source>
+        <translation>拟合并绘制已加载的数据，将每个标签页保存为 PNG 图片到 &lt;directory&gt; 后退出。</translation>
+    </message>
+    <message>
+        <source>directory</source>
+        <translation>目录</translation>
+    </message>
+    <message>
+        <source>Write the formula cells' trace lines to standard error.</source>
+        <translation>将公式单元格的跟踪信息写到标准错误输出。</translation>
+    </message>
+    <message>
+        <source>tamsel: --screenshot needs a file name</source>
+        <translation>tamsel：--screenshot 需要文件名</translation>
+    </message>
+    <message>
+        <source>tamsel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set). Start tamsel in a desktop session, or render it with --screenshot FILE.</source>
+        <translation>tamsel：未找到显示器（DISPLAY 和 WAYLAND_DISPLAY 均未设置）。请在桌面会话中启动 tamsel，或用 --screenshot 文件 渲染窗口。</translation>
+    </message>
+    <message>
+        <source>tamsel: unknown language %1 (use en or zh)</source>
+        <translation>tamsel：未知语言 %1（请用 en 或 zh）</translation>
+    </message>
+    <message>
+        <source>tamsel: screenshots failed: %1</source>
+        <translation>tamsel：截图失败：%1</translation>
+    </message>
+    <message>
+        <source>tamsel: %1</source>
+        <translation>tamsel：%1</translation>
+    </message>
+    <message>
+        <source>tamsel: screenshot failed: %1</source>
+        <translation>tamsel：截图失败：%1</translation>
+    </message>
+    <message>
+        <source>the window could not be rendered</source>
+        <translation>无法渲染窗口</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>无法写入 %1</translation>
+    </message>
+    <message>
+        <source>the window has no tabs to render</source>
+        <translation>窗口没有可渲染的标签页</translation>
+    </message>
+    <message>
+        <source>cannot create %1</source>
+        <translation>无法创建 %1</translation>
+    </message>
+</context>
+<context>
+    <name>tamsel::app::Application</name>
+    <message>
+        <source>There was not enough memory to complete the last action. It was stopped; the window and its data are still there. Closing other programs or working on a smaller table may help.</source>
+        <translation>内存不足，上一个操作未能完成，已被中止；窗口和数据仍然保留。关闭其他程序或使用较小的表格可能会有帮助。</translation>
+    </message>
+    <message>
+        <source>The last action stopped with an unexpected error and did not complete.</source>
+        <translation>上一个操作因意外错误而中止，未能完成。</translation>
+    </message>
+    <message>
+        <source>The last action stopped with an unexpected error and did not complete: %1</source>
+        <translation>上一个操作因意外错误而中止，未能完成：%1</translation>
+    </message>
+</context>
 </TS>

@@ -1,6 +1,7 @@
 // The tamsel executable's command line, run as a user or a script would run it.
 #include <tamsel/version.h>
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,6 +18,9 @@ private slots:
     void screenshotFailures();
     void tabScreenshots_data();
     void tabScreenshots();
+    void withoutDisplay_data();
+    void withoutDisplay();
+    void traceLinesOnlyWhenVerbose();
 
 private:
     struct Run {
@@ -24,16 +28,22 @@ private:
         QString out;
         QString err;
     };
-    Run run(const QStringList &arguments) const;
+    // `headless`: as on a machine without a display, with no platform chosen either.
+    Run run(const QStringList &arguments, bool headless = false) const;
 
     QTemporaryDir dir;
 };
 
-TestCommandLine::Run TestCommandLine::run(const QStringList &arguments) const
+TestCommandLine::Run TestCommandLine::run(const QStringList &arguments, bool headless) const
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (headless) {
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QLatin1String(name));
+    } else {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(TAMSEL_EXECUTABLE), arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
@@ -131,6 +141,63 @@ void TestCommandLine::tabScreenshots()
     }
     QVERIFY(shots.at(0) != shots.at(1));
     QVERIFY(shots.at(1) != shots.at(2));
+}
+
+void TestCommandLine::withoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("expected"); // in standard output, or standard error on failure
+    QTest::addColumn<QString>("picture"); // a file the run must have written
+
+    const QString shot = dir.filePath(QStringLiteral("headless.png"));
+    const QString tabs = dir.filePath(QStringLiteral("headless-tabs"));
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--screenshot-tabs")
+                          << QString();
+    QTest::newRow("help with Qt's options")
+        << QStringList{QStringLiteral("--help-all")} << 0 << QStringLiteral("--lang") << QString();
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0
+                             << QStringLiteral("tamsel " TAMSEL_VERSION) << QString();
+    QTest::newRow("screenshot") << QStringList{QStringLiteral("--screenshot"), shot} << 0 << QString() << shot;
+    QTest::newRow("tab screenshots") << QStringList{QStringLiteral("--screenshot-tabs"), tabs} << 0 << QString()
+                                     << tabs + QStringLiteral("/tab-output.png");
+    // The window itself cannot start; the user hears why instead of a crash.
+    QTest::newRow("window") << QStringList() << 1 << QStringLiteral("no display") << QString();
+    // Qt's own options still reach the application object.
+    QTest::newRow("platform option") << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                                                    QStringLiteral("--screenshot"), shot}
+                                     << 0 << QString() << shot;
+}
+
+void TestCommandLine::withoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, expected);
+    QFETCH(QString, picture);
+    if (!picture.isEmpty())
+        QFile::remove(picture);
+    const Run result = run(arguments, true);
+    QVERIFY2(result.exitCode == exitCode, qPrintable(result.err));
+    QVERIFY2((exitCode == 0 ? result.out : result.err).contains(expected), qPrintable(result.out + result.err));
+    if (!picture.isEmpty())
+        QVERIFY(!QImage(picture, "PNG").isNull());
+}
+
+// The formula cells write a trace line for every evaluation; a load must not flood the terminal
+// with them unless asked to.
+void TestCommandLine::traceLinesOnlyWhenVerbose()
+{
+    const QString shot = dir.filePath(QStringLiteral("trace.png"));
+    const QStringList arguments{QStringLiteral("--load"), QStringLiteral(TAMSEL_TEST_DATA "/points.csv"),
+                                QStringLiteral("--screenshot"), shot};
+    const Run quiet = run(arguments);
+    QCOMPARE(quiet.exitCode, 0);
+    QVERIFY2(!quiet.err.contains(QLatin1String("Parsed formula")), qPrintable(quiet.err));
+    const Run verbose = run(QStringList{QStringLiteral("--verbose")} + arguments);
+    QCOMPARE(verbose.exitCode, 0);
+    QVERIFY2(verbose.err.contains(QLatin1String("Parsed formula: A1*2")), qPrintable(verbose.err));
+    QVERIFY(verbose.err.contains(QLatin1String("label2index(")));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
