@@ -1,57 +1,93 @@
 #include <dataio/datafile.h>
 
+#include <dataio/dataset.h>
+
+#include "codec_p.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QtGlobal>
 
-#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <new>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace dataio {
 
 namespace {
 
+using detail::tr;
+
 constexpr QChar tab = u'\t';
-constexpr QChar quote = u'"';
-// Tab first: a comma inside a cell is common in semicolon and tab files (decimal commas),
-// while tabs and semicolons rarely appear inside the cells of a comma separated file.
-constexpr std::array<QChar, 3> separator_candidates{u'\t', u';', u','};
-// Records looked at when the separator is to be found from the text.
-constexpr qsizetype separator_sample_records = 50;
+constexpr qint64 read_chunk = qint64(1) << 20;
 
-bool isSeparatorCandidate(QChar c)
+DataError fileError(const QString &message)
 {
-    return std::find(separator_candidates.begin(), separator_candidates.end(), c) != separator_candidates.end();
+    return DataError{DataError::Kind::File, std::nullopt, message};
 }
 
-// Any character but the quote and line breaks can separate cells when the caller names it.
-bool isUsableSeparator(QChar c)
+DataError contentError(qsizetype line, const QString &message)
 {
-    return !c.isNull() && c != quote && c != u'\n' && c != u'\r';
+    return DataError{DataError::Kind::Content, line, message};
 }
 
-bool usesDecimalComma(QChar separator)
+QString sizeText(qint64 bytes)
 {
-    return separator == u';' || separator == tab;
+    constexpr qint64 mib = qint64(1024) * 1024;
+    if (bytes >= mib && bytes % mib == 0)
+        return tr("%1 MiB").arg(bytes / mib);
+    return tr("%1 bytes").arg(bytes);
 }
 
-bool isDigit(QChar c)
+DataError tooLarge(qint64 limit)
 {
-    return c >= u'0' && c <= u'9';
-}
-
-bool isFormula(QStringView text)
-{
-    return text.trimmed().startsWith(u'=');
+    return DataError{DataError::Kind::Limit, std::nullopt,
+                     tr("the file is larger than %1, the largest size that can be loaded").arg(sizeText(limit))};
 }
 
 // ---------------------------------------------------------------------------------------------
-// UTF-8
+// Decoding
 
-// Position of the first byte that does not belong to a well-formed UTF-8 sequence (no overlong
-// forms, no surrogates, nothing above U+10FFFF), or nothing for valid text.
-std::optional<qsizetype> firstInvalidUtf8(QByteArrayView bytes)
+// 0x80..0x9F of Windows-1252; the five bytes it leaves undefined keep their C1 code points, as
+// Windows itself decodes them. Qt Core decodes only the Unicode encodings and Latin-1 without ICU,
+// and Latin-1 has no euro sign or typographic quotes.
+constexpr std::array<char16_t, 32> windows1252_high{
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString fromWindows1252(QByteArrayView bytes)
 {
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        *out++ = QChar(b >= 0x80 && b < 0xA0 ? windows1252_high[b - 0x80] : char16_t(b));
+    }
+    return text;
+}
+
+struct Utf8Scan {
+    std::optional<qsizetype> first_invalid; // offset of the first byte of no well-formed sequence
+    bool has_multibyte = false; // a well-formed sequence of two or more bytes
+};
+
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+Utf8Scan scanUtf8(QByteArrayView bytes)
+{
+    Utf8Scan scan;
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype size = bytes.size();
     qsizetype i = 0;
@@ -77,495 +113,384 @@ std::optional<qsizetype> firstInvalidUtf8(QByteArrayView bytes)
                 second_min = 0x90; // overlong
             if (lead == 0xF4)
                 second_max = 0x8F; // above U+10FFFF
+        }
+        bool valid = length > 0 && i + length <= size && data[i + 1] >= second_min && data[i + 1] <= second_max;
+        for (int k = 2; valid && k < length; ++k)
+            valid = data[i + k] >= 0x80 && data[i + k] <= 0xBF;
+        if (valid) {
+            scan.has_multibyte = true;
+            i += length;
         } else {
-            return i;
+            if (!scan.first_invalid)
+                scan.first_invalid = i;
+            ++i;
         }
-        if (i + length > size)
-            return i;
-        if (data[i + 1] < second_min || data[i + 1] > second_max)
-            return i;
-        for (int k = 2; k < length; ++k) {
-            if (data[i + k] < 0x80 || data[i + k] > 0xBF)
-                return i;
-        }
-        i += length;
+        if (scan.first_invalid && scan.has_multibyte)
+            break;
     }
-    return std::nullopt;
+    return scan;
 }
 
-qsizetype lineOfOffset(QByteArrayView bytes, qsizetype offset)
+// The 1-based line of a position; lone CRs count as line breaks, as they do for the parser.
+template <typename View>
+qsizetype lineOfOffset(View text, qsizetype offset)
 {
-    const QByteArrayView before = bytes.first(offset);
-    // Lone CRs count as line breaks, as they do for the parser.
     qsizetype line = 1;
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        if (before[i] == '\n')
+    for (qsizetype i = 0; i < offset; ++i) {
+        if (text[i] == u'\n')
             ++line;
-        else if (before[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))
+        else if (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))
             ++line;
     }
     return line;
 }
 
-QString sizeText(qint64 bytes)
+DataError binaryFile(qsizetype line)
 {
-    constexpr qint64 mib = qint64(1024) * 1024;
-    if (bytes >= mib && bytes % mib == 0)
-        return QString::number(bytes / mib) + QLatin1String(" MiB");
-    return QString::number(bytes) + QLatin1String(" bytes");
+    return contentError(line, tr("the file holds a NUL character, it is not a text file"));
 }
 
-DataError tooLarge(qint64 limit)
+std::optional<qsizetype> firstLoneSurrogate(QStringView text)
 {
-    return DataError{std::nullopt,
-                     QLatin1String("the file is larger than ") + sizeText(limit)
-                         + QLatin1String(", the largest size that can be loaded")};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return i;
+    }
+    return std::nullopt;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Parsing
-
-struct Field {
+struct Decoded {
     QString text;
-    bool quoted = false;
+    QString note;
 };
 
-using Fields = std::vector<Field>;
-
-// A line with nothing on it (or only white space): no data.
-bool isBlank(const Fields &fields)
+Expected<Decoded> decodeUtf16(QByteArrayView bytes, QStringConverter::Encoding encoding)
 {
-    return fields.size() == 1 && !fields.front().quoted && fields.front().text.trimmed().isEmpty();
-}
-
-// Splits the text into records of fields and hands each record to a callback, so that the
-// table is built without an intermediate copy of the whole file.
-class Parser {
-public:
-    Parser(QStringView text, QChar separator) : m_text(text), m_separator(separator) {}
-
-    // Parses up to `limit` records (all when absent); `on_record(Fields &)` may move the texts out.
-    template <typename OnRecord>
-    std::optional<DataError> run(std::optional<qsizetype> limit, OnRecord &&on_record)
-    {
-        Fields fields;
-        qsizetype records = 0;
-        while (m_pos < m_text.size() && (!limit || records < *limit)) {
-            fields.clear();
-            for (;;) {
-                Field &field = fields.emplace_back();
-                if (m_pos < m_text.size() && m_text[m_pos] == quote) {
-                    if (auto error = readQuoted(field.text))
-                        return error;
-                    field.quoted = true;
-                } else {
-                    readUnquoted(field.text);
-                }
-                if (m_pos < m_text.size() && m_text[m_pos] == m_separator) {
-                    ++m_pos;
-                    continue;
-                }
-                skipLineBreak();
-                break;
-            }
-            ++records;
-            on_record(fields);
-        }
-        return std::nullopt;
-    }
-
-private:
-    bool atLineBreak() const { return m_pos < m_text.size() && (m_text[m_pos] == u'\n' || m_text[m_pos] == u'\r'); }
-
-    void skipLineBreak()
-    {
-        if (!atLineBreak())
-            return;
-        if (m_text[m_pos] == u'\r' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == u'\n')
-            ++m_pos;
-        ++m_pos;
-        ++m_line;
-    }
-
-    void readUnquoted(QString &out)
-    {
-        const qsizetype start = m_pos;
-        while (m_pos < m_text.size() && m_text[m_pos] != m_separator && !atLineBreak())
-            ++m_pos;
-        out = m_text.sliced(start, m_pos - start).toString();
-    }
-
-    // At the opening quote. Line breaks inside are kept as they are, "" is one quote.
-    std::optional<DataError> readQuoted(QString &out)
-    {
-        const qsizetype start_line = m_line;
-        ++m_pos;
-        for (;;) {
-            if (m_pos >= m_text.size())
-                return DataError{start_line, QLatin1String("unterminated quoted field")};
-            const QChar c = m_text[m_pos];
-            if (c == quote) {
-                if (m_pos + 1 < m_text.size() && m_text[m_pos + 1] == quote) {
-                    out.append(quote);
-                    m_pos += 2;
-                    continue;
-                }
-                ++m_pos;
-                break;
-            }
-            if (c == u'\r') {
-                if (!(m_pos + 1 < m_text.size() && m_text[m_pos + 1] == u'\n'))
-                    ++m_line;
-            } else if (c == u'\n') {
-                ++m_line;
-            }
-            out.append(c);
-            ++m_pos;
-        }
-        if (m_pos < m_text.size() && m_text[m_pos] != m_separator && !atLineBreak())
-            return DataError{m_line, QLatin1String("unexpected text after the closing quote of a field")};
-        return std::nullopt;
-    }
-
-    QStringView m_text;
-    QChar m_separator;
-    qsizetype m_pos = 0;
-    qsizetype m_line = 1;
-};
-
-struct SeparatorSample {
-    bool consistent = true; // every non-blank record has `width` fields
-    qsizetype width = 0;
-    qsizetype split = 0; // records with more than one field
-    bool failed = false; // the sample ran into a parse error
-};
-
-SeparatorSample sampleWith(QStringView text, QChar separator)
-{
-    SeparatorSample out;
-    std::optional<qsizetype> width;
-    const auto error = Parser(text, separator).run(separator_sample_records, [&](const Fields &fields) {
-        if (isBlank(fields))
-            return;
-        const auto count = qsizetype(fields.size());
-        if (count > 1)
-            ++out.split;
-        if (!width)
-            width = count;
-        else if (*width != count)
-            out.consistent = false;
-    });
-    out.failed = error.has_value();
-    out.width = width.value_or(0);
-    out.consistent = out.consistent && out.width > 1;
+    if (bytes.size() % 2 != 0)
+        return contentError(lineOfOffset(bytes, bytes.size() - 1),
+                            tr("the file ends in the middle of a UTF-16 character"));
+    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    Decoded out{decoder(bytes), {}};
+    // The decoder passes surrogates without their partner through; they are no characters.
+    if (const auto bad = firstLoneSurrogate(out.text))
+        return contentError(lineOfOffset(QStringView(out.text), *bad), tr("cannot read the file as UTF-16"));
+    if (const qsizetype nul = out.text.indexOf(QChar(u'\0')); nul >= 0)
+        return binaryFile(lineOfOffset(QStringView(out.text), nul));
     return out;
 }
 
-// The separator whose sampled records have the same number of fields (more than one), preferring
-// tab, then semicolon, then comma. A sample that runs into a parse error counts only when no other
-// separator fits: the error is then most likely the file's own and reading must report it. Without
-// a fitting separator, the one that splits the most records; a file of one column gets comma.
-QChar detectSeparator(QStringView text)
+Expected<Decoded> decode(QByteArrayView bytes)
 {
-    std::array<SeparatorSample, separator_candidates.size()> samples;
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = sampleWith(text, separator_candidates[i]);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (samples[i].consistent && !samples[i].failed)
-            return separator_candidates[i];
-    }
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (samples[i].consistent)
-            return separator_candidates[i];
-    }
-    std::optional<QChar> best;
-    qsizetype best_split = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (!samples[i].failed && samples[i].split > best_split) {
-            best = separator_candidates[i];
-            best_split = samples[i].split;
-        }
-    }
-    return best.value_or(QChar(u','));
+    if (bytes.startsWith("\xFF\xFE"))
+        return decodeUtf16(bytes.sliced(2), QStringConverter::Utf16LE);
+    if (bytes.startsWith("\xFE\xFF"))
+        return decodeUtf16(bytes.sliced(2), QStringConverter::Utf16BE);
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    if (bom)
+        bytes = bytes.sliced(3);
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+        return binaryFile(lineOfOffset(bytes, nul));
+
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (!decoder.hasError())
+        return Decoded{std::move(text), {}};
+    text = QString();
+    // Not UTF-8. Text that also holds well-formed UTF-8 sequences is UTF-8 with damage, which a
+    // guess would only hide; text without any is an 8-bit encoding, most likely Windows-1252.
+    const Utf8Scan scan = scanUtf8(bytes);
+    if (bom || scan.has_multibyte)
+        return contentError(lineOfOffset(bytes, scan.first_invalid.value_or(0)), tr("cannot read the file as UTF-8"));
+    return Decoded{fromWindows1252(bytes), tr("The file is not UTF-8; it was read as Windows-1252.")};
 }
 
-// Optional sign, digits with at most one decimal mark, optional exponent; nothing else.
-// A decimal comma number must have its comma: "15" is already a plain number.
-bool numberSyntax(QStringView t, QChar decimal_mark)
+ReadResult readDecoded(QByteArrayView bytes, const ReadOptions &options, qint64 base, qint64 total)
 {
-    qsizetype i = 0;
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
-        ++i;
-    qsizetype digits = 0;
-    while (i < t.size() && isDigit(t[i])) {
-        ++i;
-        ++digits;
-    }
-    const bool has_mark = i < t.size() && t[i] == decimal_mark;
-    if (has_mark) {
-        ++i;
-        while (i < t.size() && isDigit(t[i])) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0 || (decimal_mark != u'.' && !has_mark))
-        return false;
-    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
-        ++i;
-        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
-            ++i;
-        qsizetype exponent_digits = 0;
-        while (i < t.size() && isDigit(t[i])) {
-            ++i;
-            ++exponent_digits;
-        }
-        if (exponent_digits == 0)
-            return false;
-    }
-    return i == t.size();
-}
-
-// "1,5" read as 1.5 in files that separate with semicolons or tabs. Quoted cells and formulas
-// are texts as written.
-std::optional<QString> decimalCommaNumber(QStringView text)
-{
-    const QStringView trimmed = text.trimmed();
-    if (!numberSyntax(trimmed, u','))
-        return std::nullopt;
-    QString number = trimmed.toString();
-    number.replace(u',', u'.');
-    return number;
-}
-
-QString cellText(Field &field, QChar separator)
-{
-    if (!field.quoted && usesDecimalComma(separator) && !isFormula(field.text)) {
-        if (auto number = decimalCommaNumber(field.text))
-            return *std::move(number);
-    }
-    return std::move(field.text);
-}
-
-// A cell that holds data as the table reads it: a number, a formula, or nothing.
-bool isValueCell(QStringView text)
-{
-    return text.trimmed().isEmpty() || isFormula(text) || readsAsNumber(text);
-}
-
-bool hasTextCell(const QStringList &row)
-{
-    return std::any_of(row.begin(), row.end(), [](const QString &cell) { return !isValueCell(cell); });
-}
-
-bool allValueCells(const QStringList &row)
-{
-    return std::all_of(row.begin(), row.end(), [](const QString &cell) { return isValueCell(cell); });
-}
-
-bool looksLikeHeader(const QList<QStringList> &rows)
-{
-    if (rows.size() < 2 || !hasTextCell(rows.front()))
-        return false;
-    return std::all_of(rows.begin() + 1, rows.end(), allValueCells);
-}
-
-void padTo(QStringList &row, qsizetype width)
-{
-    while (row.size() < width)
-        row.append(QString());
-}
-
-ReadResult parseText(QStringView text, const ReadOptions &options)
-{
-    const QChar used =
-        options.separator && isUsableSeparator(*options.separator) ? *options.separator : detectSeparator(text);
-    DataTable table;
-    table.separator = used;
-    QStringList first_texts; // the first record as written, for a header
-    qsizetype record_index = 0;
-    qsizetype pending_blank_rows = 0; // kept only if data follows: trailing empty lines are dropped
-    const auto error = Parser(text, used).run(std::nullopt, [&](Fields &fields) {
-        const bool first = record_index++ == 0;
-        if (isBlank(fields)) {
-            ++pending_blank_rows;
-            return;
-        }
-        for (; pending_blank_rows > 0; --pending_blank_rows)
-            table.rows.append(QStringList());
-        QStringList row;
-        row.reserve(qsizetype(fields.size()));
-        for (Field &field : fields) {
-            if (first)
-                first_texts.append(field.text);
-            row.append(cellText(field, used));
-        }
-        table.rows.append(std::move(row));
-    });
-    if (error)
-        return *error;
-
-    const bool header =
-        options.header == HeaderMode::Present || (options.header == HeaderMode::Detect && looksLikeHeader(table.rows));
-    if (header && !table.rows.isEmpty()) {
-        // The header keeps the texts of the file: titles are not numbers to rewrite.
-        table.header = table.rows.front().isEmpty() ? QStringList() : first_texts;
-        table.rows.removeFirst();
-    }
-
-    const qsizetype width = table.columnCount();
-    if (!table.header.isEmpty())
-        padTo(table.header, width);
-    for (QStringList &row : table.rows)
-        padTo(row, width);
+    Expected<Decoded> decoded = decode(bytes);
+    if (!decoded)
+        return decoded.error();
+    const QString &text = decoded->text;
+    const double scale = text.isEmpty() ? 1.0 : double(bytes.size()) / double(text.size());
+    ReadResult result = detail::readText(text, options, detail::ProgressMeter(options.progress, base, scale, total));
+    if (!result)
+        return result;
+    DataTable table = std::move(result).value();
+    table.note = decoded->note;
     return table;
 }
+
+// Reads the device to its end (a sequential one: as far as it has data now), at most
+// options.max_size bytes.
+Expected<QByteArray> readAll(QIODevice &device, const ReadOptions &options, qint64 expected_size)
+{
+    QByteArray bytes;
+    if (expected_size > 0)
+        bytes.reserve(std::min(expected_size, options.max_size) + 1);
+    const qint64 total = 2 * std::max<qint64>(expected_size, 1);
+    detail::ProgressMeter meter(options.progress, 0, 1, total);
+    for (;;) {
+        const qint64 room = std::min(read_chunk, options.max_size + 1 - bytes.size());
+        const qsizetype old_size = bytes.size();
+        bytes.resize(old_size + room);
+        const qint64 got = device.read(bytes.data() + old_size, room);
+        if (got < 0)
+            return fileError(tr("cannot read the file: %1").arg(device.errorString()));
+        bytes.resize(old_size + got);
+        if (bytes.size() > options.max_size)
+            return tooLarge(options.max_size);
+        if (got == 0)
+            return bytes;
+        if (!meter.report(bytes.size()))
+            return detail::cancelled();
+    }
+}
+
+ReadResult readDevice(QIODevice &device, const ReadOptions &options)
+{
+    if (!device.isReadable())
+        return fileError(tr("the file is not open for reading"));
+    const qint64 size = device.isSequential() ? 0 : device.size() - device.pos();
+    if (size > options.max_size)
+        return tooLarge(options.max_size);
+    Expected<QByteArray> bytes = readAll(device, options, size);
+    if (!bytes)
+        return bytes.error();
+    QByteArray data = std::move(bytes).value();
+    const qint64 total = 2 * std::max<qint64>(size, data.size());
+    return readDecoded(data, options, data.size(), std::max<qint64>(total, 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+QString systemError(int error)
+{
+    return qt_error_string(error);
+}
+
+#ifdef Q_OS_UNIX
+// Why a file of this kind is no data file, or nothing for a regular file.
+std::optional<QString> notRegular(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return std::nullopt;
+    if (S_ISDIR(mode))
+        return tr("it is a folder, not a file");
+    if (S_ISFIFO(mode))
+        return tr("it is a FIFO (named pipe), not a regular file");
+    if (S_ISSOCK(mode))
+        return tr("it is a socket, not a regular file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return tr("it is a device, not a regular file");
+    return tr("it is not a regular file");
+}
+
+// Opens a regular file for reading without ever blocking: the kind of file is checked before the
+// open, and the open itself does not wait (for the writer of a FIFO that took the file's place
+// in the meantime, say), after which the descriptor is checked once more.
+Expected<int> openRegularFile(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0)
+        return fileError(tr("cannot open the file: %1").arg(systemError(errno)));
+    if (auto reason = notRegular(info.st_mode))
+        return fileError(tr("cannot open the file: %1").arg(*reason));
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fileError(tr("cannot open the file: %1").arg(systemError(errno)));
+    std::optional<QString> reason;
+    if (::fstat(fd, &info) != 0)
+        reason = systemError(errno);
+    else
+        reason = notRegular(info.st_mode);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (!reason && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
+        reason = systemError(errno);
+    if (reason) {
+        ::close(fd);
+        return fileError(tr("cannot open the file: %1").arg(*reason));
+    }
+    return fd;
+}
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-bool needsQuotes(QStringView cell, QChar separator, bool only_cell)
+// What a text file cannot keep: a NUL (the reader takes it for a binary file) and a surrogate
+// without its partner (UTF-8 has no form for it).
+std::optional<QString> unwritable(QStringView cell)
 {
-    if (cell.isEmpty())
-        return only_cell; // a lone empty cell would be an empty line, which reading drops
-    for (QChar c : cell) {
-        // Every separator candidate is quoted, not only the one in use, so that finding the
-        // separator from the text cannot pick a different one when the file is read back.
-        if (c == quote || c == u'\n' || c == u'\r' || c == separator || isSeparatorCandidate(c))
-            return true;
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        const QChar c = cell[i];
+        if (c.isNull())
+            return tr("a NUL character");
+        if (c.isHighSurrogate() && i + 1 < cell.size() && cell[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            return tr("a broken character (a lone UTF-16 surrogate)");
     }
-    if (cell.front().isSpace() || cell.back().isSpace())
-        return true;
-    return usesDecimalComma(separator) && !isFormula(cell) && decimalCommaNumber(cell).has_value();
+    return std::nullopt;
 }
 
-void appendCell(QString &out, QStringView cell, QChar separator, bool only_cell)
+std::optional<DataError> findUnwritableCell(const DataTable &table)
 {
-    if (!needsQuotes(cell, separator, only_cell)) {
-        out.append(cell);
-        return;
+    for (qsizetype c = 0; c < table.header.size(); ++c) {
+        if (auto what = unwritable(table.header[c]))
+            return DataError{
+                DataError::Kind::Content, std::nullopt,
+                tr("the title of column %1 holds %2, which a text file cannot keep").arg(columnLetters(int(c)), *what)};
     }
-    out.append(quote);
-    for (QChar c : cell) {
-        if (c == quote)
-            out.append(quote);
-        out.append(c);
+    for (qsizetype r = 0; r < table.rows.size(); ++r) {
+        for (qsizetype c = 0; c < table.rows.rowLength(r); ++c) {
+            if (auto what = unwritable(table.rows.cell(r, c)))
+                return DataError{DataError::Kind::Content, std::nullopt,
+                                 tr("cell %1%2 holds %3, which a text file cannot keep")
+                                     .arg(columnLetters(int(c)), QString::number(r + 1), *what)};
+        }
     }
-    out.append(quote);
+    return std::nullopt;
 }
 
-void appendRow(QString &out, const QStringList &row, qsizetype width, QChar separator)
+DataError writeError(const QString &reason)
 {
-    const qsizetype cells = std::max<qsizetype>(width, 1);
-    for (qsizetype i = 0; i < cells; ++i) {
-        if (i > 0)
-            out.append(separator);
-        const QStringView cell = i < row.size() ? QStringView(row[i]) : QStringView();
-        appendCell(out, cell, separator, cells == 1);
-    }
-    out.append(u'\n');
+    return fileError(tr("cannot write the file: %1").arg(reason));
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-qsizetype DataTable::columnCount() const
-{
-    qsizetype width = header.size();
-    for (const QStringList &row : rows)
-        width = std::max(width, row.size());
-    return width;
-}
-
-QString DataError::text() const
-{
-    if (!line)
-        return message;
-    return QLatin1String("line ") + QString::number(*line) + QLatin1String(": ") + message;
-}
-
-bool readsAsNumber(QStringView text)
-{
-    return numberSyntax(text.trimmed(), u'.');
-}
 
 ReadResult readData(QByteArrayView bytes, const ReadOptions &options)
 {
     if (bytes.size() > options.max_size)
         return tooLarge(options.max_size);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
-    if (const auto bad = firstInvalidUtf8(bytes))
-        return DataError{lineOfOffset(bytes, *bad), QLatin1String("cannot read the file as UTF-8")};
-    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
-        return DataError{lineOfOffset(bytes, nul),
-                         QLatin1String("the file holds a NUL character, it is not a text file")};
-    const QString text = QString::fromUtf8(bytes);
-    return parseText(text, options);
+    try {
+        return readDecoded(bytes, options, bytes.size(), std::max<qint64>(2 * bytes.size(), 1));
+    } catch (const std::bad_alloc &) {
+        return detail::outOfMemory();
+    }
 }
 
 ReadResult readData(QIODevice &device, const ReadOptions &options)
 {
-    if (!device.isReadable())
-        return DataError{std::nullopt, QLatin1String("the file is not open for reading")};
-    if (!device.isSequential() && device.size() - device.pos() > options.max_size)
-        return tooLarge(options.max_size);
-    QByteArray bytes;
-    constexpr qint64 chunk = qint64(1) << 20;
-    for (;;) {
-        const qint64 room = std::min(chunk, options.max_size + 1 - bytes.size());
-        const qsizetype old_size = bytes.size();
-        bytes.resize(old_size + room);
-        const qint64 got = device.read(bytes.data() + old_size, room);
-        if (got < 0)
-            return DataError{std::nullopt, QLatin1String("cannot read the file: ") + device.errorString()};
-        bytes.resize(old_size + got);
-        if (bytes.size() > options.max_size)
-            return tooLarge(options.max_size);
-        if (got == 0)
-            break;
+    try {
+        return readDevice(device, options);
+    } catch (const std::bad_alloc &) {
+        return detail::outOfMemory();
     }
-    return readData(QByteArrayView(bytes), options);
 }
 
 ReadResult readFile(const QString &path, const ReadOptions &options)
 {
-    QFile file(path);
+    QFile file;
+#ifdef Q_OS_UNIX
+    Expected<int> fd = openRegularFile(path);
+    if (!fd)
+        return fd.error();
+    if (!file.open(*fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(*fd);
+        return fileError(tr("cannot open the file: %1").arg(file.errorString()));
+    }
+#else
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return fileError(tr("cannot open the file: %1").arg(tr("it is not a regular file")));
+    file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
-        return DataError{std::nullopt, QLatin1String("cannot open the file: ") + file.errorString()};
+        return fileError(tr("cannot open the file: %1").arg(file.errorString()));
+#endif
     return readData(file, options);
 }
 
 QChar separatorForPath(QStringView path)
 {
-    if (path.endsWith(u".tsv", Qt::CaseInsensitive) || path.endsWith(u".txt", Qt::CaseInsensitive))
-        return tab;
+    for (const char16_t *suffix : {u".tsv", u".tab", u".txt", u".dat"}) {
+        if (path.endsWith(QStringView(suffix), Qt::CaseInsensitive))
+            return tab;
+    }
     return u',';
 }
 
-QByteArray writeData(const DataTable &table, QChar separator)
+Expected<QByteArray> writeData(const DataTable &table, const WriteOptions &options)
 {
-    if (!isUsableSeparator(separator))
-        separator = u',';
-    const qsizetype width = table.columnCount();
-    QString out;
-    if (!table.header.isEmpty())
-        appendRow(out, table.header, width, separator);
-    for (const QStringList &row : table.rows)
-        appendRow(out, row, width, separator);
-    return out.toUtf8();
+    if (auto error = findUnwritableCell(table))
+        return *std::move(error);
+    try {
+        QByteArray out;
+        QStringEncoder encoder(QStringConverter::Utf8);
+        detail::encodeTable(table, options, [&](QStringView piece) {
+            out.append(encoder(piece));
+            return true;
+        });
+        return out;
+    } catch (const std::bad_alloc &) {
+        return DataError{DataError::Kind::Limit, std::nullopt, tr("there is not enough memory to write the table")};
+    }
 }
 
-std::optional<DataError> writeFile(const QString &path, const DataTable &table, QChar separator)
+Expected<SaveReport> writeFile(const QString &path, const DataTable &table, const WriteOptions &options)
 {
+    if (auto error = findUnwritableCell(table))
+        return *std::move(error);
+#ifdef Q_OS_UNIX
+    // Saving "over" a FIFO or a device would replace it with a file; refuse instead.
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+        if (auto reason = notRegular(info.st_mode))
+            return writeError(*reason);
+    }
+#endif
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return DataError{std::nullopt, QLatin1String("cannot write the file: ") + file.errorString()};
-    const QByteArray bytes = writeData(table, separator);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return DataError{std::nullopt, QLatin1String("cannot write the file: ") + file.errorString()};
-    return std::nullopt;
+    // Unbuffered: every piece goes to the system at once, so a full disk shows at the write that
+    // hit it instead of in a flush whose failure the commit might not see.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return writeError(file.errorString());
+
+    qint64 written = 0;
+    std::optional<QString> failure;
+    try {
+        QStringEncoder encoder(QStringConverter::Utf8);
+        detail::encodeTable(table, options, [&](QStringView piece) {
+            const QByteArray bytes = encoder(piece);
+            const qint64 done = file.write(bytes);
+            if (done != bytes.size()) {
+                failure = file.errorString();
+                return false;
+            }
+            written += done;
+            return true;
+        });
+    } catch (const std::bad_alloc &) {
+        failure = tr("there is not enough memory to write the table");
+    }
+    if (!failure && !file.flush())
+        failure = file.errorString();
+#ifdef Q_OS_UNIX
+    // The data must be on the disk before the rename makes it the file: some file systems report
+    // a full disk only here. Then the size on disk must be what was written.
+    if (!failure && ::fsync(file.handle()) != 0)
+        failure = systemError(errno);
+    if (!failure) {
+        struct stat written_info {};
+        if (::fstat(file.handle(), &written_info) != 0)
+            failure = systemError(errno);
+        else if (qint64(written_info.st_size) != written)
+            failure = tr("the file system kept %1 of the %2 bytes written").arg(written_info.st_size).arg(written);
+    }
+#endif
+    if (failure) {
+        file.cancelWriting();
+        return writeError(failure->isEmpty() || *failure == QLatin1String("Unknown error") ? tr("the write failed")
+                                                                                           : *failure);
+    }
+    if (!file.commit())
+        return writeError(file.errorString());
+    return SaveReport{written, headerSurvivesDetection(table, options)};
 }
 
 } // namespace dataio

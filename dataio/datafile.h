@@ -1,26 +1,20 @@
 #pragma once
 
-// dataio: reading and writing the data table as delimited text (CSV, semicolon or tab separated).
+// dataio's byte and file API: data files in the text forms people have, read whole or not at all,
+// written so that a failure leaves the old file as it was.
 //
-// Cells travel as raw texts: a formula such as "=A1*2" is written and read back as it was typed,
-// numbers keep the digits the user gave. The only rewrite on reading is the decimal comma of
-// semicolon and tab separated files ("1,5" becomes "1.5"), so that the table always holds
-// numbers with a decimal point.
+// Reading decodes UTF-8 (with or without a byte order mark) and UTF-16 with a byte order mark; a
+// file that is no UTF-8 and holds no UTF-8 sequence at all is read as Windows-1252, with a note in
+// DataTable::note. A NUL character marks a binary file, which is refused. Only regular files are
+// opened, and never in a way that blocks: a FIFO or a device is refused before anything is read.
 //
-// Reading is all or nothing: a file that cannot be read gives a DataError with the line it
-// failed on, never a partly filled table.
+// Writing gives UTF-8 without a byte order mark, LF line ends. Cells a text file cannot hold (a NUL
+// character, a lone UTF-16 surrogate) are refused with the cell named, before anything is written.
 
-#include <dataio/dataio_export.h>
+#include <dataio/delimitedtext.h>
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QList>
-#include <QString>
-#include <QStringList>
-#include <QStringView>
-
-#include <optional>
-#include <variant>
 
 QT_BEGIN_NAMESPACE
 class QIODevice;
@@ -28,81 +22,28 @@ QT_END_NAMESPACE
 
 namespace dataio {
 
-// Largest input accepted, in bytes. Larger files are refused with a message instead of
-// exhausting memory: the table widget could not show such a table anyway.
-inline constexpr qint64 max_input_size = qint64(256) * 1024 * 1024;
-
-// A grid of raw cell texts. Every row of `rows` has `header.size()` cells when there is a
-// header, otherwise as many as the widest row of the file: short rows are padded with
-// empty cells.
-struct DATAIO_EXPORT DataTable {
-    QStringList header; // empty when the file has no header row
-    QList<QStringList> rows;
-    QChar separator = u','; // the separator that was found (or given) when reading
-
-    qsizetype columnCount() const;
-    friend bool operator==(const DataTable &, const DataTable &) = default;
-};
-
-// Why a file could not be read or written. `line` is the 1-based line of the file where the
-// problem was found; it is absent for problems of the file as a whole (cannot open, too large).
-struct DATAIO_EXPORT DataError {
-    std::optional<qsizetype> line;
-    QString message;
-
-    // "line 7: unterminated quoted field", or the bare message without a line.
-    QString text() const;
-};
-
-// The outcome of reading: a table or an error, never both.
-class DATAIO_EXPORT ReadResult {
-public:
-    ReadResult(DataTable table) : m_value(std::move(table)) {}
-    ReadResult(DataError error) : m_value(std::move(error)) {}
-
-    bool ok() const noexcept { return m_value.index() == 0; }
-    explicit operator bool() const noexcept { return ok(); }
-    // Only valid when ok() / !ok() respectively.
-    const DataTable &table() const { return std::get<DataTable>(m_value); }
-    DataTable &table() { return std::get<DataTable>(m_value); }
-    const DataError &error() const { return std::get<DataError>(m_value); }
-
-private:
-    std::variant<DataTable, DataError> m_value;
-};
-
-enum class HeaderMode {
-    Detect, // a first row with text over rows of numbers is a header
-    Present, // the first row is a header
-    Absent, // every row is data
-};
-
-struct ReadOptions {
-    // Found among comma, semicolon and tab when absent. Any other character but the quote and
-    // line breaks may be given; unusable ones are ignored.
-    std::optional<QChar> separator;
-    HeaderMode header = HeaderMode::Detect;
-    qint64 max_size = max_input_size;
-};
-
 DATAIO_EXPORT ReadResult readData(QByteArrayView bytes, const ReadOptions &options = {});
 DATAIO_EXPORT ReadResult readData(QIODevice &device, const ReadOptions &options = {});
 DATAIO_EXPORT ReadResult readFile(const QString &path, const ReadOptions &options = {});
 
-// The separator that suits a file name: tab for .tsv and .txt, comma otherwise (.csv).
+// The separator that suits a file name: tab for .tsv, .tab, .txt and .dat, comma otherwise (.csv).
 DATAIO_EXPORT QChar separatorForPath(QStringView path);
 
-// The table as UTF-8 text with LF line ends, header row first when `table.header` is not empty,
-// cells separated by `separator` (comma when it is a quote or a line break) and quoted where
-// reading them back would otherwise change them. Rows are padded to the widest row.
-DATAIO_EXPORT QByteArray writeData(const DataTable &table, QChar separator);
+// The table as a file's bytes (writeText's text in UTF-8).
+DATAIO_EXPORT Expected<QByteArray> writeData(const DataTable &table, const WriteOptions &options = {});
 
-// Writes the file atomically: on failure the previous file, if any, is left untouched.
-// Gives the error, or nothing when the file was written.
-DATAIO_EXPORT std::optional<DataError> writeFile(const QString &path, const DataTable &table, QChar separator);
+struct SaveReport {
+    qint64 bytes = 0; // the size of the file written
+    // False when the file may read back with a header where the table has none or the other way
+    // round (see headerSurvivesDetection): worth a word to the user.
+    bool header_survives = true;
+};
 
-// True for texts that read as a plain decimal number: optional sign, digits with at most one
-// decimal point, optional exponent; white space around is allowed. Locale-free.
-DATAIO_EXPORT bool readsAsNumber(QStringView text);
+// Writes the file atomically: every write, the flush to the disk and the final size are checked
+// before the new file replaces the old one, so on any failure (a full disk, a read-only file
+// system) the previous file is left byte for byte as it was and the error names the system's
+// reason ("No space left on device").
+DATAIO_EXPORT Expected<SaveReport> writeFile(const QString &path, const DataTable &table,
+                                             const WriteOptions &options = {});
 
 } // namespace dataio

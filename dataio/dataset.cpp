@@ -204,10 +204,9 @@ CellReader cellsOf(const DataTable &table)
         CellValue cell;
         if (row < 0 || row >= table.rows.size())
             return cell;
-        const QStringList &line = table.rows.at(row);
-        if (column < 0 || column >= line.size())
+        if (column < 0 || column >= table.rows.rowLength(row))
             return cell;
-        cell.text = line.at(column);
+        cell.text = table.rows.cell(row, column).toString();
         cell.kind = isFormulaText(cell.text) ? CellValue::Kind::Formula : CellValue::Kind::Plain;
         return cell;
     };

@@ -3,20 +3,41 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
+using dataio::CellRows;
+using dataio::DataError;
 using dataio::DataTable;
 using dataio::HeaderMode;
 using dataio::ReadOptions;
+using dataio::WriteOptions;
 using Rows = QList<QStringList>;
 
 Q_DECLARE_METATYPE(dataio::HeaderMode)
 Q_DECLARE_METATYPE(dataio::DataTable)
 
+namespace dataio {
+// Shown by QCOMPARE when two tables differ.
+char *toString(const DataTable &table)
+{
+    QString text = QLatin1String("header ") + table.header.join(u'|') + QLatin1String("; rows");
+    for (const QStringList &row : table.rows.toList())
+        text += QLatin1String(" [") + row.join(u'|') + u']';
+    return qstrdup(text.toUtf8().constData());
+}
+} // namespace dataio
+
 static QString failureText(const dataio::ReadResult &result)
 {
     return result.ok() ? QString() : result.error().text();
+}
+
+static QByteArray written(const DataTable &table, const WriteOptions &options = {})
+{
+    const auto bytes = dataio::writeData(table, options);
+    return bytes ? bytes.value() : QByteArray("(refused: ") + bytes.error().text().toUtf8() + ')';
 }
 
 class TestDataFile : public QObject {
@@ -30,16 +51,25 @@ private slots:
     void headerModes();
     void refusesBrokenInput_data();
     void refusesBrokenInput();
+    void decodesEncodings_data();
+    void decodesEncodings();
     void refusesOversizedInput();
+    void boundsCellCount();
     void reportsFilesThatCannotBeOpened();
     void roundTripKeepsEveryCell_data();
     void roundTripKeepsEveryCell();
+    void headerChoiceSurvivesDetection_data();
+    void headerChoiceSurvivesDetection();
     void writesPlainText_data();
     void writesPlainText();
+    void refusesCellsTextCannotKeep_data();
+    void refusesCellsTextCannotKeep();
     void writesAndReadsFiles();
     void failedWriteLeavesNoFile();
-    void numberSyntax_data();
-    void numberSyntax();
+    void clipboardText_data();
+    void clipboardText();
+    void clipboardRoundTrip();
+    void reportsProgressAndCancels();
     void separatorForPath_data();
     void separatorForPath();
 };
@@ -90,13 +120,16 @@ void TestDataFile::readsGrid_data()
         << QByteArray("5\"3,1\n") << QChar(u',') << QStringList{} << Rows{{"5\"3", "1"}};
     QTest::newRow("spaces of unquoted fields kept")
         << QByteArray(" a , b \n") << QChar(u',') << QStringList{} << Rows{{" a ", " b "}};
+    QTest::newRow("separator at the very end: one more empty cell")
+        << QByteArray("1,2,") << QChar(u',') << QStringList{} << Rows{{"1", "2", ""}};
 
     QTest::newRow("trailing empty lines ignored")
         << QByteArray("1,2\n3,4\n\n\r\n  \n") << QChar(u',') << QStringList{} << Rows{{"1", "2"}, {"3", "4"}};
+    // Rows keep the length the file gives them: no padding to the widest row.
     QTest::newRow("empty line inside is an empty row")
-        << QByteArray("1,2\n\n3,4\n") << QChar(u',') << QStringList{} << Rows{{"1", "2"}, {"", ""}, {"3", "4"}};
-    QTest::newRow("short rows padded") << QByteArray("1,2,3\n4\n5,6\n") << QChar(u',') << QStringList{}
-                                       << Rows{{"1", "2", "3"}, {"4", "", ""}, {"5", "6", ""}};
+        << QByteArray("1,2\n\n3,4\n") << QChar(u',') << QStringList{} << Rows{{"1", "2"}, {}, {"3", "4"}};
+    QTest::newRow("short rows stay short")
+        << QByteArray("1,2,3\n4\n5,6\n") << QChar(u',') << QStringList{} << Rows{{"1", "2", "3"}, {"4"}, {"5", "6"}};
     QTest::newRow("one column") << QByteArray("1\n2.5\n-3\n") << QChar(u',') << QStringList{}
                                 << Rows{{"1"}, {"2.5"}, {"-3"}};
     QTest::newRow("empty input") << QByteArray() << QChar(u',') << QStringList{} << Rows{};
@@ -108,8 +141,22 @@ void TestDataFile::readsGrid_data()
         << QByteArray("name\tvalue\na, b\t1\nc\t2\n") << QChar(u'\t') << QStringList{}
         << Rows{{"name", "value"}, {"a, b", "1"}, {"c", "2"}};
     QTest::newRow("ragged file: separator that splits most lines")
-        << QByteArray("1;2;3\n4;5\n6\n") << QChar(u';') << QStringList{}
-        << Rows{{"1", "2", "3"}, {"4", "5", ""}, {"6", "", ""}};
+        << QByteArray("1;2;3\n4;5\n6\n") << QChar(u';') << QStringList{} << Rows{{"1", "2", "3"}, {"4", "5"}, {"6"}};
+
+    // Blank separated, the layout of classic .dat data sets.
+    QTest::newRow("blanks: aligned columns with a title row")
+        << QByteArray("   x      y\n  1.0   2.5\n 10.0  -3.25\n") << QChar(u' ') << QStringList{"x", "y"}
+        << Rows{{"1.0", "2.5"}, {"10.0", "-3.25"}};
+    QTest::newRow("blanks: tabs and spaces mixed, blanks at the ends")
+        << QByteArray("1 \t 2\t\n\t3  4 \n") << QChar(u' ') << QStringList{} << Rows{{"1", "2"}, {"3", "4"}};
+    QTest::newRow("blanks: decimal commas")
+        << QByteArray("1,5 2,5\n3,5 4\n") << QChar(u' ') << QStringList{} << Rows{{"1.5", "2.5"}, {"3.5", "4"}};
+    QTest::newRow("blanks: quoted names") << QByteArray("\"New York\" 8.3\n\"Oslo\" 0.7\n") << QChar(u' ')
+                                          << QStringList{} << Rows{{"New York", "8.3"}, {"Oslo", "0.7"}};
+    QTest::newRow("blanks: a list of names stays one column")
+        << QByteArray("New York\nLos Angeles\n") << QChar(u',') << QStringList{} << Rows{{"New York"}, {"Los Angeles"}};
+    QTest::newRow("blanks after commas: still comma separated")
+        << QByteArray("1, 2\n3, 4\n") << QChar(u',') << QStringList{} << Rows{{"1", " 2"}, {"3", " 4"}};
 }
 
 void TestDataFile::readsGrid()
@@ -121,9 +168,10 @@ void TestDataFile::readsGrid()
 
     const dataio::ReadResult result = dataio::readData(input);
     QVERIFY2(result.ok(), qPrintable(failureText(result)));
-    QCOMPARE(result.table().separator, separator);
-    QCOMPARE(result.table().header, header);
-    QCOMPARE(result.table().rows, rows);
+    QCOMPARE(result->separator, separator);
+    QCOMPARE(result->header, header);
+    QCOMPARE(result->rows.toList(), rows);
+    QVERIFY(result->note.isEmpty());
 }
 
 void TestDataFile::givenSeparatorOverridesDetection()
@@ -132,23 +180,26 @@ void TestDataFile::givenSeparatorOverridesDetection()
     options.separator = u';';
     const auto semicolon = dataio::readData(QByteArray("1,5\n2,5\n"), options);
     QVERIFY(semicolon.ok());
-    QCOMPARE(semicolon.table().rows, (Rows{{"1.5"}, {"2.5"}}));
+    QCOMPARE(semicolon->rows.toList(), (Rows{{"1.5"}, {"2.5"}}));
 
     options.separator = u'|';
     options.header = HeaderMode::Absent;
     const DataTable piped{{}, {{"a|b", "1,5"}, {"2", ""}}, u'|'};
-    const QByteArray bytes = dataio::writeData(piped, u'|');
-    QCOMPARE(bytes, QByteArray("\"a|b\"|\"1,5\"\n2|\n"));
+    const QByteArray bytes = written(piped, {u'|'});
+    // The first row would read as titles over numbers: needless quotes below say it is data.
+    // Its cells all need quotes, so every cell below is quoted: a quoted first row over unquoted
+    // fields would be a header.
+    QCOMPARE(bytes, QByteArray("\"a|b\"|\"1,5\"\n\"2\"|\"\"\n"));
     const auto read_back = dataio::readData(bytes, options);
     QVERIFY(read_back.ok());
-    QCOMPARE(read_back.table(), piped);
+    QCOMPARE(read_back.value(), piped);
 
     // A quote cannot separate: detection takes over on reading, comma on writing.
     options.separator = u'"';
     const auto detected = dataio::readData(QByteArray("1;2\n"), options);
     QVERIFY(detected.ok());
-    QCOMPARE(detected.table().separator, QChar(u';'));
-    QCOMPARE(dataio::writeData(DataTable{{}, {{"1", "2"}}, u','}, u'"'), QByteArray("1,2\n"));
+    QCOMPARE(detected->separator, QChar(u';'));
+    QCOMPARE(written(DataTable{{}, {{"1", "2"}}, u','}, {u'"'}), QByteArray("1,2\n"));
 }
 
 void TestDataFile::headerModes_data()
@@ -167,14 +218,38 @@ void TestDataFile::headerModes_data()
         << Rows{{"1", "=A1*2"}, {"", "3"}};
     QTest::newRow("detect: decimal commas below are numbers")
         << QByteArray("x;y\n1,5;2\n") << HeaderMode::Detect << QStringList{"x", "y"} << Rows{{"1.5", "2"}};
+    // The cells' own number rule: nan, inf, digit groups and digits of other scripts are numbers.
+    QTest::newRow("detect: nan and inf below are numbers")
+        << QByteArray("x,y\n1,nan\nINF,-Infinity\n") << HeaderMode::Detect << QStringList{"x", "y"}
+        << Rows{{"1", "nan"}, {"INF", "-Infinity"}};
+    QTest::newRow("detect: digit groups and Arabic-Indic digits are numbers")
+        << QByteArray("x,y\n1_000,\xD9\xA3\n") << HeaderMode::Detect << QStringList{"x", "y"}
+        << Rows{{"1_000", "\u0663"}};
+    QTest::newRow("detect: nan in the first row is no title")
+        << QByteArray("nan,1\n1,2\n") << HeaderMode::Detect << QStringList{} << Rows{{"nan", "1"}, {"1", "2"}};
     QTest::newRow("detect: text below means no header")
         << QByteArray("a,b\nc,1\n") << HeaderMode::Detect << QStringList{} << Rows{{"a", "b"}, {"c", "1"}};
     QTest::newRow("detect: a lone row is data")
         << QByteArray("x,y\n") << HeaderMode::Detect << QStringList{} << Rows{{"x", "y"}};
+    // Quoting speaks: a quoted number in the first row is a title, a needlessly quoted cell below
+    // is a label (and so no title row above it), a row quoted throughout over unquoted fields is a
+    // header as R and Python's csv module write it. Quotes a cell needs say nothing.
+    QTest::newRow("detect: quoted numbers are titles") << QByteArray("\"2019\",\"2020\"\n1,2\n") << HeaderMode::Detect
+                                                       << QStringList{"2019", "2020"} << Rows{{"1", "2"}};
+    QTest::newRow("detect: a needlessly quoted cell below marks data")
+        << QByteArray("x,y\n\"1\",2\n") << HeaderMode::Detect << QStringList{} << Rows{{"x", "y"}, {"1", "2"}};
+    QTest::newRow("detect: quotes a formula needs say nothing")
+        << QByteArray("x\n\"=pow(A1,2)\"\n") << HeaderMode::Detect << QStringList{"x"} << Rows{{"=pow(A1,2)"}};
+    QTest::newRow("detect: header quoted R style over texts")
+        << QByteArray("\"name\",\"v\"\n\"a\",1\n") << HeaderMode::Detect << QStringList{"name", "v"}
+        << Rows{{"a", "1"}};
+    QTest::newRow("detect: quoted throughout is no R style header")
+        << QByteArray("\"name\",\"v\"\n\"a\",\"1\"\n") << HeaderMode::Detect << QStringList{}
+        << Rows{{"name", "v"}, {"a", "1"}};
     QTest::newRow("present: numbers taken as titles verbatim")
         << QByteArray("1,5;2\n3;4\n") << HeaderMode::Present << QStringList{"1,5", "2"} << Rows{{"3", "4"}};
     QTest::newRow("present: header wider than rows")
-        << QByteArray("a,b,c\n1,2\n") << HeaderMode::Present << QStringList{"a", "b", "c"} << Rows{{"1", "2", ""}};
+        << QByteArray("a,b,c\n1,2\n") << HeaderMode::Present << QStringList{"a", "b", "c"} << Rows{{"1", "2"}};
     QTest::newRow("present: only a header")
         << QByteArray("a,b\n") << HeaderMode::Present << QStringList{"a", "b"} << Rows{};
     QTest::newRow("absent: text row stays data")
@@ -192,8 +267,8 @@ void TestDataFile::headerModes()
     options.header = mode;
     const auto result = dataio::readData(input, options);
     QVERIFY2(result.ok(), qPrintable(failureText(result)));
-    QCOMPARE(result.table().header, header);
-    QCOMPARE(result.table().rows, rows);
+    QCOMPARE(result->header, header);
+    QCOMPARE(result->rows.toList(), rows);
 }
 
 void TestDataFile::refusesBrokenInput_data()
@@ -209,17 +284,27 @@ void TestDataFile::refusesBrokenInput_data()
         << QByteArray("a;b\n1;\"x\n2;3\n") << "line 2: unterminated quoted field";
     QTest::newRow("text after the closing quote")
         << QByteArray("a,b\n\"x\"y,2\n") << "line 2: unexpected text after the closing quote of a field";
-    QTest::newRow("invalid byte") << QByteArray("a,b\n1,2\n\xFF,3\n") << "line 3: cannot read the file as UTF-8";
-    QTest::newRow("Latin-1 text") << QByteArray("T/\xB0"
-                                                "C,1\n")
-                                  << "line 1: cannot read the file as UTF-8";
-    QTest::newRow("UTF-16 file") << QByteArray("\xFF\xFEx\0,\0", 6) << "line 1: cannot read the file as UTF-8";
-    QTest::newRow("overlong form") << QByteArray("1\n\xC0\xAF\n") << "line 2: cannot read the file as UTF-8";
-    QTest::newRow("encoded surrogate") << QByteArray("1\r\n2\r\n\xED\xA0\x80\n")
-                                       << "line 3: cannot read the file as UTF-8";
-    QTest::newRow("sequence cut at the end") << QByteArray("1,2\n\xE2\x82") << "line 2: cannot read the file as UTF-8";
+    // UTF-8 with a broken sequence somewhere: a guess at another encoding would only hide it.
+    QTest::newRow("UTF-8 with an invalid byte")
+        << QByteArray("\xC2\xB5,b\n1,2\n\xFF,3\n") << "line 3: cannot read the file as UTF-8";
+    QTest::newRow("UTF-8 sequence cut at the end")
+        << QByteArray("\xE2\x82\xAC\n1,2\n\xE2\x82") << "line 3: cannot read the file as UTF-8";
+    QTest::newRow("BOM over bytes that are no UTF-8") << QByteArray("\xEF\xBB\xBF"
+                                                                    "1\n\xB0\n")
+                                                      << "line 2: cannot read the file as UTF-8";
     QTest::newRow("NUL byte") << QByteArray("1,2\n3\0,4\n", 9)
                               << "line 2: the file holds a NUL character, it is not a text file";
+    QTest::newRow("binary: PNG signature") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)
+                                           << "line 3: the file holds a NUL character, it is not a text file";
+    QTest::newRow("UTF-16 without BOM reads as binary")
+        << QByteArray("x\0,\0y\0", 6) << "line 1: the file holds a NUL character, it is not a text file";
+    QTest::newRow("UTF-16 cut in a character")
+        << QByteArray("\xFF\xFEx\0\n\0y", 7) << "line 2: the file ends in the middle of a UTF-16 character";
+    QTest::newRow("UTF-16 lone surrogate") << QByteArray("\xFF\xFE"
+                                                         "1\0\n\0\x00\xD8"
+                                                         "2\0",
+                                                         10)
+                                           << "line 2: cannot read the file as UTF-16";
 }
 
 void TestDataFile::refusesBrokenInput()
@@ -230,6 +315,43 @@ void TestDataFile::refusesBrokenInput()
     const auto result = dataio::readData(input);
     QVERIFY(!result.ok());
     QCOMPARE(result.error().text(), error);
+    QCOMPARE(result.error().kind, DataError::Kind::Content);
+}
+
+void TestDataFile::decodesEncodings_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<bool>("noted");
+
+    const auto utf16 = [](QStringConverter::Encoding encoding, const QString &text) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+        return QByteArray(encoder(text));
+    };
+    QTest::newRow("UTF-16LE with BOM") << utf16(QStringConverter::Utf16LE, QStringLiteral("µ;\U00010437\n1;2"))
+                                       << Rows{{"µ", "\U00010437"}, {"1", "2"}} << false;
+    QTest::newRow("UTF-16BE with BOM") << utf16(QStringConverter::Utf16BE, QStringLiteral("x\ty\r\n1\t2"))
+                                       << Rows{{"x", "y"}, {"1", "2"}} << false;
+    QTest::newRow("Windows-1252: degree, euro, typographic quotes") << QByteArray("T/\xB0"
+                                                                                  "C;\x80;\x93"
+                                                                                  "a\x94\n")
+                                                                    << Rows{{"T/°C", "€", "“a”"}} << true;
+    QTest::newRow("Windows-1252: overlong and surrogate forms are single bytes")
+        << QByteArray("\xC0\xAF;\xED\xA0\x80\n") << Rows{{"À¯", "í\u00A0€"}} << true;
+}
+
+void TestDataFile::decodesEncodings()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(Rows, rows);
+    QFETCH(bool, noted);
+
+    ReadOptions options;
+    options.header = HeaderMode::Absent;
+    const auto result = dataio::readData(input, options);
+    QVERIFY2(result.ok(), qPrintable(failureText(result)));
+    QCOMPARE(result->rows.toList(), rows);
+    QCOMPARE(result->note, noted ? QString("The file is not UTF-8; it was read as Windows-1252.") : QString());
 }
 
 void TestDataFile::refusesOversizedInput()
@@ -251,9 +373,36 @@ void TestDataFile::refusesOversizedInput()
     const auto from_device = dataio::readData(buffer, options);
     QVERIFY(!from_device.ok());
     QCOMPARE(from_device.error().text(), message);
+    QCOMPARE(from_device.error().kind, DataError::Kind::Limit);
     QVERIFY(!from_device.error().line.has_value());
 
     QCOMPARE(dataio::max_input_size, qint64(256) * 1024 * 1024);
+}
+
+// One row of 40 001 fields over 20 000 short rows, 120 KB of text: a rectangular table of 800
+// million cells. The rows are kept as long as they are, and the table they ask for is refused.
+void TestDataFile::boundsCellCount()
+{
+    QByteArray text = QByteArray("1,").repeated(40'000) + "1\n";
+    text += QByteArray("1\n").repeated(20'000);
+
+    const auto refused = dataio::readData(text);
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.error().kind, DataError::Kind::Limit);
+    QVERIFY2(refused.error().text().startsWith("too many cells: "), qPrintable(refused.error().text()));
+
+    ReadOptions options;
+    options.max_cells = qint64(40'001) * 20'001;
+    const auto ragged = dataio::readData(text, options);
+    QVERIFY2(ragged.ok(), qPrintable(failureText(ragged)));
+    QCOMPARE(ragged->rows.size(), 20'001);
+    QCOMPARE(ragged->rows.rowLength(0), 40'001);
+    QCOMPARE(ragged->rows.rowLength(20'000), 1);
+    QCOMPARE(ragged->columnCount(), 40'001);
+    QCOMPARE(ragged->rows.cell(5, 7), QStringView()); // beyond a short row: empty
+
+    options.max_cells = qint64(40'001) * 20'001 - 1;
+    QVERIFY(!dataio::readData(text, options).ok());
 }
 
 void TestDataFile::reportsFilesThatCannotBeOpened()
@@ -264,7 +413,8 @@ void TestDataFile::reportsFilesThatCannotBeOpened()
         const auto result = dataio::readFile(path);
         QVERIFY2(!result.ok(), qPrintable(path));
         QVERIFY(!result.error().line.has_value());
-        QVERIFY2(result.error().text().startsWith("cannot "), qPrintable(result.error().text()));
+        QCOMPARE(result.error().kind, DataError::Kind::File);
+        QVERIFY2(result.error().text().startsWith("cannot open the file: "), qPrintable(result.error().text()));
     }
 }
 
@@ -281,7 +431,7 @@ void TestDataFile::roundTripKeepsEveryCell_data()
                     {"", " ", "1,5"},
                     {"µ°C 中文", "1e-3", "-0.25"},
                     {"", "", ""}};
-    for (QChar separator : {QChar(u','), QChar(u';'), QChar(u'\t')}) {
+    for (QChar separator : {QChar(u','), QChar(u';'), QChar(u'\t'), QChar(u' ')}) {
         awkward.separator = separator;
         QTest::addRow("awkward cells, separator %d", separator.unicode()) << separator << awkward;
     }
@@ -293,6 +443,14 @@ void TestDataFile::roundTripKeepsEveryCell_data()
         QTest::addRow("one column ending in empty cells, separator %d", separator.unicode()) << separator << one_column;
     }
 
+    DataTable ragged;
+    ragged.rows = {{"1", "a b"}, {"2"}, {}, {"3", "4", "x y z"}};
+    // (Blank separated text is found only when its rows have the same number of cells.)
+    for (QChar separator : {QChar(u','), QChar(u';')}) {
+        ragged.separator = separator;
+        QTest::addRow("ragged rows with blanks in cells, separator %d", separator.unicode()) << separator << ragged;
+    }
+
     DataTable empty;
     QTest::newRow("empty table") << QChar(u',') << empty;
 }
@@ -302,16 +460,53 @@ void TestDataFile::roundTripKeepsEveryCell()
     QFETCH(QChar, separator);
     QFETCH(DataTable, table);
 
-    const QByteArray bytes = dataio::writeData(table, separator);
+    const QByteArray bytes = written(table, {separator});
     ReadOptions options;
     options.header = table.header.isEmpty() ? HeaderMode::Absent : HeaderMode::Present;
     const auto detected = dataio::readData(bytes, options);
     QVERIFY2(detected.ok(), qPrintable(failureText(detected)));
     // The separator of a one-column file cannot be told from its text; the cells must survive.
-    QCOMPARE(detected.table().header, table.header);
-    QCOMPARE(detected.table().rows, table.rows);
+    QCOMPARE(detected->header, table.header);
+    QCOMPARE(detected->rows, table.rows);
     if (table.columnCount() > 1)
-        QCOMPARE(detected.table().separator, separator);
+        QCOMPARE(detected->separator, separator);
+}
+
+// A file we write loads back (header detected, as the application loads) to the same header and
+// cells, whether the table has a header or only a first row that looks like one.
+void TestDataFile::headerChoiceSurvivesDetection_data()
+{
+    QTest::addColumn<DataTable>("table");
+    QTest::addColumn<bool>("survives");
+
+    QTest::newRow("typed title row above numbers and formulas, no header")
+        << DataTable{{}, {{"Title", ""}, {"1", "=A2*2"}, {"2", "=A3*2"}}} << true;
+    QTest::newRow("title row over nan and inf, no header") << DataTable{{}, {{"x", "y"}, {"nan", "inf"}}} << true;
+    QTest::newRow("title row quoted throughout, no header")
+        << DataTable{{}, {{"a,b", "c d"}, {"1", "2"}, {"3", "4"}}} << true;
+    QTest::newRow("numbers as titles") << DataTable{{"2019", "2020"}, {{"1", "2"}}} << true;
+    QTest::newRow("header over rows with texts") << DataTable{{"name", "value"}, {{"a", "1"}, {"b", "2"}}} << true;
+    QTest::newRow("header over a formula that needs quotes")
+        << DataTable{{"x [m]"}, {{"=pow(2,3)"}, {"=A1 * 2"}}} << true;
+    QTest::newRow("header over empty rows and numbers") << DataTable{{"x"}, {{}, {"1"}}} << true;
+    QTest::newRow("plain numbers") << DataTable{{}, {{"1", "2"}, {"3", "4"}}} << true;
+    // Cells that need quotes anyway leave nothing to mark: reported, not promised.
+    QTest::newRow("title over formulas that all need quotes")
+        << DataTable{{}, {{"Title"}, {"=pow(A1,2)"}, {"=pow(A2,2)"}}} << false;
+}
+
+void TestDataFile::headerChoiceSurvivesDetection()
+{
+    QFETCH(DataTable, table);
+    QFETCH(bool, survives);
+
+    QCOMPARE(dataio::headerSurvivesDetection(table), survives);
+    const auto result = dataio::readData(written(table));
+    QVERIFY2(result.ok(), qPrintable(failureText(result)));
+    if (survives)
+        QCOMPARE(result.value(), table);
+    else
+        QVERIFY(result->header.isEmpty() == !table.header.isEmpty());
 }
 
 void TestDataFile::writesPlainText_data()
@@ -322,13 +517,17 @@ void TestDataFile::writesPlainText_data()
 
     QTest::newRow("header, LF") << DataTable{{"x", "y"}, {{"1", "2"}, {"3", "4"}}, u','} << QChar(u',')
                                 << QByteArray("x,y\n1,2\n3,4\n");
-    QTest::newRow("tab, ragged rows padded")
-        << DataTable{{}, {{"1", "2"}, {"3"}}, u','} << QChar(u'\t') << QByteArray("1\t2\n3\t\n");
+    QTest::newRow("tab, ragged rows as they are")
+        << DataTable{{}, {{"1", "2"}, {"3"}}, u','} << QChar(u'\t') << QByteArray("1\t2\n3\n");
     QTest::newRow("quoting only where needed")
-        << DataTable{{}, {{"plain", " lead", "trail ", "a\"b", "=A1"}}, u','} << QChar(u',')
-        << QByteArray("plain,\" lead\",\"trail \",\"a\"\"b\",=A1\n");
+        << DataTable{{}, {{"plain", " lead", "trail ", "a\"b", "=A1", "a b"}}, u','} << QChar(u',')
+        << QByteArray("plain,\" lead\",\"trail \",\"a\"\"b\",=A1,\"a b\"\n");
     QTest::newRow("decimal comma protected in semicolon files")
         << DataTable{{}, {{"1,5", "1.5"}}, u','} << QChar(u';') << QByteArray("\"1,5\";1.5\n");
+    QTest::newRow("blanks: one space, empty cells quoted")
+        << DataTable{{}, {{"1", "", "2"}}, u','} << QChar(u' ') << QByteArray("1 \"\" 2\n");
+    QTest::newRow("header quoted where the rows would hide it")
+        << DataTable{{"2019", "name"}, {{"1", "a"}}, u','} << QChar(u',') << QByteArray("\"2019\",\"name\"\n1,a\n");
     QTest::newRow("UTF-8 without BOM") << DataTable{{}, {{"µ"}}, u','} << QChar(u',') << QByteArray("\xC2\xB5\n");
 }
 
@@ -337,7 +536,47 @@ void TestDataFile::writesPlainText()
     QFETCH(DataTable, table);
     QFETCH(QChar, separator);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(dataio::writeData(table, separator), bytes);
+    QCOMPARE(written(table, {separator}), bytes);
+}
+
+// What reading would refuse is refused when writing, with the cell named, and the old file stays.
+void TestDataFile::refusesCellsTextCannotKeep_data()
+{
+    QTest::addColumn<DataTable>("table");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("NUL in a cell") << DataTable{{}, {{"1", "2"}, {"3", QString::fromUtf8("a\0b", 3)}}}
+                                   << "cell B2 holds a NUL character, which a text file cannot keep";
+    QTest::newRow("lone high surrogate") << DataTable{{}, {{"1"}, {"2"}, {QString(QChar(0xD800))}}}
+                                         << "cell A3 holds a broken character (a lone UTF-16 surrogate), which a "
+                                            "text file cannot keep";
+    QTest::newRow("lone low surrogate in a title")
+        << DataTable{{"x", QString(QChar(0xDC00)) + "y"}, {{"1"}}}
+        << "the title of column B holds a broken character (a lone UTF-16 surrogate), which a text file cannot keep";
+}
+
+void TestDataFile::refusesCellsTextCannotKeep()
+{
+    QFETCH(DataTable, table);
+    QFETCH(QString, error);
+
+    const auto bytes = dataio::writeData(table);
+    QVERIFY(!bytes.ok());
+    QCOMPARE(bytes.error().text(), error);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("kept.csv");
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old,file\n");
+    old.close();
+    const auto saved = dataio::writeFile(path, table);
+    QVERIFY(!saved.ok());
+    QCOMPARE(saved.error().text(), error);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old,file\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.csv"});
 }
 
 void TestDataFile::writesAndReadsFiles()
@@ -346,12 +585,14 @@ void TestDataFile::writesAndReadsFiles()
     QVERIFY(dir.isValid());
     const DataTable table{{"x", "y"}, {{"2", "0.1"}, {"4", "=A1*2"}}, u'\t'};
     const QString path = dir.filePath("data.tsv");
-    const auto error = dataio::writeFile(path, table, dataio::separatorForPath(path));
-    QVERIFY2(!error, error ? qPrintable(error->text()) : "");
+    const auto saved = dataio::writeFile(path, table, {dataio::separatorForPath(path)});
+    QVERIFY2(saved.ok(), saved ? "" : qPrintable(saved.error().text()));
+    QCOMPARE(saved->bytes, QFileInfo(path).size());
+    QVERIFY(saved->header_survives);
 
     const auto result = dataio::readFile(path);
     QVERIFY2(result.ok(), qPrintable(failureText(result)));
-    QCOMPARE(result.table(), table);
+    QCOMPARE(result.value(), table);
 }
 
 void TestDataFile::failedWriteLeavesNoFile()
@@ -359,32 +600,85 @@ void TestDataFile::failedWriteLeavesNoFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("no/such/dir/data.csv");
-    const auto error = dataio::writeFile(path, DataTable{{}, {{"1"}}, u','}, u',');
-    QVERIFY(error.has_value());
-    QVERIFY(error->text().startsWith("cannot write the file"));
+    const auto saved = dataio::writeFile(path, DataTable{{}, {{"1"}}, u','});
+    QVERIFY(!saved.ok());
+    QCOMPARE(saved.error().kind, DataError::Kind::File);
+    QVERIFY(saved.error().text().startsWith("cannot write the file"));
     QVERIFY(!QFile::exists(path));
 }
 
-void TestDataFile::numberSyntax_data()
+// The clipboard's form, as spreadsheets copy and paste it.
+void TestDataFile::clipboardText_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("number");
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<QString>("written"); // clipboardText(rows), when it differs from text
 
-    const std::pair<const char *, bool> cases[] = {
-        {"1", true},    {"-1.5", true},   {"+.5", true},  {"5.", true},    {"1e3", true},
-        {"1E-3", true}, {" 2 ", true},    {"", false},    {".", false},    {"e3", false},
-        {"1e", false},  {"1e+", false},   {"1,5", false}, {"0x10", false}, {"inf", false},
-        {"nan", false}, {"1.2.3", false}, {"--1", false}, {"1 2", false},  {"\u0661", false},
-    };
-    for (const auto &[text, number] : cases)
-        QTest::newRow(text[0] ? text : "(empty)") << QString::fromUtf8(text) << number;
+    QTest::newRow("block without final line break")
+        << "=A1*2\tx\n\t=B1" << Rows{{"=A1*2", "x"}, {"", "=B1"}} << QString();
+    QTest::newRow("a final line break ends the last row") << "=A1\t7\r\n8\t\r\n"
+                                                          << Rows{{"=A1", "7"}, {"8", ""}} << "=A1\t7\n8\t";
+    QTest::newRow("empty line: a row of one empty cell")
+        << "1\n\n  \n2" << Rows{{"1"}, {""}, {"  "}, {"2"}} << QString();
+    QTest::newRow("quoted tab and line break")
+        << "\"a\tb\"\tc\n\"two\nlines\"" << Rows{{"a\tb", "c"}, {"two\nlines"}} << QString();
+    QTest::newRow("quote at the start is quoted, inside it is a character")
+        << "\"\"\"q\"\"\"\ta\"b" << Rows{{"\"q\"", "a\"b"}} << QString();
+    QTest::newRow("quote that never closes is a character")
+        << "\"abc\tdef\n1" << Rows{{"\"abc", "def"}, {"1"}} << "\"\"\"abc\"\tdef\n1";
+    QTest::newRow("text after a closing quote: the field as it stands")
+        << "\"ab\"c\td" << Rows{{"\"ab\"c", "d"}} << "\"\"\"ab\"\"c\"\td";
+    QTest::newRow("no decimal comma rewrite, no header")
+        << "x\ty\n1,5\t2" << Rows{{"x", "y"}, {"1,5", "2"}} << QString();
 }
 
-void TestDataFile::numberSyntax()
+void TestDataFile::clipboardText()
 {
     QFETCH(QString, text);
-    QFETCH(bool, number);
-    QCOMPARE(dataio::readsAsNumber(text), number);
+    QFETCH(Rows, rows);
+    QFETCH(QString, written);
+
+    const auto read = dataio::clipboardRows(text);
+    QVERIFY(read.ok());
+    QCOMPARE(read.value(), rows);
+    QCOMPARE(dataio::clipboardText(rows), written.isNull() ? text : written);
+}
+
+void TestDataFile::clipboardRoundTrip()
+{
+    const Rows awkward{{"\"", "\"\"", "a\tb", "\t"}, {"", "", ""}, {""}, {"\r", "x\r\ny", " "}, {"=A1,B2", "1,5"}};
+    const auto read = dataio::clipboardRows(dataio::clipboardText(awkward));
+    QVERIFY(read.ok());
+    QCOMPARE(read.value(), awkward);
+}
+
+void TestDataFile::reportsProgressAndCancels()
+{
+    const QByteArray bytes = QByteArray("1.25,2.5\n").repeated(200'000);
+    QList<qint64> seen;
+    qint64 seen_total = 0;
+    ReadOptions options;
+    options.progress = [&](qint64 done, qint64 total) {
+        seen.append(done);
+        seen_total = total;
+        return true;
+    };
+    const auto whole = dataio::readData(bytes, options);
+    QVERIFY(whole.ok());
+    QCOMPARE(whole->rows.size(), 200'000);
+    QVERIFY2(seen.size() >= 3, qPrintable(QString::number(seen.size())));
+    QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+    QVERIFY(seen.back() <= seen_total);
+    QVERIFY(seen.back() >= seen_total / 2); // reading the text is the second half of the work
+
+    for (const int calls_before_cancel : {1, 3}) {
+        int calls = 0;
+        options.progress = [&](qint64, qint64) { return ++calls < calls_before_cancel; };
+        const auto cancelled = dataio::readData(bytes, options);
+        QVERIFY(!cancelled.ok());
+        QCOMPARE(cancelled.error().kind, DataError::Kind::Cancelled);
+        QCOMPARE(calls, calls_before_cancel);
+    }
 }
 
 void TestDataFile::separatorForPath_data()
@@ -394,6 +688,7 @@ void TestDataFile::separatorForPath_data()
     QTest::newRow("csv") << "/a/data.csv" << QChar(u',');
     QTest::newRow("tsv") << "/a/data.tsv" << QChar(u'\t');
     QTest::newRow("TXT") << "/a/DATA.TXT" << QChar(u'\t');
+    QTest::newRow("dat") << "/a/faithful.dat" << QChar(u'\t');
     QTest::newRow("no suffix") << "/a/data" << QChar(u',');
 }
 

@@ -1,0 +1,147 @@
+#include <dataio/delimitedtext.h>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace dataio {
+
+namespace {
+
+// Offsets are 32 bits wide: half the memory of qsizetype for the cells of a large file. A file
+// the readers accept (256 MiB) decodes to far fewer characters and cells than that.
+std::uint32_t narrowed(qsizetype value)
+{
+    if (value < 0 || value > qsizetype(std::numeric_limits<std::uint32_t>::max()))
+        throw std::length_error("dataio::CellRows holds at most 2^32 - 1 characters and cells");
+    return std::uint32_t(value);
+}
+
+} // namespace
+
+CellRows::CellRows(std::initializer_list<QStringList> rows)
+{
+    for (const QStringList &row : rows)
+        appendRow(row);
+}
+
+CellRows CellRows::fromList(const QList<QStringList> &rows)
+{
+    CellRows out;
+    out.m_row_starts.reserve(std::size_t(rows.size()));
+    for (const QStringList &row : rows)
+        out.appendRow(row);
+    return out;
+}
+
+QList<QStringList> CellRows::toList() const
+{
+    QList<QStringList> out;
+    out.reserve(size());
+    for (qsizetype r = 0; r < size(); ++r)
+        out.append(row(r));
+    return out;
+}
+
+qsizetype CellRows::rowEnd(qsizetype row) const
+{
+    return row + 1 < size() ? qsizetype(m_row_starts[std::size_t(row + 1)]) : qsizetype(m_cell_ends.size());
+}
+
+qsizetype CellRows::rowLength(qsizetype row) const
+{
+    Q_ASSERT(row >= 0 && row < size());
+    return rowEnd(row) - qsizetype(m_row_starts[std::size_t(row)]);
+}
+
+qsizetype CellRows::cellIndex(qsizetype row, qsizetype column) const
+{
+    return qsizetype(m_row_starts[std::size_t(row)]) + column;
+}
+
+QStringView CellRows::cell(qsizetype row, qsizetype column) const
+{
+    if (row < 0 || row >= size() || column < 0 || column >= rowLength(row))
+        return {};
+    const qsizetype index = cellIndex(row, column);
+    const qsizetype end = m_cell_ends[std::size_t(index)];
+    const qsizetype start = index > 0 ? qsizetype(m_cell_ends[std::size_t(index - 1)]) : 0;
+    return QStringView(m_text).sliced(start, end - start);
+}
+
+QStringList CellRows::row(qsizetype row) const
+{
+    QStringList out;
+    const qsizetype length = rowLength(row);
+    out.reserve(length);
+    for (qsizetype c = 0; c < length; ++c)
+        out.append(cell(row, c).toString());
+    return out;
+}
+
+void CellRows::appendRow()
+{
+    m_row_starts.push_back(narrowed(qsizetype(m_cell_ends.size())));
+}
+
+void CellRows::appendCell(QStringView text)
+{
+    Q_ASSERT(!isEmpty());
+    const std::uint32_t end = narrowed(m_text.size() + text.size());
+    m_cell_ends.push_back(end);
+    try {
+        m_text.append(text);
+    } catch (...) {
+        m_cell_ends.pop_back(); // as it was: the caller may go on after an allocation failure
+        throw;
+    }
+    m_widest = std::max(m_widest, rowLength(size() - 1));
+}
+
+void CellRows::appendRow(const QStringList &cells)
+{
+    appendRow();
+    for (const QString &text : cells)
+        appendCell(text);
+}
+
+void CellRows::appendEmptyRows(qsizetype count)
+{
+    if (count > 0)
+        m_row_starts.insert(m_row_starts.end(), std::size_t(count), narrowed(qsizetype(m_cell_ends.size())));
+}
+
+void CellRows::removeFirstRow()
+{
+    if (isEmpty())
+        return;
+    // The removed cells' texts and ends stay in the buffers: the new first cell starts where the
+    // last of them ends.
+    m_row_starts.erase(m_row_starts.begin());
+    m_widest = 0;
+    for (qsizetype r = 0; r < size(); ++r)
+        m_widest = std::max(m_widest, rowLength(r));
+}
+
+void CellRows::reserveText(qsizetype characters)
+{
+    m_text.reserve(m_text.size() + characters);
+}
+
+bool operator==(const CellRows &a, const CellRows &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype r = 0; r < a.size(); ++r) {
+        const qsizetype length = a.rowLength(r);
+        if (length != b.rowLength(r))
+            return false;
+        for (qsizetype c = 0; c < length; ++c) {
+            if (a.cell(r, c) != b.cell(r, c))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace dataio

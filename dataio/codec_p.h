@@ -1,0 +1,58 @@
+#pragma once
+
+// Internals the text codec shares with the byte and file layer.
+
+#include <dataio/delimitedtext.h>
+
+#include <QCoreApplication>
+
+namespace dataio::detail {
+
+// Messages go through the "dataio" translation context, so that the application's catalogues can
+// carry them.
+inline QString tr(const char *text)
+{
+    return QCoreApplication::translate("dataio", text);
+}
+
+// Maps the work of one stage onto the caller's progress: `done` units of this stage are reported
+// as `base + done * scale`, out of `total`.
+class ProgressMeter {
+public:
+    ProgressMeter() = default;
+    ProgressMeter(const Progress &progress, qint64 base, double scale, qint64 total)
+        : m_progress(progress ? &progress : nullptr), m_base(base), m_scale(scale), m_total(total)
+    {}
+
+    // False when the caller asked to stop. Cheap to call often: the callback runs every
+    // `report_step` units only.
+    bool report(qint64 done)
+    {
+        if (!m_progress || done < m_next)
+            return true;
+        m_next = done + report_step;
+        return (*m_progress)(std::min(m_total, m_base + qint64(double(done) * m_scale)), m_total);
+    }
+
+    static constexpr qint64 report_step = qint64(1) << 18;
+
+private:
+    const Progress *m_progress = nullptr;
+    qint64 m_base = 0;
+    double m_scale = 1;
+    qint64 m_total = 0;
+    qint64 m_next = 0;
+};
+
+DataError cancelled();
+DataError outOfMemory();
+
+// readText with its progress mapped by `meter`.
+ReadResult readText(QStringView text, const ReadOptions &options, ProgressMeter meter);
+
+// Writes the table as writeText does, handing the text to `sink` in pieces; stops early when the
+// sink returns false.
+void encodeTable(const DataTable &table, const WriteOptions &options,
+                 const std::function<bool(QStringView piece)> &sink);
+
+} // namespace dataio::detail

@@ -1,0 +1,826 @@
+#include "codec_p.h"
+
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <stdexcept>
+
+namespace dataio {
+
+namespace {
+
+using detail::tr;
+
+constexpr QChar tab = u'\t';
+constexpr QChar quote = u'"';
+// Tab first: a comma inside a cell is common in semicolon and tab files (decimal commas), while
+// tabs and semicolons rarely appear inside the cells of a comma separated file. Blanks last: they
+// also stand inside the texts of files with any other separator.
+constexpr std::array<QChar, 4> separator_candidates{u'\t', u';', u',', blank_separator};
+// Records looked at when the separator is to be found from the text.
+constexpr qsizetype separator_sample_records = 50;
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == tab;
+}
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+bool isSeparatorCandidate(QChar c)
+{
+    return c == u'\t' || c == u';' || c == u',' || c == u' ';
+}
+
+// Any character but the quote and line breaks can separate cells when the caller names it.
+bool isUsableSeparator(QChar c)
+{
+    return !c.isNull() && c != quote && !isLineBreak(c);
+}
+
+bool usesDecimalComma(QChar separator)
+{
+    return separator != u',';
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isFormula(QStringView text)
+{
+    return text.trimmed().startsWith(u'=');
+}
+
+// A cell that holds data as the table reads it: nothing, a formula or a number by the cells'
+// own number rule (so "nan" and "inf" are numbers here too).
+bool isValueText(QStringView text)
+{
+    const QStringView trimmed = text.trimmed();
+    return trimmed.isEmpty() || trimmed.startsWith(u'=') || quenth::read_number(trimmed).has_value();
+}
+
+// Optional sign, digits with one decimal comma, optional exponent; nothing else. "15" is no
+// decimal comma number: it has no comma to rewrite.
+bool isDecimalCommaNumber(QStringView t)
+{
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    while (i < t.size() && isDigit(t[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i >= t.size() || t[i] != u',')
+        return false;
+    ++i;
+    while (i < t.size() && isDigit(t[i])) {
+        ++i;
+        ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+            ++i;
+        qsizetype exponent_digits = 0;
+        while (i < t.size() && isDigit(t[i])) {
+            ++i;
+            ++exponent_digits;
+        }
+        if (exponent_digits == 0)
+            return false;
+    }
+    return i == t.size();
+}
+
+// Whether a cell must be quoted to be read back as it is. `lone`: the only cell of its row.
+bool needsQuotes(QStringView cell, QChar separator, bool lone, bool for_detection)
+{
+    if (cell.isEmpty()) // a lone empty cell would be an empty line, which files drop at the end
+        return (lone && for_detection) || separator == blank_separator;
+    if (cell.front() == quote)
+        return true;
+    for (QChar c : cell) {
+        if (isLineBreak(c) || c == separator || (separator == blank_separator && isBlank(c)))
+            return true;
+        // Every separator candidate is quoted, not only the one in use, so that finding the
+        // separator from the text cannot pick a different one when the file is read back.
+        if (for_detection && (c == quote || isSeparatorCandidate(c)))
+            return true;
+    }
+    if (!for_detection)
+        return false;
+    if (cell.front().isSpace() || cell.back().isSpace())
+        return true;
+    return usesDecimalComma(separator) && !isFormula(cell) && isDecimalCommaNumber(cell.trimmed());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parsing
+
+struct Field {
+    QStringView text;
+    bool quoted = false;
+    bool first = false; // the record's first field
+    bool last = false; // the record's last field
+};
+
+// Splits text into fields, record by record. Unquoted fields and quoted ones without doubled
+// quotes are views of the text; the others live in a scratch buffer until the next field.
+class Parser {
+public:
+    Parser(QStringView text, QChar separator, bool strict)
+        : m_text(text), m_separator(separator), m_blanks(separator == blank_separator), m_strict(strict)
+    {}
+
+    // After a separator at the very end one more (empty) field follows.
+    bool atEnd() const { return m_at_record_start && m_pos >= m_text.size(); }
+    qsizetype position() const { return m_pos; }
+    qsizetype line() const { return m_line; }
+
+    // Reads the next field; must not be called at the end of the text.
+    std::optional<DataError> next(Field &field)
+    {
+        field.first = m_at_record_start;
+        if (m_at_record_start && m_blanks)
+            skipBlanks();
+        m_at_record_start = false;
+        const qsizetype start = m_pos;
+        const qsizetype start_line = m_line;
+        field.quoted = false;
+        if (m_pos < m_text.size() && m_text[m_pos] == quote) {
+            std::optional<DataError> error = readQuoted(field.text);
+            if (!error && !finishField(field, true))
+                error = DataError{DataError::Kind::Content, m_line,
+                                  tr("unexpected text after the closing quote of a field")};
+            if (!error) {
+                field.quoted = true;
+                return std::nullopt;
+            }
+            if (m_strict)
+                return error;
+            // Lenient: the field is the characters as they stand, opening quote included.
+            m_pos = start;
+            m_line = start_line;
+        }
+        readUnquoted(field.text);
+        finishField(field, false);
+        return std::nullopt;
+    }
+
+private:
+    void skipBlanks()
+    {
+        while (m_pos < m_text.size() && isBlank(m_text[m_pos]))
+            ++m_pos;
+    }
+
+    bool atFieldEnd() const
+    {
+        if (m_pos >= m_text.size())
+            return true;
+        const QChar c = m_text[m_pos];
+        return isLineBreak(c) || (m_blanks ? isBlank(c) : c == m_separator);
+    }
+
+    void skipLineBreak()
+    {
+        if (m_pos >= m_text.size())
+            return;
+        if (m_text[m_pos] == u'\r' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == u'\n')
+            ++m_pos;
+        ++m_pos;
+        ++m_line;
+    }
+
+    // After a field's text: consumes the separator or the line break that follows. False when
+    // something else follows (only possible after a closing quote).
+    bool finishField(Field &field, bool after_quote)
+    {
+        if (m_blanks) {
+            const qsizetype before = m_pos;
+            skipBlanks();
+            if (m_pos >= m_text.size() || isLineBreak(m_text[m_pos])) {
+                field.last = true;
+                skipLineBreak();
+                m_at_record_start = true;
+                return true;
+            }
+            field.last = false;
+            return !after_quote || m_pos > before;
+        }
+        if (m_pos < m_text.size() && m_text[m_pos] == m_separator) {
+            ++m_pos;
+            field.last = false;
+            return true;
+        }
+        if (m_pos < m_text.size() && !isLineBreak(m_text[m_pos]))
+            return false;
+        field.last = true;
+        skipLineBreak();
+        m_at_record_start = true;
+        return true;
+    }
+
+    void readUnquoted(QStringView &out)
+    {
+        const qsizetype start = m_pos;
+        while (!atFieldEnd())
+            ++m_pos;
+        out = m_text.sliced(start, m_pos - start);
+    }
+
+    // At the opening quote. Line breaks inside are kept as they are, "" is one quote.
+    std::optional<DataError> readQuoted(QStringView &out)
+    {
+        const qsizetype start_line = m_line;
+        ++m_pos;
+        const qsizetype start = m_pos;
+        bool escaped = false;
+        for (;;) {
+            const qsizetype next = m_text.indexOf(quote, m_pos);
+            for (qsizetype i = m_pos; i < (next < 0 ? m_text.size() : next); ++i) {
+                const QChar c = m_text[i];
+                if (c == u'\n' || (c == u'\r' && !(i + 1 < m_text.size() && m_text[i + 1] == u'\n')))
+                    ++m_line;
+            }
+            if (next < 0) {
+                m_pos = m_text.size();
+                return DataError{DataError::Kind::Content, start_line, tr("unterminated quoted field")};
+            }
+            if (next + 1 < m_text.size() && m_text[next + 1] == quote) {
+                escaped = true;
+                m_pos = next + 2;
+                continue;
+            }
+            m_pos = next + 1;
+            break;
+        }
+        const QStringView inner = m_text.sliced(start, m_pos - 1 - start);
+        if (!escaped) {
+            out = inner;
+            return std::nullopt;
+        }
+        m_scratch.clear();
+        m_scratch.reserve(inner.size());
+        for (qsizetype i = 0; i < inner.size(); ++i) {
+            m_scratch.append(inner[i]);
+            if (inner[i] == quote)
+                ++i; // the second of a doubled quote
+        }
+        out = m_scratch;
+        return std::nullopt;
+    }
+
+    QStringView m_text;
+    QChar m_separator;
+    bool m_blanks;
+    bool m_strict;
+    qsizetype m_pos = 0;
+    qsizetype m_line = 1;
+    bool m_at_record_start = true;
+    QString m_scratch;
+};
+
+// A line with nothing on it but blanks: no data.
+bool isBlankRecord(const Field &field)
+{
+    return field.first && field.last && !field.quoted && field.text.trimmed().isEmpty();
+}
+
+struct SeparatorSample {
+    bool consistent = true; // every non-blank record has `width` fields
+    qsizetype width = 0;
+    qsizetype split = 0; // records with more than one field
+    qsizetype numbers = 0; // unquoted number fields after the first record
+    qsizetype inner_blanks = 0; // unquoted fields with blanks between other characters
+    bool failed = false; // the sample ran into a parse error
+};
+
+SeparatorSample sampleWith(QStringView text, QChar separator)
+{
+    SeparatorSample out;
+    std::optional<qsizetype> width;
+    Parser parser(text, separator, true);
+    Field field;
+    qsizetype records = 0;
+    qsizetype fields = 0;
+    while (!parser.atEnd() && records < separator_sample_records) {
+        if (parser.next(field)) {
+            out.failed = true;
+            break;
+        }
+        ++fields;
+        if (!field.quoted) {
+            const QStringView trimmed = field.text.trimmed();
+            if (records > 0 && (quenth::read_number(trimmed) || isDecimalCommaNumber(trimmed)))
+                ++out.numbers;
+            if (std::any_of(trimmed.begin(), trimmed.end(), isBlank))
+                ++out.inner_blanks;
+        }
+        if (!field.last)
+            continue;
+        ++records;
+        if (!isBlankRecord(field)) {
+            if (fields > 1)
+                ++out.split;
+            if (!width)
+                width = fields;
+            else if (*width != fields)
+                out.consistent = false;
+        }
+        fields = 0;
+    }
+    out.width = width.value_or(0);
+    out.consistent = out.consistent && out.width > 1;
+    return out;
+}
+
+// The separator whose sampled records have the same number of fields (more than one), preferring
+// tab, then semicolon, then comma, then blanks; blanks only where numbers stand between them, so
+// that a list of names with spaces stays one column. Blanks also win over commas that leave
+// blanks inside their fields: "1,5 2,5" is two numbers with decimal commas. A sample that runs into a parse error counts
+// only when no other separator fits: the error is then most likely the text's own and reading must
+// report it. Without a fitting separator, the one of tab, semicolon and comma that splits the most
+// records; text of one column gets comma.
+QChar detectSeparator(QStringView text)
+{
+    std::array<SeparatorSample, separator_candidates.size()> samples;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = sampleWith(text, separator_candidates[i]);
+    const auto fits = [&](std::size_t i) {
+        return samples[i].consistent && (separator_candidates[i] != blank_separator || samples[i].numbers > 0);
+    };
+    constexpr std::size_t comma = 2, blanks = 3;
+    if (fits(comma) && fits(blanks) && !samples[comma].failed && !samples[blanks].failed
+        && samples[comma].inner_blanks > 0)
+        samples[comma].consistent = false;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (fits(i) && !samples[i].failed)
+            return separator_candidates[i];
+    }
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (fits(i))
+            return separator_candidates[i];
+    }
+    std::optional<QChar> best;
+    qsizetype best_split = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (separator_candidates[i] != blank_separator && !samples[i].failed && samples[i].split > best_split) {
+            best = separator_candidates[i];
+            best_split = samples[i].split;
+        }
+    }
+    return best.value_or(QChar(u','));
+}
+
+// What the header rule needs to know about the fields it has seen.
+struct HeaderEvidence {
+    bool first_blank = false;
+    bool first_has_text = false;
+    bool first_all_quoted = true;
+    bool below_has_text = false;
+    bool below_has_unquoted = false;
+
+    bool isHeader(qsizetype rows) const
+    {
+        if (rows < 2 || first_blank || !first_has_text)
+            return false;
+        return !below_has_text || (first_all_quoted && below_has_unquoted);
+    }
+};
+
+// A field is text for the header rule when its content is no value, or when it is quoted although
+// it need not be: quoting a number says it is a title (or, below the first row, a label).
+bool countsAsText(QStringView content, bool quoted, bool lone, QChar separator)
+{
+    if (!isValueText(content))
+        return true;
+    return quoted && !needsQuotes(content, separator, lone, true);
+}
+
+class TableReader {
+public:
+    TableReader(QStringView text, const ReadOptions &options, detail::ProgressMeter meter)
+        : m_text(text), m_options(options), m_meter(meter)
+    {
+        m_separator =
+            options.separator && isUsableSeparator(*options.separator) ? *options.separator : detectSeparator(text);
+        m_rewrite_decimal_commas = options.decimal_comma && usesDecimalComma(m_separator);
+    }
+
+    ReadResult read()
+    {
+        DataTable table;
+        table.separator = m_separator;
+        table.rows.reserveText(m_text.size());
+        Parser parser(m_text, m_separator, m_options.strict_quotes);
+        Field field;
+        qsizetype record = 0;
+        qsizetype pending_blank_rows = 0; // kept only if data follows: trailing empty lines are dropped
+        bool row_open = false;
+        while (!parser.atEnd()) {
+            if (auto error = parser.next(field))
+                return *std::move(error);
+            if (field.first && m_options.blank_lines_are_empty_rows && isBlankRecord(field)) {
+                if (record == 0)
+                    m_evidence.first_blank = true;
+                ++pending_blank_rows;
+                ++record;
+                if (auto error = checkProgress(parser.position()))
+                    return *std::move(error);
+                continue;
+            }
+            if (field.first) {
+                table.rows.appendEmptyRows(pending_blank_rows);
+                pending_blank_rows = 0;
+                table.rows.appendRow();
+                row_open = true;
+            }
+            appendCell(table.rows, field, record == 0);
+            if (field.last) {
+                row_open = false;
+                ++record;
+                if (auto error = checkSize(table.rows))
+                    return *std::move(error);
+                if (auto error = checkProgress(parser.position()))
+                    return *std::move(error);
+            }
+        }
+        Q_ASSERT(!row_open);
+
+        const bool header = m_options.header == HeaderMode::Present
+            || (m_options.header == HeaderMode::Detect && m_evidence.isHeader(table.rows.size()));
+        if (header && !table.rows.isEmpty()) {
+            if (!m_evidence.first_blank)
+                table.header = m_first_texts;
+            table.rows.removeFirstRow();
+        }
+        return table;
+    }
+
+private:
+    std::optional<DataError> checkProgress(qsizetype position)
+    {
+        if (!m_meter.report(position))
+            return detail::cancelled();
+        return std::nullopt;
+    }
+
+    std::optional<DataError> checkSize(const CellRows &rows) const
+    {
+        const qint64 cells = qint64(rows.size()) * qint64(rows.columnCount());
+        if (cells <= m_options.max_cells)
+            return std::nullopt;
+        return DataError{DataError::Kind::Limit, std::nullopt,
+                         tr("too many cells: %1 rows by %2 columns exceed the %3 cells a table can take")
+                             .arg(rows.size())
+                             .arg(rows.columnCount())
+                             .arg(m_options.max_cells)};
+    }
+
+    void appendCell(CellRows &rows, const Field &field, bool first_record)
+    {
+        if (first_record)
+            m_first_texts.append(field.text.toString());
+        const QStringView stored = storedText(field);
+        rows.appendCell(stored);
+
+        const bool lone = field.first && field.last;
+        if (first_record) {
+            m_evidence.first_all_quoted = m_evidence.first_all_quoted && field.quoted;
+            if (!m_evidence.first_has_text && countsAsText(stored, field.quoted, lone, m_separator))
+                m_evidence.first_has_text = true;
+        } else if (m_options.header == HeaderMode::Detect) {
+            if (!field.quoted)
+                m_evidence.below_has_unquoted = true;
+            if (!m_evidence.below_has_text && countsAsText(stored, field.quoted, lone, m_separator))
+                m_evidence.below_has_text = true;
+        }
+    }
+
+    // "1,5" read as 1.5 (blanks around dropped) where commas do not separate. Quoted cells and
+    // formulas are texts as written.
+    QStringView storedText(const Field &field)
+    {
+        if (!m_rewrite_decimal_commas || field.quoted)
+            return field.text;
+        const QStringView trimmed = field.text.trimmed();
+        if (!isDecimalCommaNumber(trimmed))
+            return field.text;
+        m_number.resize(trimmed.size());
+        std::copy(trimmed.begin(), trimmed.end(), m_number.begin());
+        std::replace(m_number.begin(), m_number.end(), QChar(u','), QChar(u'.'));
+        return QStringView(m_number.constData(), m_number.size());
+    }
+
+    QStringView m_text;
+    const ReadOptions &m_options;
+    detail::ProgressMeter m_meter;
+    QChar m_separator;
+    bool m_rewrite_decimal_commas = false;
+    HeaderEvidence m_evidence;
+    QStringList m_first_texts; // the first record as written, for a header
+    QVarLengthArray<QChar, 64> m_number;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+// How the writer marks the header choice: which cells it quotes beyond what they need.
+struct HeaderMarking {
+    bool quote_header = false; // every header cell
+    qsizetype marked_row = -1; // quote this row's cell `marked_column` (row of table.rows)
+    qsizetype marked_column = -1;
+    bool quote_all_below = false; // every cell of the rows that needs no quotes
+    bool survives = true;
+};
+
+qsizetype writtenRecords(const DataTable &table)
+{
+    // Rows without cells are empty lines; those at the end are dropped by reading.
+    qsizetype last = table.rows.size();
+    while (last > 0 && table.rows.rowLength(last - 1) == 0)
+        --last;
+    return last + (table.header.isEmpty() ? 0 : 1);
+}
+
+// Decides the quoting that makes HeaderMode::Detect read the table's header choice back.
+HeaderMarking markHeader(const DataTable &table, const WriteOptions &options)
+{
+    HeaderMarking marking;
+    if (!options.for_detection)
+        return marking;
+    const QChar sep = options.separator;
+    const CellRows &rows = table.rows;
+    const bool has_header = !table.header.isEmpty();
+    const qsizetype records = writtenRecords(table);
+
+    // The first written row as the reader will see it with minimal quoting.
+    HeaderEvidence minimal;
+    bool first_needless_possible = false; // a first-row cell that would be text once quoted
+    qsizetype first_row_in_rows = has_header ? -1 : 0; // the first row when it is table.rows[0]
+    const auto firstRow = [&](auto &&visit) {
+        if (has_header) {
+            for (qsizetype c = 0; c < table.header.size(); ++c)
+                visit(QStringView(table.header[c]), table.header.size() == 1);
+        } else if (!rows.isEmpty()) {
+            for (qsizetype c = 0; c < rows.rowLength(0); ++c)
+                visit(rows.cell(0, c), rows.rowLength(0) == 1);
+        }
+    };
+    minimal.first_blank = !has_header && (rows.isEmpty() || rows.rowLength(0) == 0);
+    firstRow([&](QStringView cell, bool lone) {
+        const bool quoted = needsQuotes(cell, sep, lone, true);
+        minimal.first_all_quoted = minimal.first_all_quoted && quoted;
+        if (!isValueText(cell))
+            minimal.first_has_text = true;
+        if (!quoted)
+            first_needless_possible = true;
+    });
+    // The rows below it.
+    std::optional<std::pair<qsizetype, qsizetype>> candidate; // first cell that needs no quotes
+    for (qsizetype r = first_row_in_rows + 1; r < rows.size(); ++r) {
+        const qsizetype length = rows.rowLength(r);
+        for (qsizetype c = 0; c < length; ++c) {
+            const QStringView cell = rows.cell(r, c);
+            const bool quoted = needsQuotes(cell, sep, length == 1, true);
+            if (!quoted) {
+                minimal.below_has_unquoted = true;
+                if (!candidate)
+                    candidate = std::pair(r, c);
+            }
+            if (!isValueText(cell))
+                minimal.below_has_text = true;
+        }
+    }
+
+    const bool detected = minimal.isHeader(records);
+    if (detected == has_header)
+        return marking;
+    if (has_header) {
+        // Quoting the whole header row: its cells that need no quotes turn into text, and a
+        // quoted row over unquoted fields is a header even with texts below.
+        marking.quote_header = true;
+        HeaderEvidence quoted = minimal;
+        quoted.first_all_quoted = true;
+        quoted.first_has_text = minimal.first_has_text || first_needless_possible;
+        marking.survives = quoted.isHeader(records);
+        return marking;
+    }
+    // A first row that is no header: a needlessly quoted cell below says so. When the first row is
+    // quoted throughout, every unquoted cell below is quoted, or the row would read as R's header.
+    if (!candidate) {
+        marking.survives = false;
+        return marking;
+    }
+    if (minimal.first_all_quoted)
+        marking.quote_all_below = true;
+    else
+        std::tie(marking.marked_row, marking.marked_column) = *candidate;
+    return marking;
+}
+
+class TextWriter {
+public:
+    TextWriter(const WriteOptions &options, const std::function<bool(QStringView)> &sink)
+        : m_separator(isUsableSeparator(options.separator) ? options.separator : QChar(u',')),
+          m_for_detection(options.for_detection), m_sink(sink)
+    {
+        m_buffer.reserve(buffer_size + 1024);
+    }
+
+    QChar separator() const { return m_separator; }
+
+    // `force_quotes(column)` tells whether a cell is quoted although it needs no quotes.
+    template <typename Cells, typename Force>
+    bool writeRow(qsizetype length, Cells &&cellAt, Force &&force_quotes, bool line_break)
+    {
+        for (qsizetype c = 0; c < length; ++c) {
+            if (c > 0)
+                m_buffer.append(m_separator);
+            const QStringView cell = cellAt(c);
+            appendCell(cell, force_quotes(c) || needsQuotes(cell, m_separator, length == 1, m_for_detection));
+            if (m_buffer.size() >= buffer_size && !flush())
+                return false;
+        }
+        if (line_break)
+            m_buffer.append(u'\n');
+        return m_buffer.size() < buffer_size || flush();
+    }
+
+    bool flush()
+    {
+        if (m_buffer.isEmpty())
+            return true;
+        const bool ok = m_sink(m_buffer);
+        m_buffer.clear();
+        return ok;
+    }
+
+private:
+    void appendCell(QStringView cell, bool quoted)
+    {
+        if (!quoted) {
+            m_buffer.append(cell);
+            return;
+        }
+        m_buffer.append(quote);
+        qsizetype from = 0;
+        for (qsizetype at = cell.indexOf(quote); at >= 0; at = cell.indexOf(quote, from)) {
+            m_buffer.append(cell.sliced(from, at + 1 - from));
+            m_buffer.append(quote);
+            from = at + 1;
+        }
+        m_buffer.append(cell.sliced(from));
+        m_buffer.append(quote);
+    }
+
+    static constexpr qsizetype buffer_size = qsizetype(1) << 16;
+    QChar m_separator;
+    bool m_for_detection;
+    const std::function<bool(QStringView)> &m_sink;
+    QString m_buffer;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+QString DataError::text() const
+{
+    if (!line)
+        return message;
+    return tr("line %1: %2").arg(QString::number(*line), message);
+}
+
+qsizetype DataTable::columnCount() const
+{
+    return std::max(header.size(), rows.columnCount());
+}
+
+bool operator==(const DataTable &a, const DataTable &b)
+{
+    return a.header == b.header && a.rows == b.rows && a.separator == b.separator;
+}
+
+namespace detail {
+
+DataError cancelled()
+{
+    return DataError{DataError::Kind::Cancelled, std::nullopt, tr("reading was cancelled")};
+}
+
+DataError outOfMemory()
+{
+    return DataError{DataError::Kind::Limit, std::nullopt, tr("there is not enough memory to read the text")};
+}
+
+ReadResult readText(QStringView text, const ReadOptions &options, ProgressMeter meter)
+{
+    try {
+        return TableReader(text, options, meter).read();
+    } catch (const std::bad_alloc &) {
+        return outOfMemory();
+    } catch (const std::length_error &) {
+        return outOfMemory();
+    }
+}
+
+void encodeTable(const DataTable &table, const WriteOptions &options, const std::function<bool(QStringView)> &sink)
+{
+    WriteOptions used = options;
+    if (!isUsableSeparator(used.separator))
+        used.separator = u',';
+    const HeaderMarking marking = markHeader(table, used);
+    TextWriter writer(used, sink);
+    const CellRows &rows = table.rows;
+    const bool has_header = !table.header.isEmpty();
+    const qsizetype records = rows.size() + (has_header ? 1 : 0);
+    const auto lineBreakAfter = [&](qsizetype record) { return options.final_line_break || record + 1 < records; };
+    qsizetype record = 0;
+    if (has_header) {
+        const auto cellAt = [&](qsizetype c) { return QStringView(table.header[c]); };
+        const auto force = [&](qsizetype) { return marking.quote_header; };
+        if (!writer.writeRow(table.header.size(), cellAt, force, lineBreakAfter(record)))
+            return;
+        ++record;
+    }
+    for (qsizetype r = 0; r < rows.size(); ++r, ++record) {
+        const auto cellAt = [&](qsizetype c) { return rows.cell(r, c); };
+        const auto force = [&](qsizetype c) {
+            if (marking.quote_all_below && r > 0)
+                return true;
+            return r == marking.marked_row && c == marking.marked_column;
+        };
+        if (!writer.writeRow(rows.rowLength(r), cellAt, force, lineBreakAfter(record)))
+            return;
+    }
+    writer.flush();
+}
+
+} // namespace detail
+
+ReadResult readText(QStringView text, const ReadOptions &options)
+{
+    return detail::readText(text, options, detail::ProgressMeter(options.progress, 0, 1, text.size()));
+}
+
+QString writeText(const DataTable &table, const WriteOptions &options)
+{
+    QString out;
+    detail::encodeTable(table, options, [&out](QStringView piece) {
+        out.append(piece);
+        return true;
+    });
+    return out;
+}
+
+bool headerSurvivesDetection(const DataTable &table, const WriteOptions &options)
+{
+    WriteOptions used = options;
+    used.for_detection = true;
+    if (!isUsableSeparator(used.separator))
+        used.separator = u',';
+    return markHeader(table, used).survives;
+}
+
+QString clipboardText(const QList<QStringList> &rows)
+{
+    DataTable table;
+    table.rows = CellRows::fromList(rows);
+    WriteOptions options;
+    options.separator = tab;
+    options.for_detection = false;
+    options.final_line_break = false;
+    return writeText(table, options);
+}
+
+Expected<QList<QStringList>> clipboardRows(QStringView text)
+{
+    ReadOptions options;
+    options.separator = tab;
+    options.header = HeaderMode::Absent;
+    options.decimal_comma = false;
+    options.strict_quotes = false;
+    options.blank_lines_are_empty_rows = false;
+    ReadResult result = readText(text, options);
+    if (!result)
+        return result.error();
+    try {
+        return result->rows.toList();
+    } catch (const std::bad_alloc &) {
+        return detail::outOfMemory();
+    }
+}
+
+} // namespace dataio
