@@ -290,13 +290,13 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
     const QString shownPath = QDir::toNativeSeparators(path);
     if (!result)
         return tr("Cannot load %1: %2").arg(shownPath, result.error().text());
-    dataio::DataTable table = std::move(result.table());
+    dataio::DataTable table = std::move(result).value();
     if (table.rows.isEmpty())
         return tr("Cannot load %1: the file holds no data rows.").arg(shownPath);
 
     const qsizetype columns = std::max(table.columnCount(), qsizetype(1));
     try {
-        putCells(*ui.inputTable, table.rows, columns);
+        putCells(*ui.inputTable, table.rows.toList(), columns);
     } catch (const std::bad_alloc &) {
         table = {};
         return tr("Cannot load %1: there is not enough memory for a table of this size.").arg(shownPath);
@@ -319,18 +319,21 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
 
 std::optional<QString> DataPanel::saveFile(const QString &path)
 {
+    QList<QStringList> rows = trimmedToData(allRawCells(*ui.inputTable));
     dataio::DataTable table;
-    table.rows = trimmedToData(allRawCells(*ui.inputTable));
     if (!m_header.isEmpty()) {
-        const qsizetype width = std::max(m_header.size(), table.columnCount());
+        qsizetype width = m_header.size();
+        for (const QStringList &line : rows)
+            width = std::max(width, line.size());
         table.header = m_header;
         table.header.resize(width);
-        for (QStringList &line : table.rows)
+        for (QStringList &line : rows)
             line.resize(width);
     }
-    const QChar separator = dataio::separatorForPath(path);
-    if (const auto error = dataio::writeFile(path, table, separator))
-        return tr("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), error->text());
+    table.rows = dataio::CellRows::fromList(rows);
+    const auto saved = dataio::writeFile(path, table, {dataio::separatorForPath(path)});
+    if (!saved)
+        return tr("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), saved.error().text());
     m_file = path;
     m_status->setText(tr("Saved %1.").arg(QDir::toNativeSeparators(path)));
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include "longjob.h"
 
 #include <dataio/dataset.h>
+#include <dataio/delimitedtext.h>
 
 #include <QList>
 #include <QObject>
@@ -18,9 +19,6 @@ class QMessageBox;
 class QTableWidget;
 class QWidget;
 class Ui_Widget;
-namespace dataio {
-class ReadResult;
-}
 
 // Behind the data controls of the window: loading and saving the input table, the column
 // choosers and the formula bar (inputLabel, inputEdit, inputBtn) over the table's current cell.

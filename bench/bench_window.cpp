@@ -119,7 +119,7 @@ BENCHMARK(BM_ReadFile)->Apply(timedOnce);
 void BM_PlainTableFill(benchmark::State &state)
 {
     const dataio::ReadResult read = dataio::readFile(g_csv);
-    const QList<QStringList> &rows = read.table().rows;
+    const QList<QStringList> rows = read.value().rows.toList();
     for (auto _ : state) {
         resetPeak();
         const double before = residentMegabytes();

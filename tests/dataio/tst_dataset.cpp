@@ -210,7 +210,7 @@ void TestDataSet::fileTableFollowsTheSameRules()
     options.header = dataio::HeaderMode::Present;
     const dataio::ReadResult read = dataio::readData("x,y\n1,2\n2,abc\n=A1*2,4\n\n3, 6 \n,\n,\n", options);
     QVERIFY(read.ok());
-    const dataio::DataSet data = dataio::buildDataSet(read.table(), {});
+    const dataio::DataSet data = dataio::buildDataSet(read.value(), {});
     QCOMPARE(data.x, (std::vector<double>{1, 3}));
     QCOMPARE(data.y, (std::vector<double>{2, 6}));
     QCOMPARE(data.rows, (std::vector<qsizetype>{0, 4}));
