@@ -631,7 +631,7 @@ private:
                 return fail(QLatin1String("the number ") + quoted(source(m_tok)) + QLatin1String(" is too large"),
                             m_tok.pos);
             put(source(m_tok));
-            Value v = m_sink.number(m_tok.number, m_tok.pos);
+            Value v = m_sink.number(m_tok.number, source(m_tok), m_tok.pos);
             advance();
             return v;
         }
@@ -943,7 +943,7 @@ public:
 
     explicit NameSink(QStringList &names) : m_names(names) {}
 
-    Value number(double, qsizetype) { return {}; }
+    Value number(double, QStringView, qsizetype) { return {}; }
     Value constant(Constant, qsizetype) { return {}; }
     Value add(Value, Value, bool, qsizetype) { return {}; }
     Value multiply(Value, Value, bool, qsizetype) { return {}; }
@@ -994,7 +994,7 @@ class ValueSink {
 public:
     using Value = double;
 
-    Value number(double v, qsizetype) { return v; }
+    Value number(double v, QStringView, qsizetype) { return v; }
     Value constant(Constant c, qsizetype) { return c == Constant::Pi ? pi : e; }
     bool name(QStringView, qsizetype, Value &) { return false; }
     Value negate(Value v, qsizetype) { return -v; }
@@ -1061,7 +1061,7 @@ public:
         }
     }
 
-    Value number(double v, qsizetype position)
+    Value number(double v, QStringView, qsizetype position)
     {
         Term t;
         t.value = v;
@@ -1157,7 +1157,87 @@ private:
     QHash<QStringView, std::int32_t> m_index;
 };
 
+// readable_expression: the tree as written, numerals and names as typed.
+class ShownSink {
+public:
+    using Value = std::int32_t;
+
+    explicit ShownSink(ShownTree &tree) : m_tree(tree) {}
+
+    Value number(double, QStringView text, qsizetype)
+    {
+        ShownTerm t;
+        t.text = text;
+        return add(std::move(t));
+    }
+    Value constant(Constant c, qsizetype)
+    {
+        ShownTerm t;
+        t.constant = c;
+        return add(std::move(t));
+    }
+    bool name(QStringView id, qsizetype, Value &out)
+    {
+        ShownTerm t;
+        t.kind = Kind::Variable;
+        t.text = id;
+        out = add(std::move(t));
+        return true;
+    }
+    Value negate(Value v, qsizetype) { return node(Kind::Negate, {Operand{v}}); }
+    Value add(Value a, Value b, bool subtract, qsizetype) { return extend(Kind::Sum, a, Operand{b, subtract}); }
+    Value multiply(Value a, Value b, bool divide, qsizetype) { return extend(Kind::Product, a, Operand{b, divide}); }
+    Value power(Value a, Value b, qsizetype) { return node(Kind::Power, {Operand{a}, Operand{b}}); }
+    Value call(Func f, std::span<const Value> args, qsizetype)
+    {
+        std::vector<Operand> operands;
+        operands.reserve(args.size());
+        for (const Value a : args)
+            operands.push_back(Operand{a});
+        Value v = node(Kind::Call, std::move(operands));
+        m_tree.terms[std::size_t(v)].func = f;
+        return v;
+    }
+
+private:
+    Value add(ShownTerm t)
+    {
+        m_tree.terms.push_back(std::move(t));
+        return std::int32_t(m_tree.terms.size() - 1);
+    }
+    Value node(Kind kind, std::vector<Operand> operands)
+    {
+        ShownTerm t;
+        t.kind = kind;
+        t.operands = std::move(operands);
+        return add(std::move(t));
+    }
+    // As TreeSink::extend: a chain of the same operator is one node.
+    Value extend(Kind kind, Value a, Operand b)
+    {
+        ShownTerm &left = m_tree.terms[std::size_t(a)];
+        if (left.kind == kind) {
+            left.operands.push_back(b);
+            return a;
+        }
+        return node(kind, {Operand{a}, b});
+    }
+
+    ShownTree &m_tree;
+};
+
 } // namespace
+
+std::optional<Error> parseShownTree(QStringView text, ShownTree &tree)
+{
+    ShownSink sink(tree);
+    Parser<ShownSink> parser(text, Mode::Model, sink, nullptr);
+    std::int32_t root = -1;
+    if (std::optional<Error> error = parser.run(root))
+        return error;
+    tree.root = root;
+    return std::nullopt;
+}
 
 std::optional<Error> parseTree(QStringView text, const QStringList &variables, Node &node)
 {

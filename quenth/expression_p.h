@@ -389,6 +389,26 @@ struct Node {
     bool hasText = false; // derivatives print their text on demand
 };
 
+// ---- The tree of an expression as written, for showing it ---------------------------------
+
+// Kind::Number with `constant` None holds a numeral, Kind::Variable a name; both as views into
+// the parsed text, which must outlive the tree.
+struct ShownTerm {
+    Kind kind = Kind::Number;
+    Func func = Func::Sin; // Call
+    Constant constant = Constant::None;
+    QStringView text;
+    std::vector<Operand> operands;
+};
+
+struct ShownTree {
+    std::vector<ShownTerm> terms;
+    std::int32_t root = -1;
+};
+
+// Parses `text` in free-variable mode, every name accepted.
+std::optional<Error> parseShownTree(QStringView text, ShownTree &tree);
+
 // Parses `text` in free-variable mode into `node.terms`/`node.root`/`node.text`; every name
 // must be one of `variables`.
 std::optional<Error> parseTree(QStringView text, const QStringList &variables, Node &node);

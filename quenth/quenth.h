@@ -128,6 +128,25 @@ QUENTH_EXPORT Expected<ParsedExpression> parse_expression(QStringView text, bool
 // fails as not finite. A syntax error anywhere in the text is reported before an arithmetic one.
 QUENTH_EXPORT Expected<double> evaluate(QStringView expression);
 
+// The expression `text` (grammar above, any names; optionally preceded by "name =", as in the
+// equation y=0.5+2*pow(x,2)) written as people write it, for showing; the machine text stays the
+// one to copy. Powers with whole-number, single-letter or short simple exponents in Unicode
+// superscripts (x², x⁻¹, bˣ, eᵇˣ for exp(b*x), 2ⁿ⁺¹), others as x^2.5 and exp(0.3x); a number
+// next to a letter or a parenthesis without a sign (2x, 3(x + 1), 2π), × between numbers (2×3),
+// · otherwise (a·x, x·2, 2·sin(x)); the minus sign U+2212 and spaces around + and − between
+// terms (a + -b reads a − b); numerals with their digits as written, exponents as powers of ten
+// (1.5e-05 is 1.5×10⁻⁵, 1e+16 is 10¹⁶, 2.0e+00 is 2.0); π for pi; √x, ∛x, |x|, ⌊x⌋, ⌈x⌉;
+// ln for log, log₁₀, log₂, arcsin, arccos, arctan; other functions by their names with
+// arguments after ", "; parentheses only where the reading needs them.
+// Fails where parse_expression(text, true) fails, with its message.
+// Example: "y=0.125-1.12*x+0.322*pow(x,2)" gives "y = 0.125 − 1.12x + 0.322x²".
+QUENTH_EXPORT Expected<QString> readable_expression(QStringView text);
+
+// The same as an HTML fragment for rich text: every power as <sup> (x<sup>2.5</sup>,
+// 1.5×10<sup>−5</sup>, e<sup>0.3x</sup> for exp unless its exponent holds a power itself),
+// log<sub>10</sub>; names escaped.
+QUENTH_EXPORT Expected<QString> readable_expression_html(QStringView text);
+
 // The shortest text that reads back to exactly `value`: positional for decimal exponents -4..15
 // with ".0" appended when no digit follows the point (1.0, 0.0001, 0.30000000000000004), otherwise
 // d.ddde±XX (1e-05, 1.5e+16); nan, inf and -inf for non-finite values; -0.0 for negative zero.
