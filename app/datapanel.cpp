@@ -213,8 +213,10 @@ DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), ui(ui)
     connect(model, &QAbstractItemModel::rowsRemoved, this, &DataPanel::noteDataChange);
     connect(model, &QAbstractItemModel::columnsRemoved, this, &DataPanel::noteDataChange);
     connect(model, &QAbstractItemModel::modelReset, this, &DataPanel::noteDataChange);
-    connect(ui.xDataBox, &QComboBox::currentIndexChanged, this, &DataPanel::noteDataChange);
-    connect(ui.yDataBox, &QComboBox::currentIndexChanged, this, &DataPanel::noteDataChange);
+    for (QComboBox *chooser : {ui.xDataBox, ui.yDataBox}) {
+        connect(chooser, &QComboBox::currentIndexChanged, this, &DataPanel::noteDataChange);
+        connect(chooser, &QComboBox::currentIndexChanged, this, &DataPanel::warnSameColumn);
+    }
 
     // The status line under the table: what the last load or save did.
     m_status = new QLabel(ui.tabIn);
@@ -261,7 +263,7 @@ void DataPanel::openFile(const QString &path)
             QString error;
             if (outcome.canceled) {
                 error = tr("Loading %1 was cancelled; the table is as it was.").arg(QDir::toNativeSeparators(path));
-                m_status->setText(error);
+                setStatus(error);
             } else if (!outcome.value) {
                 error = tr("Cannot load %1: %2").arg(QDir::toNativeSeparators(path), outcome.failure);
             } else if (const auto failure = applyLoaded(path, std::move(*outcome.value))) {
@@ -301,7 +303,7 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
         table = {};
         return tr("Cannot load %1: there is not enough memory for a table of this size.").arg(shownPath);
     }
-    m_header = table.header;
+    const QStringList oldNames = std::exchange(m_header, table.header);
     for (int column = 0; column < ui.inputTable->columnCount(); ++column) {
         if (column < m_header.size())
             ui.inputTable->setHorizontalHeaderItem(column, new QTableWidgetItem(m_header.at(column)));
@@ -309,9 +311,9 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
             delete ui.inputTable->takeHorizontalHeaderItem(column);
     }
     m_file = path;
-    m_status->setText(tr("Loaded %1: %2 rows, %3 columns.")
-                          .arg(shownPath, numberText(int(table.rows.size())), numberText(int(columns))));
-    fillColumnChoosers();
+    setStatus(tr("Loaded %1: %2 rows, %3 columns.")
+                  .arg(shownPath, numberText(int(table.rows.size())), numberText(int(columns))));
+    fillColumnChoosers(true, oldNames);
     showCurrentCell();
     emit dataLoaded();
     return std::nullopt;
@@ -335,7 +337,7 @@ std::optional<QString> DataPanel::saveFile(const QString &path)
     if (!saved)
         return tr("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), saved.error().text());
     m_file = path;
-    m_status->setText(tr("Saved %1.").arg(QDir::toNativeSeparators(path)));
+    setStatus(tr("Saved %1.").arg(QDir::toNativeSeparators(path)));
     return std::nullopt;
 }
 
@@ -382,27 +384,86 @@ dataio::CellSnapshot DataPanel::snapshot() const
 void DataPanel::refresh()
 {
     recalculate(*ui.inputTable);
-    fillColumnChoosers();
+    fillColumnChoosers(false, m_header);
     showCurrentCell();
 }
 
-void DataPanel::fillColumnChoosers()
+DataPanel::ColumnPick DataPanel::followColumns(ColumnPick before, const QStringList &oldNames,
+                                               const QStringList &newNames, int columns, bool loaded)
+{
+    const auto nameOf = [](const QStringList &names, int column) {
+        return column >= 0 && column < names.size() ? names.at(column).trimmed() : QString();
+    };
+    // A column chosen by its header follows that header to wherever the new file has it; a
+    // named column the new file lacks is gone.
+    const auto follow = [&](int column) -> std::optional<int> {
+        const QString name = loaded ? nameOf(oldNames, column) : QString();
+        if (!name.isEmpty() && !newNames.isEmpty()) {
+            for (int index = 0; index < newNames.size() && index < columns; ++index)
+                if (newNames.at(index).trimmed() == name)
+                    return index;
+            return std::nullopt;
+        }
+        if (column >= 0 && column < columns)
+            return column;
+        return std::nullopt;
+    };
+    if (columns <= 0)
+        return {-1, -1};
+    const std::optional<int> x = follow(before.x);
+    const std::optional<int> y = follow(before.y);
+    ColumnPick pick{std::min(x.value_or(0), columns - 1), std::min(y.value_or(1), columns - 1)};
+    // One column for both is never the outcome of a change: it is what gave a silent y = x fit
+    // after a one-column file was followed by a wider one.
+    if ((loaded || !x || !y) && pick.x == pick.y && columns >= 2)
+        pick = {0, 1};
+    return pick;
+}
+
+QString DataPanel::chooserText(int column, const QString &name)
+{
+    const QString number = numberText(column + 1);
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() ? number : number + QStringLiteral(" · ") + trimmed;
+}
+
+void DataPanel::fillColumnChoosers(bool loaded, const QStringList &oldNames)
 {
     const int columns = ui.inputTable->columnCount();
-    const auto refill = [columns](QComboBox *chooser, int fallback) {
-        const QString kept = chooser->currentText();
-        {
-            const QSignalBlocker blocker(chooser);
-            chooser->clear();
-            for (int column = 1; column <= columns; ++column)
-                chooser->addItem(numberText(column));
-            chooser->setCurrentIndex(-1);
-        }
-        const int index = chooser->findText(kept);
-        chooser->setCurrentIndex(index >= 0 ? index : std::min(fallback, columns - 1));
+    const dataio::ColumnChoice choice = columnChoice();
+    const ColumnPick pick = followColumns({choice.x, choice.y}, oldNames, m_header, columns, loaded);
+    const auto refill = [&](QComboBox *chooser, int chosen) {
+        const QSignalBlocker blocker(chooser);
+        chooser->clear();
+        for (int column = 0; column < columns; ++column)
+            chooser->addItem(chooserText(column, m_header.value(column)), column);
+        chooser->setCurrentIndex(chosen);
     };
-    refill(ui.xDataBox, 0);
-    refill(ui.yDataBox, 1);
+    refill(ui.xDataBox, pick.x);
+    refill(ui.yDataBox, pick.y);
+    noteDataChange();
+    warnSameColumn();
+}
+
+void DataPanel::warnSameColumn()
+{
+    const dataio::ColumnChoice choice = columnChoice();
+    const bool same = choice.x >= 0 && choice.x == choice.y;
+    if (same) {
+        m_status->setText(tr("X and Y are the same column (%1): choose two different columns to fit or plot.")
+                              .arg(ui.xDataBox->currentText()));
+    } else if (m_warned_same_column) {
+        m_status->setText(m_last_status);
+    }
+    m_warned_same_column = same;
+}
+
+void DataPanel::setStatus(const QString &text)
+{
+    m_last_status = text;
+    m_status->setText(text);
+    m_warned_same_column = false;
+    warnSameColumn();
 }
 
 void DataPanel::chooseFileToLoad()

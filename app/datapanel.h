@@ -76,6 +76,22 @@ public:
     // "(A, 3)": the column letters and the 1-based row of a cell.
     static QString cellPosition(int row, int column);
 
+    // The X and Y columns (0-based) the choosers show after the table's columns changed, from
+    // `before` over `oldNames` to `columns` columns named `newNames` ("" or missing where a
+    // column has no header). A choice is kept where its column still exists (after a load: the
+    // column of the same header when both files have headers, else the same position);
+    // otherwise the first two columns are taken, and so they are when a change would leave X
+    // and Y on one column.
+    struct ColumnPick {
+        int x = 0;
+        int y = 1;
+        friend bool operator==(const ColumnPick &, const ColumnPick &) = default;
+    };
+    static ColumnPick followColumns(ColumnPick before, const QStringList &oldNames, const QStringList &newNames,
+                                    int columns, bool loaded);
+    // A chooser's item: "1", or "1 · LSTAT" for a column with a header.
+    static QString chooserText(int column, const QString &name);
+
 signals:
     // The table was replaced by a file's cells.
     void dataLoaded();
@@ -99,7 +115,9 @@ private:
     std::optional<QString> applyLoaded(const QString &path, dataio::ReadResult result);
     dataio::DataSetSpec dataSetSpec() const;
     void noteDataChange();
-    void fillColumnChoosers();
+    void fillColumnChoosers(bool loaded, const QStringList &oldNames);
+    void warnSameColumn();
+    void setStatus(const QString &text);
     void showCurrentCell();
     void followCellChange(int row, int column);
     bool handleInputKey(QKeyEvent *event);
@@ -114,4 +132,6 @@ private:
     QPointer<QMessageBox> m_error_box;
     QPointer<tamsel::app::LongJob> m_load_job;
     bool m_change_pending = false;
+    QString m_last_status; // the status without the X = Y warning
+    bool m_warned_same_column = false;
 };

@@ -67,6 +67,10 @@
         <source>Saved %1.</source>
         <translation>已保存 %1。</translation>
     </message>
+    <message>
+        <source>X and Y are the same column (%1): choose two different columns to fit or plot.</source>
+        <translation>X 和 Y 是同一列（%1）：请选择两个不同的列来拟合或绘图。</translation>
+    </message>
 </context>
 <context>
     <name>PlotPanel</name>

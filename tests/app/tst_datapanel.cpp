@@ -40,6 +40,9 @@ private slots:
     void cancelledLoadLeavesTheTable();
     void dataSetOfTheChosenColumns();
     void changesAreSignalledOncePerTurn();
+    void choicesFollowColumns_data();
+    void choicesFollowColumns();
+    void widerFileAfterOneColumnFileGivesTwoColumns();
 };
 
 namespace {
@@ -132,14 +135,14 @@ void TestDataPanel::loadsThroughTheButton_data()
         << fixture("points.csv")
         << QStringList{QStringLiteral("flow"), QStringLiteral("pressure"), QStringLiteral("twice")}
         << QStringList{QStringLiteral("1"), QStringLiteral("0.5"), QStringLiteral("=A1*2")} << 6
-        << QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+        << QStringList{QStringLiteral("1 · flow"), QStringLiteral("2 · pressure"), QStringLiteral("3 · twice")};
     QTest::newRow("semicolons and decimal commas")
         << fixture("semicolon.csv") << QStringList() << QStringList{QStringLiteral("1.5"), QStringLiteral("0.25")} << 3
         << QStringList{QStringLiteral("1"), QStringLiteral("2")};
     QTest::newRow("tab separated with header")
         << fixture("points.tsv") << QStringList{QStringLiteral("x"), QStringLiteral("y")}
         << QStringList{QStringLiteral("0.5"), QStringLiteral("-1e-3")} << 2
-        << QStringList{QStringLiteral("1"), QStringLiteral("2")};
+        << QStringList{QStringLiteral("1 · x"), QStringLiteral("2 · y")};
 }
 
 void TestDataPanel::loadsThroughTheButton()
@@ -151,7 +154,9 @@ void TestDataPanel::loadsThroughTheButton()
     QFETCH(QStringList, columns);
 
     Window window;
-    child<QComboBox>(window.widget, "xDataBox")->setCurrentIndex(1); // "2": still there after loading
+    // Both columns still there after loading: the choice stays.
+    child<QComboBox>(window.widget, "xDataBox")->setCurrentIndex(1);
+    child<QComboBox>(window.widget, "yDataBox")->setCurrentIndex(0);
     child<QToolButton>(window.widget, "loadBtn")->click();
     QVERIFY(pickFile(window.widget, "loadDialog", file));
     QTRY_COMPARE(window.table->rowCount(), rows);
@@ -168,8 +173,10 @@ void TestDataPanel::loadsThroughTheButton()
     const auto *y = child<QComboBox>(window.widget, "yDataBox");
     QCOMPARE(items(*x), columns);
     QCOMPARE(items(*y), columns);
-    QCOMPARE(x->currentText(), QStringLiteral("2"));
-    QCOMPARE(y->currentText(), QStringLiteral("2"));
+    QCOMPARE(x->currentText(), columns.at(1));
+    QCOMPARE(y->currentText(), columns.at(0));
+    QCOMPARE(window.data->columnChoice().x, 1);
+    QCOMPARE(window.data->columnChoice().y, 0);
     if (firstRow.size() == 3) // formulas are evaluated once the cells they name are there
         QCOMPARE(value(*window.table, 5, 2), std::optional(12.0));
 }
@@ -564,6 +571,81 @@ void TestDataPanel::changesAreSignalledOncePerTurn()
     QTRY_COMPARE(changed.count(), 2);
     child<QComboBox>(window.widget, "xDataBox")->setCurrentIndex(2);
     QTRY_COMPARE(changed.count(), 3);
+}
+
+Q_DECLARE_METATYPE(DataPanel::ColumnPick)
+
+void TestDataPanel::choicesFollowColumns_data()
+{
+    using Pick = DataPanel::ColumnPick;
+    QTest::addColumn<Pick>("before");
+    QTest::addColumn<QStringList>("oldNames");
+    QTest::addColumn<QStringList>("newNames");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<Pick>("after");
+
+    const QStringList none;
+    const QStringList housing{QStringLiteral("CRIM"), QStringLiteral("RM"), QStringLiteral("LSTAT")};
+    const QStringList reordered{QStringLiteral("LSTAT"), QStringLiteral("MEDV"), QStringLiteral("CRIM")};
+    QTest::newRow("both kept") << Pick{2, 0} << none << none << 3 << true << Pick{2, 0};
+    QTest::newRow("X vanished") << Pick{3, 1} << none << none << 2 << true << Pick{0, 1};
+    QTest::newRow("Y vanished, X would meet it") << Pick{1, 4} << none << none << 2 << false << Pick{0, 1};
+    QTest::newRow("one column for both") << Pick{0, 1} << none << none << 1 << true << Pick{0, 0};
+    QTest::newRow("one column, then two") << Pick{0, 0} << none << none << 2 << true << Pick{0, 1};
+    QTest::newRow("same column kept on a refresh") << Pick{1, 1} << none << none << 3 << false << Pick{1, 1};
+    QTest::newRow("headers followed to their new place")
+        << Pick{2, 0} << housing << reordered << 3 << true << Pick{0, 2};
+    QTest::newRow("a named column gone") << Pick{1, 2} << housing << reordered << 3 << true << Pick{0, 1};
+    QTest::newRow("names only before: by position") << Pick{2, 1} << housing << none << 3 << true << Pick{2, 1};
+    QTest::newRow("no columns") << Pick{0, 1} << none << none << 0 << false << Pick{-1, -1};
+}
+
+void TestDataPanel::choicesFollowColumns()
+{
+    QFETCH(DataPanel::ColumnPick, before);
+    QFETCH(QStringList, oldNames);
+    QFETCH(QStringList, newNames);
+    QFETCH(int, columns);
+    QFETCH(bool, loaded);
+    QFETCH(DataPanel::ColumnPick, after);
+    const DataPanel::ColumnPick pick = DataPanel::followColumns(before, oldNames, newNames, columns, loaded);
+    QCOMPARE(pick.x, after.x);
+    QCOMPARE(pick.y, after.y);
+}
+
+// The reproducer of a silent y = x fit: a one-column file, then a two-column file. The second
+// load must choose two different columns, and one column for both is said in the window.
+void TestDataPanel::widerFileAfterOneColumnFileGivesTwoColumns()
+{
+    QTemporaryDir dir;
+    const QString single = dir.filePath(QStringLiteral("single.csv"));
+    const QString pair = dir.filePath(QStringLiteral("pair.csv"));
+    for (const auto &[path, text] :
+         {std::pair{single, QByteArray("1\n2\n3\n")}, std::pair{pair, QByteArray("1,10\n2,20\n3,31\n")}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    Window window;
+    QCOMPARE(window.data->loadFile(single), std::nullopt);
+    QCOMPARE(window.data->columnChoice().x, 0);
+    QCOMPARE(window.data->columnChoice().y, 0);
+    QVERIFY2(window.data->statusLabel()->text().contains(QLatin1String("same column")),
+             qPrintable(window.data->statusLabel()->text()));
+
+    QCOMPARE(window.data->loadFile(pair), std::nullopt);
+    QCOMPARE(window.data->columnChoice().x, 0);
+    QCOMPARE(window.data->columnChoice().y, 1);
+    QCOMPARE(window.data->dataSet().y, (std::vector<double>{10, 20, 31}));
+    QVERIFY(window.data->statusLabel()->text().startsWith(QLatin1String("Loaded")));
+
+    // Chosen by hand, the warning comes and goes with the choice.
+    auto *y = child<QComboBox>(window.widget, "yDataBox");
+    y->setCurrentIndex(0);
+    QVERIFY(window.data->statusLabel()->text().contains(QLatin1String("same column")));
+    y->setCurrentIndex(1);
+    QVERIFY(window.data->statusLabel()->text().startsWith(QLatin1String("Loaded")));
 }
 
 QTEST_MAIN(TestDataPanel)

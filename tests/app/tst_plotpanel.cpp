@@ -79,8 +79,8 @@ void TestPlotPanel::plotsChosenColumns()
     Window window;
     QVERIFY(window.loaded);
     QVERIFY(window.view->parentWidget() == child<QWidget>(window.widget, "scontents"));
-    child<QComboBox>(window.widget, "xDataBox")->setCurrentText(QStringLiteral("2"));
-    child<QComboBox>(window.widget, "yDataBox")->setCurrentText(QStringLiteral("3"));
+    child<QComboBox>(window.widget, "xDataBox")->setCurrentIndex(1); // column 2
+    child<QComboBox>(window.widget, "yDataBox")->setCurrentIndex(2);
     window.click("plotBtn");
     const QList<QPointF> points = window.view->data();
     QCOMPARE(points.size(), 6);
