@@ -23,8 +23,12 @@ Language languageForLocale(const QLocale &locale);
 inline constexpr QStringView english_catalogue = u":/i18n/tamsel_en.qm";
 inline constexpr QStringView chinese_catalogue = u":/i18n/tamsel_zh.qm";
 
+// The file of Qt's own catalogue for `language` (Debian's qt6-translations-l10n), empty when
+// there is none or the language needs none (English).
+QString qtCataloguePath(Language language);
+
 // Switches the application to `language` by installing its catalogue in place of the one
-// installed before. Windows receive a LanguageChange event. False when the catalogue cannot be
+// installed before, together with Qt's own catalogue for the texts of Qt's dialogs. Windows receive a LanguageChange event. False when the catalogue cannot be
 // loaded; the texts then stay as they were.
 bool setLanguage(QCoreApplication &app, Language language);
 

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
@@ -19,6 +21,7 @@ private slots:
     void languageFromName_data();
     void languageFromName();
     void switchesAtRunTime();
+    void qtDialogsFollowTheLanguage();
 };
 
 namespace {
@@ -101,6 +104,21 @@ void TestLanguage::switchesAtRunTime()
     window.findChild<QToolButton *>(QStringLiteral("curveBtn"))->click();
     QCOMPARE(window.findChild<PlotPanel *>()->statusLabel()->text(),
              QStringLiteral("尚无拟合曲线：请先在输出页计算系数。"));
+}
+
+// Qt's own dialogs and buttons (message boxes, the file dialog) speak the window's language.
+void TestLanguage::qtDialogsFollowTheLanguage()
+{
+    QVERIFY2(!tamsel::app::qtCataloguePath(tamsel::app::Language::Chinese).isEmpty(),
+             "Qt's Chinese catalogue is missing: install qt6-translations-l10n");
+    QVERIFY(tamsel::app::setLanguage(*qApp, tamsel::app::Language::Chinese));
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Save | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("打开"));
+
+    QVERIFY(tamsel::app::setLanguage(*qApp, tamsel::app::Language::English));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("Open"));
 }
 
 QTEST_MAIN(TestLanguage)
