@@ -358,6 +358,30 @@ std::optional<DataError> findUnwritableCell(const DataTable &table)
     return std::nullopt;
 }
 
+// Writes all of `bytes` or gives the system's reason why not. On Unix straight to the descriptor:
+// the save file's own write reports a full disk as "Unknown error", and its buffer would only
+// meet the full disk at the commit.
+std::optional<QString> writeAll(QSaveFile &file, QByteArrayView bytes)
+{
+#ifdef Q_OS_UNIX
+    const int fd = file.handle();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? systemError(errno) : tr("the file system took no more bytes");
+        done += n;
+    }
+    return std::nullopt;
+#else
+    if (file.write(bytes.data(), bytes.size()) != bytes.size())
+        return file.errorString();
+    return std::nullopt;
+#endif
+}
+
 DataError writeError(const QString &reason)
 {
     return fileError(tr("cannot write the file: %1").arg(reason));
@@ -438,16 +462,18 @@ Expected<SaveReport> writeFile(const QString &path, const DataTable &table, cons
     if (auto error = findUnwritableCell(table))
         return *std::move(error);
 #ifdef Q_OS_UNIX
-    // Saving "over" a FIFO or a device would replace it with a file; refuse instead.
+    const QByteArray native = QFile::encodeName(path);
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+    if (::stat(native.constData(), &info) == 0) {
+        // Saving "over" a FIFO or a device would replace it with a file; refuse instead.
         if (auto reason = notRegular(info.st_mode))
             return writeError(*reason);
+        // The system's reason ("Read-only file system") rather than the save file's own words.
+        if (::access(native.constData(), W_OK) != 0)
+            return writeError(systemError(errno));
     }
 #endif
     QSaveFile file(path);
-    // Unbuffered: every piece goes to the system at once, so a full disk shows at the write that
-    // hit it instead of in a flush whose failure the commit might not see.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return writeError(file.errorString());
 
@@ -457,19 +483,13 @@ Expected<SaveReport> writeFile(const QString &path, const DataTable &table, cons
         QStringEncoder encoder(QStringConverter::Utf8);
         detail::encodeTable(table, options, [&](QStringView piece) {
             const QByteArray bytes = encoder(piece);
-            const qint64 done = file.write(bytes);
-            if (done != bytes.size()) {
-                failure = file.errorString();
-                return false;
-            }
-            written += done;
-            return true;
+            failure = writeAll(file, bytes);
+            written += bytes.size();
+            return !failure;
         });
     } catch (const std::bad_alloc &) {
         failure = tr("there is not enough memory to write the table");
     }
-    if (!failure && !file.flush())
-        failure = file.errorString();
 #ifdef Q_OS_UNIX
     // The data must be on the disk before the rename makes it the file: some file systems report
     // a full disk only here. Then the size on disk must be what was written.
@@ -482,11 +502,13 @@ Expected<SaveReport> writeFile(const QString &path, const DataTable &table, cons
         else if (qint64(written_info.st_size) != written)
             failure = tr("the file system kept %1 of the %2 bytes written").arg(written_info.st_size).arg(written);
     }
+#else
+    if (!failure && !file.flush())
+        failure = file.errorString();
 #endif
     if (failure) {
         file.cancelWriting();
-        return writeError(failure->isEmpty() || *failure == QLatin1String("Unknown error") ? tr("the write failed")
-                                                                                           : *failure);
+        return writeError(*failure);
     }
     if (!file.commit())
         return writeError(file.errorString());
