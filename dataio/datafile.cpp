@@ -207,13 +207,18 @@ Expected<Decoded> decode(QByteArrayView bytes)
     return Decoded{fromWindows1252(bytes), tr("The file is not UTF-8; it was read as Windows-1252.")};
 }
 
-ReadResult readDecoded(QByteArrayView bytes, const ReadOptions &options, qint64 base, qint64 total)
+// Decodes and parses. `owner`, when given, holds the bytes and is emptied once they are decoded,
+// so that the file's bytes, its text and the cells are never all in memory at once.
+ReadResult readDecoded(QByteArrayView bytes, QByteArray *owner, const ReadOptions &options, qint64 base, qint64 total)
 {
     Expected<Decoded> decoded = decode(bytes);
+    const qsizetype byte_count = bytes.size();
+    if (owner)
+        *owner = QByteArray();
     if (!decoded)
         return decoded.error();
     const QString &text = decoded->text;
-    const double scale = text.isEmpty() ? 1.0 : double(bytes.size()) / double(text.size());
+    const double scale = text.isEmpty() ? 1.0 : double(byte_count) / double(text.size());
     ReadResult result = detail::readText(text, options, detail::ProgressMeter(options.progress, base, scale, total));
     if (!result)
         return result;
@@ -260,7 +265,7 @@ ReadResult readDevice(QIODevice &device, const ReadOptions &options)
         return bytes.error();
     QByteArray data = std::move(bytes).value();
     const qint64 total = 2 * std::max<qint64>(size, data.size());
-    return readDecoded(data, options, data.size(), std::max<qint64>(total, 1));
+    return readDecoded(data, &data, options, data.size(), std::max<qint64>(total, 1));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -394,7 +399,7 @@ ReadResult readData(QByteArrayView bytes, const ReadOptions &options)
     if (bytes.size() > options.max_size)
         return tooLarge(options.max_size);
     try {
-        return readDecoded(bytes, options, bytes.size(), std::max<qint64>(2 * bytes.size(), 1));
+        return readDecoded(bytes, nullptr, options, bytes.size(), std::max<qint64>(2 * bytes.size(), 1));
     } catch (const std::bad_alloc &) {
         return detail::outOfMemory();
     }

@@ -58,10 +58,43 @@ bool isFormula(QStringView text)
     return text.trimmed().startsWith(u'=');
 }
 
+// ASCII digits with an optional sign, point and exponent: the common number cell, which the
+// cells' number rule reads too, told apart without reading its value.
+bool isPlainDecimal(QStringView t)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    while (i < n && isDigit(t[i]))
+        ++i, ++digits;
+    if (i < n && t[i] == u'.') {
+        ++i;
+        while (i < n && isDigit(t[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-'))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && isDigit(t[i]))
+            ++i;
+        if (i == start)
+            return false;
+    }
+    return i == n;
+}
+
 // A cell that holds data as the table reads it: nothing, a formula or a number by the cells'
 // own number rule (so "nan" and "inf" are numbers here too).
 bool isValueText(QStringView text)
 {
+    if (isPlainDecimal(text))
+        return true;
     const QStringView trimmed = text.trimmed();
     return trimmed.isEmpty() || trimmed.startsWith(u'=') || quenth::read_number(trimmed).has_value();
 }
@@ -233,9 +266,19 @@ private:
 
     void readUnquoted(QStringView &out)
     {
+        const char16_t *const begin = m_text.utf16();
+        const char16_t *const end = begin + m_text.size();
+        const char16_t *p = begin + m_pos;
+        if (m_blanks) {
+            while (p != end && *p != u' ' && *p != u'\t' && *p != u'\n' && *p != u'\r')
+                ++p;
+        } else {
+            const char16_t separator = m_separator.unicode();
+            while (p != end && *p != separator && *p != u'\n' && *p != u'\r')
+                ++p;
+        }
         const qsizetype start = m_pos;
-        while (!atFieldEnd())
-            ++m_pos;
+        m_pos = p - begin;
         out = m_text.sliced(start, m_pos - start);
     }
 

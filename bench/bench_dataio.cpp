@@ -1,0 +1,252 @@
+// Reading and writing a large CSV with dataio, against numpy.loadtxt and numpy.savetxt of the same
+// file in the same run: the time and the peak memory each call adds to its process.
+//
+// BM_ReadFile is what the window's load waits for (open, decode, detect, parse into CellRows);
+// BM_ReadText is the parse alone; BM_ReadFileToLists adds the copy into a QList<QStringList>, what
+// a caller that wants one string object per cell pays on top; BM_WriteFile saves the table read.
+//
+// --rows=N sets the size (default 10^6 rows of two columns, about 20 MB); --no_reference skips
+// NumPy.
+#include <dataio/datafile.h>
+
+#include "benchsupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <iostream>
+#include <random>
+#include <string>
+
+namespace {
+
+qsizetype g_rows = 1000000;
+QString g_folder;
+QString g_csv;
+
+double statusMegabytes(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+// Starts a new peak: the kernel sets the high-water mark back to the current resident size. Freed
+// memory the allocator still holds is given back first, or it would count as resident before the
+// work and hide what the work takes.
+void resetPeak()
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Rows of two numbers as a measurement program writes them: a header, then x and a noisy y with
+// up to 17 significant digits (the file bench_window loads).
+QString writeCsv(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/large.csv");
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out << "time,signal\n";
+    std::mt19937_64 generator(20240611);
+    std::normal_distribution<double> noise(0.0, 0.1);
+    char buffer[64];
+    for (qsizetype row = 0; row < g_rows; ++row) {
+        const double x = double(row) * 0.001;
+        const double y = 2.0 + 0.5 * x + noise(generator);
+        char *end = std::to_chars(buffer, buffer + 32, x).ptr;
+        *end++ = ',';
+        end = std::to_chars(end, buffer + sizeof buffer - 1, y).ptr;
+        *end++ = '\n';
+        out.write(buffer, end - buffer);
+    }
+    return path;
+}
+
+void timedOnce(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->ComputeStatistics(
+            "min", [](const std::vector<double> &values) { return *std::min_element(values.begin(), values.end()); })
+        ->ComputeStatistics(
+            "max", [](const std::vector<double> &values) { return *std::max_element(values.begin(), values.end()); });
+}
+
+// Runs `work` once per iteration and reports the peak memory it added.
+template <typename Work>
+void measured(benchmark::State &state, Work &&work)
+{
+    for (auto _ : state) {
+        resetPeak();
+        const double before = statusMegabytes("VmRSS");
+        if (!work())
+            state.SkipWithError("the work failed");
+        state.counters["peak_MB"] = statusMegabytes("VmHWM") - before;
+    }
+}
+
+void BM_ReadFile(benchmark::State &state)
+{
+    measured(state, [] {
+        const dataio::ReadResult result = dataio::readFile(g_csv);
+        return result.ok() && result->rows.size() == g_rows;
+    });
+}
+BENCHMARK(BM_ReadFile)->Apply(timedOnce);
+
+void BM_ReadText(benchmark::State &state)
+{
+    QFile file(g_csv);
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("cannot open the file");
+        return;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    measured(state, [&text] {
+        const dataio::ReadResult result = dataio::readText(text);
+        return result.ok() && result->rows.size() == g_rows;
+    });
+}
+BENCHMARK(BM_ReadText)->Apply(timedOnce);
+
+void BM_ReadFileToLists(benchmark::State &state)
+{
+    measured(state, [] {
+        const dataio::ReadResult result = dataio::readFile(g_csv);
+        if (!result)
+            return false;
+        const QList<QStringList> rows = result->rows.toList();
+        benchmark::DoNotOptimize(rows.data());
+        return rows.size() == g_rows;
+    });
+}
+BENCHMARK(BM_ReadFileToLists)->Apply(timedOnce);
+
+void BM_WriteFile(benchmark::State &state)
+{
+    const dataio::ReadResult table = dataio::readFile(g_csv);
+    if (!table) {
+        state.SkipWithError("the file did not read");
+        return;
+    }
+    const QString out = g_folder + QStringLiteral("/saved.csv");
+    measured(state, [&] { return dataio::writeFile(out, table.value()).ok(); });
+}
+BENCHMARK(BM_WriteFile)->Apply(timedOnce);
+
+class Reporter : public benchsupport::TimeReporter {
+public:
+    Reporter() : TimeReporter("min") {}
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        TimeReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "max") {
+                const auto found = run.counters.find("peak_MB");
+                if (found != run.counters.end())
+                    peaks[run.run_name.function_name] = found->second.value;
+            }
+        }
+    }
+    std::map<std::string, double> peaks;
+};
+
+std::string scriptBesideThisFile()
+{
+    return (std::filesystem::path(__FILE__).parent_path() / "dataio_reference.py").string();
+}
+
+int compareWithNumpy(const std::string &script, const Reporter &reporter)
+{
+    QProcess python;
+    // NumPy gets the machine's own OpenBLAS tuning, not the one set for this environment.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("OPENBLAS_CORETYPE"));
+    environment.remove(QStringLiteral("OPENBLAS_L2_SIZE"));
+    python.setProcessEnvironment(environment);
+    python.start(QStringLiteral("/usr/bin/python3"), {QString::fromStdString(script), g_csv, QStringLiteral("3")});
+    if (!python.waitForFinished(600000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        std::cerr << "the reference did not run: " << python.readAllStandardError().toStdString() << '\n';
+        return 1;
+    }
+    const QJsonObject reference = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    const auto numpy = [&reference](const char *call, const char *key) {
+        return reference.value(QLatin1String(call)).toObject().value(QLatin1String(key)).toDouble();
+    };
+    using benchsupport::fixed;
+    const auto line = [&](const char *name, const char *call, const char *peer) {
+        const auto time = reporter.times.find(name);
+        if (time == reporter.times.end())
+            return;
+        const double ours = time->second;
+        const double theirs = numpy(call, "best") * 1e3;
+        std::cout << "  " << benchsupport::padded(name, 20) << benchsupport::padded(fixed(ours, 1), 8, true)
+                  << " ms, peak " << benchsupport::padded(fixed(reporter.peaks.at(name), 1), 6, true) << " MB;  "
+                  << peer << benchsupport::padded(fixed(theirs, 1), 8, true) << " ms, peak "
+                  << benchsupport::padded(fixed(numpy(call, "peak_mb"), 1), 6, true) << " MB;  time ratio "
+                  << fixed(ours / theirs, 3) << '\n';
+    };
+    std::cout << "\nSame run, best of 5 (dataio) and of 3 (NumPy "
+              << reference.value(QLatin1String("numpy")).toString().toStdString() << "), " << g_rows << " rows, "
+              << fixed(double(QFile(g_csv).size()) / 1e6, 1) << " MB:\n";
+    line("BM_ReadFile", "loadtxt", "numpy.loadtxt");
+    line("BM_ReadText", "loadtxt", "numpy.loadtxt");
+    line("BM_ReadFileToLists", "loadtxt", "numpy.loadtxt");
+    line("BM_WriteFile", "savetxt", "numpy.savetxt");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    std::string script = scriptBesideThisFile();
+    bool reference = true;
+    std::vector<char *> remaining;
+    for (int i = 0; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind("--rows=", 0) == 0)
+            g_rows = std::atoll(argument.c_str() + 7);
+        else if (argument.rfind("--reference_script=", 0) == 0)
+            script = argument.substr(std::string("--reference_script=").size());
+        else if (argument == "--no_reference")
+            reference = false;
+        else
+            remaining.push_back(argv[i]);
+    }
+    int count = int(remaining.size());
+    benchmark::Initialize(&count, remaining.data());
+    if (benchmark::ReportUnrecognizedArguments(count, remaining.data()))
+        return 1;
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    g_folder = folder.path();
+    g_csv = writeCsv(g_folder);
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (!reference)
+        return 0;
+    return compareWithNumpy(script, reporter);
+}
