@@ -1,18 +1,25 @@
 #include "fitpanel.h"
 
-#include "xydata.h"
+#include "datapanel.h"
 
 #include <quenth/quenth.h>
 #include <tamsel/panelform/ui_widget.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
+#include <QBrush>
+#include <QColor>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QAbstractItemModel>
 #include <QHeaderView>
-#include <QThread>
 #include <QTimer>
 
 #include <cmath>
+
+using tamsel::app::FitRecord;
+using tamsel::app::JobControl;
+using tamsel::app::JobOutcome;
+using tamsel::app::LongJob;
 
 namespace {
 
@@ -52,6 +59,8 @@ QString failureCause(fitting::ErrorKind kind)
         return FitPanel::tr("no convergence");
     case fitting::ErrorKind::NoSolution:
         return FitPanel::tr("no solution");
+    case fitting::ErrorKind::Cancelled:
+        return FitPanel::tr("cancelled");
     }
     return QString();
 }
@@ -63,27 +72,6 @@ std::optional<double> typedNumber(const QString &text)
     if (number && std::isfinite(*number))
         return number;
     return std::nullopt;
-}
-
-QString paragraph(const QString &text)
-{
-    return QLatin1String("<p>") + text.toHtmlEscaped() + QLatin1String("</p>");
-}
-
-// A cell of the report's coefficient table from its markup. A number is never broken across
-// lines (an interval breaks only between its bounds); only the headers may wrap.
-QString tableCellHtml(const QString &html, bool header = false, bool wrap = true)
-{
-    const QLatin1String open = !header ? QLatin1String("<td style=\"white-space:nowrap\">")
-        : wrap                         ? QLatin1String("<th align=\"left\">")
-                                       : QLatin1String("<th align=\"left\" style=\"white-space:nowrap\">");
-    const QLatin1String close = header ? QLatin1String("</th>") : QLatin1String("</td>");
-    return open + html + close;
-}
-
-QString tableCell(const QString &text, bool header = false, bool wrap = true)
-{
-    return tableCellHtml(text.toHtmlEscaped(), header, wrap);
 }
 
 } // namespace
@@ -101,6 +89,19 @@ FitPanel::FitPanel(Ui_Widget &form, QObject *parent) : QObject(parent), m_ui(for
     // The window's own handler retranslates the form before Qt hands the language change on to
     // the window's children, so a page of the form hears of it once the form's texts are new.
     m_ui.taOut->installEventFilter(this);
+    // Whether the table changed after the press is told by the table's own signals, at once: the
+    // data panel's dataChanged() comes a turn of the event loop later, after a press that may
+    // already have taken the change.
+    const QAbstractItemModel *table = m_ui.inputTable->model();
+    connect(table, &QAbstractItemModel::dataChanged, this, &FitPanel::noteDataChange);
+    connect(table, &QAbstractItemModel::headerDataChanged, this, &FitPanel::noteDataChange);
+    connect(table, &QAbstractItemModel::rowsInserted, this, &FitPanel::noteDataChange);
+    connect(table, &QAbstractItemModel::rowsRemoved, this, &FitPanel::noteDataChange);
+    connect(table, &QAbstractItemModel::columnsInserted, this, &FitPanel::noteDataChange);
+    connect(table, &QAbstractItemModel::columnsRemoved, this, &FitPanel::noteDataChange);
+    connect(table, &QAbstractItemModel::modelReset, this, &FitPanel::noteDataChange);
+    connect(m_ui.xDataBox, &QComboBox::currentIndexChanged, this, &FitPanel::noteDataChange);
+    connect(m_ui.yDataBox, &QComboBox::currentIndexChanged, this, &FitPanel::noteDataChange);
 
     connect(m_ui.fitBtn, &QToolButton::clicked, this, &FitPanel::startFit);
     connect(m_ui.comboBox, &QComboBox::currentIndexChanged, this, &FitPanel::showFormula);
@@ -123,35 +124,24 @@ FitPanel::FitPanel(Ui_Widget &form, QObject *parent) : QObject(parent), m_ui(for
     // is wider, and showing it at once would widen the window the form was laid out for.
 }
 
-FitPanel::~FitPanel()
+// The job is a child of this panel: destroying it cancels the fit and waits for it.
+FitPanel::~FitPanel() = default;
+
+void FitPanel::setDataSource(const DataPanel *data)
 {
-    // The thread object is a child of this panel and must not be destroyed while it runs; the
-    // job owns copies of its data, so waiting is all it takes.
-    if (m_worker)
-        m_worker->wait();
+    m_data = data;
 }
 
 std::function<double(double)> FitPanel::curve() const
 {
-    if (!m_current)
+    if (!m_record)
         return {};
-    return [fit = m_current](double x) { return fitting::evaluate(*fit, x); };
+    return [record = m_record](double x) { return fitting::evaluate(record->result, x); };
 }
 
 fitting::NumberStyle FitPanel::outputStyle() const
 {
     return fitting::NumberStyle{m_ui.decimalOutBox->value(), m_ui.scientificOutCheck->isChecked()};
-}
-
-QString FitPanel::columnText(int column) const
-{
-    // The letters that formulas use, and the header of a loaded file when there is one.
-    QString letters;
-    for (int rest = column + 1; rest > 0; rest = (rest - 1) / 26)
-        letters.prepend(QChar(u'A' + (rest - 1) % 26));
-    const QTableWidgetItem *header = m_ui.inputTable->horizontalHeaderItem(column);
-    const QString name = header ? header->text().trimmed() : QString();
-    return name.isEmpty() || name == letters ? letters : letters + QStringLiteral(" · ") + name;
 }
 
 void FitPanel::showFormula(int modelIndex)
@@ -201,7 +191,7 @@ void FitPanel::clearExampleResult()
 
 void FitPanel::markStale()
 {
-    if (!m_current || m_stale)
+    if (!m_record || m_stale)
         return;
     m_stale = true;
     writeReport();
@@ -213,109 +203,122 @@ void FitPanel::startFit()
 {
     if (isFitting())
         return;
-    std::optional<FitJob> job = prepareJob();
-    if (!job)
+    std::optional<Settings> settings = readSettings();
+    if (!settings)
         return;
-    if (!job->cells) {
-        deliver(runJob(std::move(*job)));
-        return;
-    }
-    setBusy(true);
-    m_copying = std::move(job);
-    copySlice();
-}
-
-void FitPanel::copySlice()
-{
-    using namespace std::chrono_literals;
-    if (!m_copying->cells->copyMore(*m_ui.inputTable, 15ms)) {
-        QTimer::singleShot(0, this, &FitPanel::copySlice);
+    if (!m_data) {
+        showFailure(tr("there is no data to fit."));
         return;
     }
-    FitJob job = std::move(*m_copying);
-    m_copying.reset();
-    runInWorker(std::move(job));
+    const dataio::ColumnChoice columns = m_data->columnChoice();
+    if (columns.x < 0 || columns.y < 0) {
+        showFailure(tr("no usable rows: the chosen X or Y column is not in the table."));
+        return;
+    }
+    if (columns.x == columns.y) {
+        // A fit of a column against itself is y = x with r^2 = 1: a perfect fit of nothing.
+        showFailure(tr("X and Y are the same column (%1): choose two different columns on the data tab.")
+                        .arg(dataio::columnLetters(columns.x)));
+        return;
+    }
+    // The cells are copied now, at the press: whatever happens to the table from here on does not
+    // reach this fit.
+    dataio::CellSnapshot cells = m_data->snapshot();
+    if (cells.rowCount() > m_worker_threshold || settings->request.kind == fitting::ModelKind::Custom) {
+        runOnWorker(std::move(*settings), std::move(cells));
+        return;
+    }
+    deliver(fitData(std::move(*settings), cells.build(), nullptr));
 }
 
-std::optional<FitPanel::FitJob> FitPanel::prepareJob()
+std::optional<FitPanel::Settings> FitPanel::readSettings()
 {
-    FitJob job;
+    Settings settings;
+    fitting::FitRequest &request = settings.request;
     const std::optional<fitting::ModelKind> kind = fitting::modelKindFromIndex(m_ui.comboBox->currentIndex());
     if (!kind) {
         showFailure(tr("choose a function type."));
         return std::nullopt;
     }
-    job.request.kind = *kind;
-    job.request.degree = m_ui.numberSpin->value();
+    request.kind = *kind;
+    request.degree = m_ui.numberSpin->value();
 
     if (*kind == fitting::ModelKind::Custom) {
-        job.request.expression = m_ui.funcInput->text().trimmed();
-        if (job.request.expression.isEmpty()) {
+        request.expression = m_ui.funcInput->text().trimmed();
+        if (request.expression.isEmpty()) {
             showFailure(tr("bad custom expression: enter an expression in x, e.g. a1*x+exp(b*x)-c^x."));
             return std::nullopt;
         }
         if (m_ui.interceptCheck->isChecked())
-            job.note = tr("A custom expression has no fixed intercept: the intercept setting was not used.");
+            settings.notes << tr("A custom expression has no fixed intercept: the intercept setting was not used.");
     } else if (m_ui.interceptCheck->isChecked()) {
         const QString text = m_ui.interceptIn->text();
-        job.request.intercept = typedNumber(text);
-        if (!job.request.intercept) {
+        request.intercept = typedNumber(text);
+        if (!request.intercept) {
             showFailure(tr("bad intercept: \"%1\" is not a finite number.").arg(text.trimmed()));
             return std::nullopt;
         }
     }
-
-    const std::optional<int> xColumn = chosenColumn(*m_ui.xDataBox);
-    const std::optional<int> yColumn = chosenColumn(*m_ui.yDataBox);
-    const int columns = m_ui.inputTable->columnCount();
-    if (!xColumn || !yColumn || *xColumn < 0 || *yColumn < 0 || *xColumn >= columns || *yColumn >= columns) {
-        showFailure(tr("no usable rows: the chosen X or Y column is not in the table."));
-        return std::nullopt;
-    }
-    if (*xColumn == *yColumn) {
-        // A fit of a column against itself is y = x with r^2 = 1: a perfect fit of nothing.
-        showFailure(tr("X and Y are the same column (%1): choose two different columns on the data tab.")
-                        .arg(columnText(*xColumn)));
-        return std::nullopt;
-    }
-    job.columns = tr("columns: x = %1, y = %2").arg(columnText(*xColumn), columnText(*yColumn));
-    if (m_ui.inputTable->rowCount() > m_worker_threshold)
-        job.cells.emplace(*xColumn, *yColumn);
-    else
-        job.points = readXYColumns(*m_ui.inputTable, *xColumn, *yColumn);
-    return job;
+    return settings;
 }
 
-FitPanel::FitOutcome FitPanel::runJob(FitJob job)
+FitPanel::Outcome FitPanel::fitData(Settings settings, const dataio::DataSet &data, JobControl *control)
 {
-    FitOutcome outcome;
-    outcome.note = std::move(job.note);
-    outcome.columns = std::move(job.columns);
-    XYData points = job.cells ? job.cells->read() : std::move(job.points);
-    job.cells.reset();
-    outcome.skipped = points.skipped;
-    if (points.x.empty()) {
+    Outcome outcome;
+    if (data.isEmpty()) {
         outcome.failure = tr("no usable rows: no row holds numbers in both the X and the Y column (%1 rows skipped).")
-                              .arg(points.skipped);
+                              .arg(data.skipped_count);
+        if (!data.skipped.empty())
+            outcome.failure += QLatin1Char(' ') + data.skippedLines(1).constFirst();
         return outcome;
     }
-    fitting::Expected<fitting::FitResult> fitted = fitting::fit(job.request, points.x, points.y);
-    if (fitted)
-        outcome.result = std::move(fitted).value();
-    else
+    if (control) {
+        settings.request.progress = [control](double done) {
+            control->setProgress(qint64(done * 1000.0), 1000);
+            return !control->isCanceled();
+        };
+    }
+    fitting::Expected<fitting::FitResult> fitted = fitting::fit(settings.request, data.x, data.y);
+    if (!fitted) {
         outcome.failure = failureCause(fitted.error().kind) + QLatin1String(": ") + fitted.error().message;
+        return outcome;
+    }
+    settings.request.progress = nullptr;
+    outcome.record = tamsel::app::makeFitRecord(settings.request, data, std::move(fitted).value());
+    outcome.record->notes = settings.notes;
     return outcome;
 }
 
-void FitPanel::runInWorker(FitJob job)
+void FitPanel::runOnWorker(Settings settings, dataio::CellSnapshot cells)
 {
-    // The outcome is written by the worker and read on this thread once it has finished.
-    m_worker_outcome = std::make_shared<std::optional<FitOutcome>>();
-    m_worker = QThread::create(
-        [job = std::move(job), outcome = m_worker_outcome]() mutable { *outcome = runJob(std::move(job)); });
-    m_worker->setParent(this);
-    connect(m_worker, &QThread::finished, this, &FitPanel::finishWorker);
-    m_worker->start();
+    tamsel::app::JobOptions options;
+    options.label = tr("Fitting…");
+    // The fit works on its own copy of the cells, so the window may stay usable meanwhile.
+    options.modality = Qt::NonModal;
+    m_changed_while_fitting = false;
+    setBusy(true);
+    m_job = LongJob::start(
+        this, m_ui.tabWidget->window(), options,
+        [settings = std::move(settings), cells = std::move(cells)](JobControl &control) mutable {
+            const dataio::DataSet data = cells.build();
+            return fitData(std::move(settings), data, &control);
+        },
+        [this](JobOutcome<Outcome> outcome) {
+            m_job = nullptr;
+            setBusy(false);
+            if (outcome.canceled)
+                showFailure(tr("the fit was cancelled."));
+            else if (!outcome.ok())
+                showFailure(outcome.failure);
+            else
+                deliver(std::move(*outcome.value));
+        });
+}
+
+void FitPanel::cancelFit()
+{
+    if (m_job)
+        m_job->cancel();
 }
 
 void FitPanel::setBusy(bool busy)
@@ -330,39 +333,41 @@ void FitPanel::setBusy(bool busy)
     m_ui.fitBtn->setEnabled(!busy);
 }
 
-void FitPanel::finishWorker()
+void FitPanel::noteDataChange()
 {
-    m_worker->deleteLater();
-    m_worker = nullptr;
-    setBusy(false);
-    std::optional<FitOutcome> outcome = std::move(*m_worker_outcome);
-    m_worker_outcome.reset();
-    if (outcome)
-        deliver(std::move(*outcome));
+    if (isFitting())
+        m_changed_while_fitting = true;
+    if (!m_record || m_data_changed)
+        return;
+    m_data_changed = true;
+    // Said in the report a turn later: a load changes a million cells, and the window may be
+    // closing (its tables empty themselves while the report is already gone).
+    QTimer::singleShot(0, this, &FitPanel::writeReport);
 }
 
-void FitPanel::deliver(FitOutcome outcome)
+void FitPanel::deliver(Outcome outcome)
 {
-    if (!outcome.result) {
+    if (!outcome.record) {
         showFailure(outcome.failure);
         return;
     }
-    m_current = std::make_shared<const fitting::FitResult>(std::move(*outcome.result));
-    m_current_skipped = outcome.skipped;
-    m_current_note = outcome.note;
-    m_current_columns = outcome.columns;
+    m_record = std::make_shared<const FitRecord>(std::move(*outcome.record));
     m_last_failure.clear();
     m_stale = false;
+    m_data_changed = m_changed_while_fitting;
+    m_changed_while_fitting = false;
     fillOutputTable();
     writeReport();
     recalculate();
     emit fitChanged();
+    emit fitFinished();
 }
 
 void FitPanel::showFailure(const QString &message)
 {
     m_last_failure = tr("Fit failed: %1").arg(message);
     writeReport();
+    emit fitFinished();
 }
 
 // ---- output --------------------------------------------------------------------------------
@@ -370,15 +375,27 @@ void FitPanel::showFailure(const QString &message)
 void FitPanel::fillOutputTable()
 {
     QTableWidget &table = *m_ui.outputTable;
-    const fitting::FitResult &fit = *m_current;
+    const fitting::FitResult &fit = m_record->result;
     const int rows = 1 + int(fit.coefficients.size());
     table.setRowCount(rows);
 
-    auto setRow = [&table](int row, const QString &header, std::optional<double> value) {
+    // A doubtful fit's numbers are never shown as if they were sound: tinted, with the doubt as
+    // tooltip.
+    QStringList doubts;
+    for (const fitting::Warning &warning : fit.warnings)
+        doubts << fitting::warningText(warning);
+    const QString doubt = doubts.join(QLatin1Char('\n'));
+    auto setRow = [&](int row, const QString &header, std::optional<double> value) {
         table.setVerticalHeaderItem(row, new QTableWidgetItem(header));
         // The cell keeps the shortest exact text, so copying it loses nothing; the format only
         // changes what is shown.
-        table.setItem(row, 0, new CleverTableWidgetItem(value ? quenth::shortest_number_text(*value) : tr("n/a")));
+        auto *cell = new CleverTableWidgetItem(value ? quenth::shortest_number_text(*value) : tr("n/a"));
+        if (fit.doubtful()) {
+            cell->setBackground(QColor(0xfd, 0xeb, 0xd0));
+            cell->setForeground(QColor(0x6e, 0x2c, 0x00));
+            cell->setToolTip(doubt);
+        }
+        table.setItem(row, 0, cell);
     };
     setRow(0, fitting::r2Label(fit), fit.r2);
     for (int i = 0; i < int(fit.coefficients.size()); ++i)
@@ -388,7 +405,7 @@ void FitPanel::fillOutputTable()
 
 void FitPanel::applyOutputFormat()
 {
-    if (!m_current)
+    if (!m_record)
         return;
     const fitting::NumberStyle style = outputStyle();
     QTableWidget &table = *m_ui.outputTable;
@@ -401,65 +418,8 @@ void FitPanel::applyOutputFormat()
 
 void FitPanel::writeReport()
 {
-    QString html;
-    if (!m_last_failure.isEmpty()) {
-        html += QLatin1String("<p style=\"color:#c0392b;\"><b>") + m_last_failure.toHtmlEscaped()
-            + QLatin1String("</b></p>");
-        if (m_current)
-            html += paragraph(tr("The table and the text below still show the previous fit."));
-    }
-    if (m_current) {
-        const fitting::FitResult &fit = *m_current;
-        const fitting::NumberStyle style = outputStyle();
-        const auto number = [&style](double value) { return fitting::formatNumber(value, style); };
-        const auto optionalNumber = [&number](std::optional<double> value) {
-            return value ? number(*value) : tr("n/a");
-        };
-
-        html += paragraph(fitting::equationText(fit, style));
-        if (fit.r2)
-            html += paragraph(fitting::r2Label(fit) + QLatin1Char('=') + number(*fit.r2));
-        else
-            html += paragraph(tr("%1 is not defined: every y equals the reference value.").arg(fitting::r2Label(fit)));
-
-        QStringList lines;
-        lines << m_current_columns;
-        lines << tr("adjusted r^2=%1").arg(optionalNumber(fit.adjusted_r2));
-        lines << tr("RMSE=%1").arg(number(fit.rmse));
-        lines << tr("residual standard error=%1").arg(optionalNumber(fit.residual_std_error));
-        lines << tr("points used: %1, excluded (outside the model's domain): %2, skipped (empty or not a number): %3")
-                     .arg(fit.used)
-                     .arg(fit.excluded)
-                     .arg(m_current_skipped);
-        if (fit.excluded_from_start > 0)
-            lines << tr("points left out of the starting estimate (y of the other sign): %1")
-                         .arg(fit.excluded_from_start);
-        if (!m_current_note.isEmpty())
-            lines << m_current_note;
-        if (m_stale)
-            lines << tr("The fit settings have changed since this fit; they apply at the next fit.");
-        html += QLatin1String("<p>");
-        for (int i = 0; i < lines.size(); ++i) {
-            if (i > 0)
-                html += QLatin1String("<br/>");
-            html += lines[i].toHtmlEscaped();
-        }
-        html += QLatin1String("</p>");
-
-        html += QLatin1String("<table cellspacing=\"0\" cellpadding=\"3\"><tr>")
-            + tableCell(tr("coefficient"), true, false) + tableCell(tr("value"), true)
-            + tableCell(tr("standard error"), true) + tableCell(tr("95% confidence interval"), true)
-            + QLatin1String("</tr>");
-        for (const fitting::Coefficient &c : fit.coefficients) {
-            QString error = c.fixed ? tr("fixed") : optionalNumber(c.std_error);
-            QString interval = c.ci_low && c.ci_high
-                ? QLatin1Char('[') + number(*c.ci_low) + QLatin1String(",<br/>") + number(*c.ci_high) + QLatin1Char(']')
-                : (c.fixed ? tr("fixed") : tr("n/a")).toHtmlEscaped();
-            html += QLatin1String("<tr>") + tableCell(c.name) + tableCell(number(c.value)) + tableCell(error)
-                + tableCellHtml(interval) + QLatin1String("</tr>");
-        }
-        html += QLatin1String("</table>");
-    }
+    const tamsel::app::ReportState state{m_last_failure, m_stale, m_data_changed};
+    const QString html = tamsel::app::reportHtml(m_record.get(), outputStyle(), state);
     if (!html.isEmpty())
         m_ui.outputEdit->setHtml(html);
 }
@@ -487,7 +447,7 @@ void FitPanel::recalculate()
 void FitPanel::calculateY()
 {
     QLineEdit &out = *m_ui.yOut;
-    if (!m_current) {
+    if (!m_record) {
         showCalculation(out, tr("No fit yet: compute the coefficients first."));
         return;
     }
@@ -501,7 +461,7 @@ void FitPanel::calculateY()
         showCalculation(out, tr("\"%1\" is not a finite number.").arg(text));
         return;
     }
-    const double y = fitting::evaluate(*m_current, *x);
+    const double y = fitting::evaluate(m_record->result, *x);
     if (!std::isfinite(y)) {
         showCalculation(out, tr("The fitted function has no finite value at x=%1.").arg(fitting::formatNumber(*x)));
         return;
@@ -512,7 +472,7 @@ void FitPanel::calculateY()
 void FitPanel::calculateX()
 {
     QLineEdit &out = *m_ui.xOut;
-    if (!m_current) {
+    if (!m_record) {
         showCalculation(out, tr("No fit yet: compute the coefficients first."));
         return;
     }
@@ -526,9 +486,9 @@ void FitPanel::calculateX()
         showCalculation(out, tr("\"%1\" is not a finite number.").arg(text));
         return;
     }
-    const fitting::Expected<std::vector<double>> roots = fitting::solveForX(*m_current, *y);
+    const fitting::Expected<std::vector<double>> roots = fitting::solveForX(m_record->result, *y);
     if (!roots) {
-        const fitting::FitResult &fit = *m_current;
+        const fitting::FitResult &fit = m_record->result;
         const bool everywhere = fitting::evaluate(fit, fit.x_min) == *y && fitting::evaluate(fit, fit.x_max) == *y;
         if (roots.error().kind == fitting::ErrorKind::NoSolution && everywhere)
             showCalculation(out,

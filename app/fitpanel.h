@@ -1,32 +1,35 @@
 #pragma once
 
-#include "fitinput.h"
-#include "xydata.h"
+#include "fitreport.h"
+#include "longjob.h"
 
 #include <fitting/fitting.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include <vector>
-
+class DataPanel;
 class QLineEdit;
-class QThread;
 class Ui_Widget;
 
 // Behind the fit controls of the window: connects to the form's widgets explicitly and keeps
 // the state those controls work on.
 //
-// The fit button fits the chosen model to the X and Y columns of the input table and writes the
-// coefficients into the output table and the report into the result text; the two calculation
-// buttons (or Enter in their input fields) evaluate the fit at a given X and solve it for a given
-// Y. Failures are written into the window (never a modal box), with the cause. Nothing shown
-// outlives what it was computed from: the form's example result is cleared at the start, and the
-// X and Y results follow a new fit.
+// The fit button fits the chosen model to the data panel's data set and writes the coefficients
+// into the output table and the report into the result text; the two calculation buttons (or
+// Enter in their input fields) evaluate the fit at a given X and solve it for a given Y. Failures
+// are written into the window (never a modal box), with the cause. Nothing shown outlives what it
+// was computed from: the form's example result is cleared at the start, the X and Y results
+// follow a new fit, and the report says when the settings or the table changed after the fit.
+//
+// The data are taken at the press of the fit button (a snapshot of the table's cells), so an
+// edit or undo while a long fit runs cannot reach the fit. Long fits run on a LongJob with
+// progress and Cancel.
 //
 // For the plot tab: curve() and fitChanged().
 class FitPanel : public QObject {
@@ -35,14 +38,22 @@ public:
     FitPanel(Ui_Widget &form, QObject *parent);
     ~FitPanel() override;
 
+    // Where the points come from; the window sets it once.
+    void setDataSource(const DataPanel *data);
+
     // The fitted function, for drawing; an empty function when nothing has been fitted yet.
     std::function<double(double)> curve() const;
+    // The fit on show, with its data's provenance; null before the first fit.
+    std::shared_ptr<const tamsel::app::FitRecord> record() const { return m_record; }
 
-    // Tables with more rows than this are fitted on a worker thread while the window stays
-    // responsive; smaller ones at once. Lowering it lets a test drive the worker path with few rows.
+    // Tables with more rows than this, and every custom model (whose iteration may take long at
+    // any size), are fitted on a worker while the window stays responsive; the rest at once.
+    // Lowering it lets a test drive the worker path with few rows.
     void setWorkerThreshold(qsizetype rows) { m_worker_threshold = rows; }
-    // True from the press of the fit button until a fit of a large table has delivered its result.
-    bool isFitting() const { return m_copying.has_value() || m_worker != nullptr; }
+    // True from the press of the fit button until a fit on the worker has delivered its result.
+    bool isFitting() const { return m_job != nullptr; }
+    // Stops a fit on the worker; the fit on show stays.
+    void cancelFit();
 
     // The function type chooser's text of the two exponential models, which the form labels
     // alike: the form's text followed by the model's formula.
@@ -51,43 +62,37 @@ public:
 signals:
     // A fit succeeded and replaced the previous one: curve() now gives the new function.
     void fitChanged();
+    // A press of the fit button has been answered: a new fit, a failure or a cancellation.
+    void fitFinished();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // What one fit needs, copied out of the widgets so that it can run on another thread: the
-    // points already read (small tables) or a copy of the cells to read on the worker.
-    struct FitJob {
+    // The fit settings read from the widgets, with a note on any the fit will not use.
+    struct Settings {
         fitting::FitRequest request;
-        XYData points;
-        std::optional<ColumnCopy> cells;
-        QString note;
-        QString columns; // which table columns the points come from, for the report
+        QStringList notes;
     };
-    struct FitOutcome {
-        std::optional<fitting::FitResult> result;
-        QString failure; // why there is no result
-        int skipped = 0;
-        QString note;
-        QString columns;
+    // What a fit gives back: the record, or why there is none.
+    struct Outcome {
+        std::optional<tamsel::app::FitRecord> record;
+        QString failure;
     };
-    static FitOutcome runJob(FitJob job);
+    static Outcome fitData(Settings settings, const dataio::DataSet &data, tamsel::app::JobControl *control);
 
     void startFit();
-    std::optional<FitJob> prepareJob();
-    void copySlice();
-    void runInWorker(FitJob job);
+    std::optional<Settings> readSettings();
+    void runOnWorker(Settings settings, dataio::CellSnapshot cells);
     void setBusy(bool busy);
-    void finishWorker();
-    void deliver(FitOutcome outcome);
+    void deliver(Outcome outcome);
     void showFailure(const QString &message);
+    void noteDataChange();
 
     void clearExampleResult();
     void fillOutputTable();
     void applyOutputFormat();
     void writeReport();
-    QString columnText(int column) const;
 
     void showFormula(int modelIndex);
     void labelExponentialItems();
@@ -103,16 +108,15 @@ private:
     fitting::NumberStyle outputStyle() const;
 
     Ui_Widget &m_ui;
+    const DataPanel *m_data = nullptr;
     // The fit on show; shared with the functions that curve() hands out.
-    std::shared_ptr<const fitting::FitResult> m_current;
-    // Table rows left out of the current fit because a cell was empty or not a number.
-    int m_current_skipped = 0;
-    // A note on the settings of the current fit that the user should know about.
-    QString m_current_note;
-    // The table columns of the current fit, as the report names them.
-    QString m_current_columns;
-    // A fit setting changed after the current fit was made.
+    std::shared_ptr<const tamsel::app::FitRecord> m_record;
+    // A fit setting changed after the fit on show was made.
     bool m_stale = false;
+    // The table changed after the data of the fit on show were taken.
+    bool m_data_changed = false;
+    // The table changed while a fit on the worker ran.
+    bool m_changed_while_fitting = false;
     // The failure of the last attempt, shown above the current fit's report until the next fit.
     QString m_last_failure;
     // The form's own tooltips of the two result fields, shown while they hold no result.
@@ -120,9 +124,6 @@ private:
     QString m_x_out_tooltip;
 
     qsizetype m_worker_threshold = 200000;
-    // A large table's cells being copied, between the window's events, before the worker starts.
-    std::optional<FitJob> m_copying;
-    QThread *m_worker = nullptr;
-    std::shared_ptr<std::optional<FitOutcome>> m_worker_outcome;
+    QPointer<tamsel::app::LongJob> m_job;
     QString m_fit_button_text;
 };

@@ -198,10 +198,6 @@
         <translation>X 和 Y 是同一列（%1）：请在输入页选择两个不同的列。</translation>
     </message>
     <message>
-        <source>columns: x = %1, y = %2</source>
-        <translation>数据列：x = %1，y = %2</translation>
-    </message>
-    <message>
         <source>no usable rows: no row holds numbers in both the X and the Y column (%1 rows skipped).</source>
         <translation>没有可用的行：没有一行在 X 列和 Y 列中都是数值（跳过 %1 行）。</translation>
     </message>
@@ -216,58 +212,6 @@
     <message>
         <source>n/a</source>
         <translation>无</translation>
-    </message>
-    <message>
-        <source>The table and the text below still show the previous fit.</source>
-        <translation>表格和下方文字仍显示上一次的拟合结果。</translation>
-    </message>
-    <message>
-        <source>%1 is not defined: every y equals the reference value.</source>
-        <translation>%1 无定义：所有 y 都等于参考值。</translation>
-    </message>
-    <message>
-        <source>adjusted r^2=%1</source>
-        <translation>调整后 r^2=%1</translation>
-    </message>
-    <message>
-        <source>RMSE=%1</source>
-        <translation>均方根误差 RMSE=%1</translation>
-    </message>
-    <message>
-        <source>residual standard error=%1</source>
-        <translation>残差标准误差=%1</translation>
-    </message>
-    <message>
-        <source>points used: %1, excluded (outside the model&apos;s domain): %2, skipped (empty or not a number): %3</source>
-        <translation>使用的点：%1，排除（超出模型定义域）：%2，跳过（空或非数值）：%3</translation>
-    </message>
-    <message>
-        <source>points left out of the starting estimate (y of the other sign): %1</source>
-        <translation>未用于初值估计的点（y 符号相反）：%1</translation>
-    </message>
-    <message>
-        <source>The fit settings have changed since this fit; they apply at the next fit.</source>
-        <translation>此次拟合后设置已更改；将在下次拟合时生效。</translation>
-    </message>
-    <message>
-        <source>coefficient</source>
-        <translation>系数</translation>
-    </message>
-    <message>
-        <source>value</source>
-        <translation>数值</translation>
-    </message>
-    <message>
-        <source>standard error</source>
-        <translation>标准误差</translation>
-    </message>
-    <message>
-        <source>95% confidence interval</source>
-        <translation>95% 置信区间</translation>
-    </message>
-    <message>
-        <source>fixed</source>
-        <translation>固定</translation>
     </message>
     <message>
         <source>No fit yet: compute the coefficients first.</source>
@@ -296,6 +240,18 @@
     <message>
         <source>No x in the data range [%1, %2] gives y=%3.</source>
         <translation>数据范围 [%1, %2] 内没有 x 使 y=%3。</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>已取消</translation>
+    </message>
+    <message>
+        <source>there is no data to fit.</source>
+        <translation>没有可拟合的数据。</translation>
+    </message>
+    <message>
+        <source>the fit was cancelled.</source>
+        <translation>拟合已取消。</translation>
     </message>
 </context>
 <context>
@@ -464,6 +420,455 @@
     <message>
         <source>The last action stopped with an unexpected error and did not complete: %1</source>
         <translation>上一个操作因意外错误而中止，未能完成：%1</translation>
+    </message>
+</context>
+<context>
+    <name>FitReport</name>
+    <message>
+        <source>row %1: x = %2 is not positive</source>
+        <translation>第 %1 行：x = %2 不是正数</translation>
+    </message>
+    <message>
+        <source>adjusted r^2</source>
+        <translation>调整后 r^2</translation>
+    </message>
+    <message>
+        <source>RMSE</source>
+        <translation>均方根误差 RMSE</translation>
+    </message>
+    <message>
+        <source>residual standard error</source>
+        <translation>残差标准误差</translation>
+    </message>
+    <message>
+        <source>sum of squared residuals</source>
+        <translation>残差平方和</translation>
+    </message>
+    <message>
+        <source>log-likelihood</source>
+        <translation>对数似然</translation>
+    </message>
+    <message>
+        <source>AIC</source>
+        <translation>AIC</translation>
+    </message>
+    <message>
+        <source>AICc</source>
+        <translation>AICc</translation>
+    </message>
+    <message>
+        <source>BIC</source>
+        <translation>BIC</translation>
+    </message>
+    <message>
+        <source>polynomial of degree %1</source>
+        <translation>%1 次多项式</translation>
+    </message>
+    <message>
+        <source>exponential y = a·e^(bx)</source>
+        <translation>指数 y = a·e^(bx)</translation>
+    </message>
+    <message>
+        <source>exponential y = a·b^x</source>
+        <translation>指数 y = a·b^x</translation>
+    </message>
+    <message>
+        <source>logarithmic y = a + b·ln x</source>
+        <translation>对数 y = a + b·ln x</translation>
+    </message>
+    <message>
+        <source>power y = a·x^b</source>
+        <translation>乘幂 y = a·x^b</translation>
+    </message>
+    <message>
+        <source>custom y = %1</source>
+        <translation>自定义 y = %1</translation>
+    </message>
+    <message>
+        <source>x = %1, y = %2</source>
+        <translation>x = %1，y = %2</translation>
+    </message>
+    <message>
+        <source>, σ = %1 (absolute)</source>
+        <translation>，σ = %1（绝对）</translation>
+    </message>
+    <message>
+        <source>, σ = %1 (relative)</source>
+        <translation>，σ = %1（相对）</translation>
+    </message>
+    <message>
+        <source>The table and the text below still show the previous fit.</source>
+        <translation>表格和下方文字仍显示上一次的拟合结果。</translation>
+    </message>
+    <message>
+        <source>n/a</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>The fit settings have changed since this fit; they apply at the next fit.</source>
+        <translation>此次拟合后设置已更改；将在下次拟合时生效。</translation>
+    </message>
+    <message>
+        <source>The table has changed since this fit; it shows the data as they were at the press of the fit button.</source>
+        <translation>此次拟合后表格已更改；结果对应按下拟合按钮时的数据。</translation>
+    </message>
+    <message>
+        <source>Doubtful fit: the result may not be the best fit, or its coefficients may mean less than they seem.</source>
+        <translation>拟合结果存疑：它可能不是最佳拟合，或其系数的意义不如看上去可靠。</translation>
+    </message>
+    <message>
+        <source>What to try:</source>
+        <translation>可以尝试：</translation>
+    </message>
+    <message>
+        <source>%1 is not defined: every y equals the reference value.</source>
+        <translation>%1 无定义：所有 y 都等于参考值。</translation>
+    </message>
+    <message>
+        <source>coefficient</source>
+        <translation>系数</translation>
+    </message>
+    <message>
+        <source>value</source>
+        <translation>数值</translation>
+    </message>
+    <message>
+        <source>standard error</source>
+        <translation>标准误差</translation>
+    </message>
+    <message>
+        <source>95% confidence interval</source>
+        <translation>95% 置信区间</translation>
+    </message>
+    <message>
+        <source>fixed</source>
+        <translation>固定</translation>
+    </message>
+    <message>
+        <source>model: %1</source>
+        <translation>模型：%1</translation>
+    </message>
+    <message>
+        <source>how the fit ended: %1, after %2 iterations</source>
+        <translation>拟合结束方式：%1，迭代 %2 次</translation>
+    </message>
+    <message>
+        <source>how the fit ended: %1</source>
+        <translation>拟合结束方式：%1</translation>
+    </message>
+    <message>
+        <source>data: typed into the table</source>
+        <translation>数据：在表格中输入</translation>
+    </message>
+    <message>
+        <source>data file: %1</source>
+        <translation>数据文件：%1</translation>
+    </message>
+    <message>
+        <source>columns: %1</source>
+        <translation>数据列：%1</translation>
+    </message>
+    <message>
+        <source>points used: %1, outside the model&apos;s domain: %2, rows skipped: %3</source>
+        <translation>使用的点：%1，超出模型定义域：%2，跳过的行：%3</translation>
+    </message>
+    <message>
+        <source>… and %1 more skipped rows</source>
+        <translation>… 另有 %1 行被跳过</translation>
+    </message>
+    <message>
+        <source>… and %1 more rows outside the model&apos;s domain</source>
+        <translation>… 另有 %1 行超出模型定义域</translation>
+    </message>
+    <message>
+        <source>points left out of the starting estimate (y of the other sign): %1</source>
+        <translation>未用于初值估计的点（y 符号相反）：%1</translation>
+    </message>
+    <message>
+        <source>correlations of the coefficients</source>
+        <translation>系数的相关系数</translation>
+    </message>
+    <message>
+        <source>covariance of the coefficients</source>
+        <translation>系数的协方差</translation>
+    </message>
+    <message>
+        <source>x is not positive</source>
+        <translation>x 不是正数</translation>
+    </message>
+    <message>
+        <source>Fit report</source>
+        <translation>拟合报告</translation>
+    </message>
+    <message>
+        <source>Doubtful fit</source>
+        <translation>拟合结果存疑</translation>
+    </message>
+    <message>
+        <source>quantity</source>
+        <translation>项目</translation>
+    </message>
+    <message>
+        <source>model</source>
+        <translation>模型</translation>
+    </message>
+    <message>
+        <source>data file</source>
+        <translation>数据文件</translation>
+    </message>
+    <message>
+        <source>typed into the table</source>
+        <translation>在表格中输入</translation>
+    </message>
+    <message>
+        <source>columns</source>
+        <translation>数据列</translation>
+    </message>
+    <message>
+        <source>points used</source>
+        <translation>使用的点</translation>
+    </message>
+    <message>
+        <source>rows skipped</source>
+        <translation>跳过的行</translation>
+    </message>
+    <message>
+        <source>outside the model&apos;s domain</source>
+        <translation>超出模型定义域</translation>
+    </message>
+    <message>
+        <source>how the fit ended</source>
+        <translation>拟合结束方式</translation>
+    </message>
+    <message>
+        <source>iterations</source>
+        <translation>迭代次数</translation>
+    </message>
+    <message>
+        <source>95% lower</source>
+        <translation>95% 下限</translation>
+    </message>
+    <message>
+        <source>95% upper</source>
+        <translation>95% 上限</translation>
+    </message>
+    <message>
+        <source>Correlations</source>
+        <translation>相关系数</translation>
+    </message>
+    <message>
+        <source>Covariance</source>
+        <translation>协方差</translation>
+    </message>
+    <message>
+        <source>Rows left out</source>
+        <translation>未使用的行</translation>
+    </message>
+    <message>
+        <source>… and further rows, counted above</source>
+        <translation>… 以及更多的行，数量见上</translation>
+    </message>
+</context>
+<context>
+    <name>ModelLibrary</name>
+    <message>
+        <source>Gaussian</source>
+        <translation>高斯</translation>
+    </message>
+    <message>
+        <source>Lorentzian</source>
+        <translation>洛伦兹</translation>
+    </message>
+    <message>
+        <source>Logistic</source>
+        <translation>逻辑斯谛</translation>
+    </message>
+    <message>
+        <source>Michaelis–Menten</source>
+        <translation>米氏方程</translation>
+    </message>
+    <message>
+        <source>Exponential decay with offset</source>
+        <translation>带偏移的指数衰减</translation>
+    </message>
+    <message>
+        <source>Damped sine</source>
+        <translation>阻尼正弦</translation>
+    </message>
+    <message>
+        <source>Two exponentials</source>
+        <translation>双指数</translation>
+    </message>
+</context>
+<context>
+    <name>fitting</name>
+    <message>
+        <source>The fit of %1 did not converge from any start; the function may be undefined at the data or need other parameters.</source>
+        <translation>%1 的拟合从任何初值都未收敛；该函数可能在数据处无定义，或需要其他参数。</translation>
+    </message>
+    <message>
+        <source>The exponential fit did not converge from the log-linear start.</source>
+        <translation>指数拟合从对数线性初值出发未收敛。</translation>
+    </message>
+    <message>
+        <source>The fit needs at least 1 usable point</source>
+        <translation>拟合至少需要 1 个可用的点</translation>
+    </message>
+    <message>
+        <source>The fit needs at least %1 usable points</source>
+        <translation>拟合至少需要 %1 个可用的点</translation>
+    </message>
+    <message>
+        <source>the data has none.</source>
+        <translation>数据中一个也没有。</translation>
+    </message>
+    <message>
+        <source>the data has only 1.</source>
+        <translation>数据中只有 1 个。</translation>
+    </message>
+    <message>
+        <source>the data has only %1.</source>
+        <translation>数据中只有 %1 个。</translation>
+    </message>
+    <message>
+        <source>The fit leaves the range of numbers; try shifting or rescaling x, or dividing y by a power of ten.</source>
+        <translation>拟合超出了数值范围；请尝试平移或缩放 x，或将 y 除以 10 的幂。</translation>
+    </message>
+    <message>
+        <source>The fit was cancelled.</source>
+        <translation>拟合已取消。</translation>
+    </message>
+    <message>
+        <source>The logarithmic model needs x &gt; 0</source>
+        <translation>对数模型需要 x &gt; 0</translation>
+    </message>
+    <message>
+        <source>The power model needs x &gt; 0</source>
+        <translation>乘幂模型需要 x &gt; 0</translation>
+    </message>
+    <message>
+        <source>%1, and 1 point has x ≤ 0</source>
+        <translation>%1，而有 1 个点 x ≤ 0</translation>
+    </message>
+    <message>
+        <source>%1, and %2 points have x ≤ 0</source>
+        <translation>%1，而有 %2 个点 x ≤ 0</translation>
+    </message>
+    <message>
+        <source>1 point has a value that is not a finite number</source>
+        <translation>1 个点的值不是有限数值</translation>
+    </message>
+    <message>
+        <source>%1 points have values that are not finite numbers</source>
+        <translation>%1 个点的值不是有限数值</translation>
+    </message>
+    <message>
+        <source>The polynomial degree must be from 1 to %1.</source>
+        <translation>多项式次数必须在 1 到 %1 之间。</translation>
+    </message>
+    <message>
+        <source>There is no fitted function.</source>
+        <translation>没有拟合函数。</translation>
+    </message>
+    <message>
+        <source>The level of a band must lie between 0 and 1.</source>
+        <translation>区间带的置信水平必须在 0 和 1 之间。</translation>
+    </message>
+    <message>
+        <source>The fit has no standard errors, so it has no band: it needs more points than coefficients and coefficients that the data determine.</source>
+        <translation>该拟合没有标准误差，因此没有区间带：它需要多于系数个数的点，且系数能由数据确定。</translation>
+    </message>
+    <message>
+        <source>solved exactly: the model is linear in its coefficients</source>
+        <translation>精确求解：模型对其系数是线性的</translation>
+    </message>
+    <message>
+        <source>converged: the sum of squares no longer decreased</source>
+        <translation>已收敛：平方和不再减小</translation>
+    </message>
+    <message>
+        <source>converged: the coefficients no longer changed</source>
+        <translation>已收敛：系数不再变化</translation>
+    </message>
+    <message>
+        <source>converged: the residuals are orthogonal to the model&apos;s derivatives</source>
+        <translation>已收敛：残差与模型的导数正交</translation>
+    </message>
+    <message>
+        <source>converged: the model passes through every point</source>
+        <translation>已收敛：模型经过每一个点</translation>
+    </message>
+    <message>
+        <source>stopped at the iteration limit without converging</source>
+        <translation>达到迭代次数上限而停止，未收敛</translation>
+    </message>
+    <message>
+        <source>stalled: no step reduced the sum of squares</source>
+        <translation>停滞：没有任何一步能减小平方和</translation>
+    </message>
+    <message>
+        <source>The iteration stopped at its limit before it converged: the result may not be the best fit.</source>
+        <translation>迭代在收敛前达到了上限：结果可能不是最佳拟合。</translation>
+    </message>
+    <message>
+        <source>The iteration stalled before it converged: the result may not be the best fit.</source>
+        <translation>迭代在收敛前停滞：结果可能不是最佳拟合。</translation>
+    </message>
+    <message>
+        <source>The data cannot determine the coefficients: other values fit as well.</source>
+        <translation>数据无法确定这些系数：其他取值拟合得一样好。</translation>
+    </message>
+    <message>
+        <source>The data cannot determine %1: other values fit as well.</source>
+        <translation>数据无法确定 %1：其他取值拟合得一样好。</translation>
+    </message>
+    <message>
+        <source>The data cannot determine %1 apart: other combinations of their values fit as well.</source>
+        <translation>数据无法区分 %1：它们取值的其他组合拟合得一样好。</translation>
+    </message>
+    <message>
+        <source>%1 ended at a bound: the best fit may lie beyond it.</source>
+        <translation>%1 停在了边界上：最佳拟合可能在边界之外。</translation>
+    </message>
+    <message>
+        <source>%1 ended at bounds: the best fit may lie beyond them.</source>
+        <translation>%1 停在了边界上：最佳拟合可能在边界之外。</translation>
+    </message>
+    <message>
+        <source>The model fits the data no better than a constant (r^2 &lt;= 0).</source>
+        <translation>该模型对数据的拟合不比常数好（r^2 &lt;= 0）。</translation>
+    </message>
+    <message>
+        <source>The result is the start the iteration began with: the fit found no way to improve it.</source>
+        <translation>结果就是迭代的初值：拟合找不到改进的方向。</translation>
+    </message>
+    <message>
+        <source>Give start values closer to the expected answer, or rescale x and y to ordinary sizes.</source>
+        <translation>请给出更接近预期结果的初值，或将 x 和 y 缩放到常见的数量级。</translation>
+    </message>
+    <message>
+        <source>Fix one of these coefficients, remove one from the model, or use data that separates their effects.</source>
+        <translation>请固定其中一个系数、从模型中去掉一个，或使用能区分它们作用的数据。</translation>
+    </message>
+    <message>
+        <source>Widen the bound if the model allows it, or fix the coefficient at the bound.</source>
+        <translation>如果模型允许，请放宽边界，或将该系数固定在边界上。</translation>
+    </message>
+    <message>
+        <source>Check that the model suits the data, and give start values of the right size.</source>
+        <translation>请检查模型是否适合数据，并给出数量级合适的初值。</translation>
+    </message>
+    <message>
+        <source>Give other start values: at this start the model does not change with its coefficients.</source>
+        <translation>请给出其他初值：在此初值处模型不随系数变化。</translation>
+    </message>
+    <message>
+        <source>With a fixed a the fit needs an x other than 1.</source>
+        <translation>固定 a 时，拟合需要一个不等于 1 的 x。</translation>
+    </message>
+    <message>
+        <source>The logarithmic fit needs at least 2 distinct x values.</source>
+        <translation>对数拟合至少需要 2 个不同的 x 值。</translation>
     </message>
 </context>
 </TS>

@@ -1,7 +1,7 @@
 // The fit tab, driven through the window's own widgets: the fit button against independent
 // least-squares oracles, the output table and report, the output format, the fixed intercept, the
 // failures the user must see, the X and Y calculations, and the curve handed to the plot.
-#include "fitinput.h"
+#include "datapanel.h"
 #include "fitpanel.h"
 #include "language.h"
 #include "widget.h"
@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -54,7 +56,7 @@ private slots:
     void changedSettingsMarkTheResultOutOfDate();
     void curveFollowsTheFit();
     void largeFitRunsOnWorkerThread();
-    void largeTableIsCopiedInSlices();
+    void editDuringAFitDoesNotReachIt();
     void functionTypeShowsItsFormula_data();
     void functionTypeShowsItsFormula();
     void startsWithoutAResult();
@@ -63,6 +65,9 @@ private slots:
     void reportNamesTheColumns_data();
     void reportNamesTheColumns();
     void numbersAreShownWhole();
+    void doubtfulFitIsShownAsAWarning_data();
+    void doubtfulFitIsShownAsAWarning();
+    void reportShowsCriteriaAndMatrices();
     void exponentialTypesAreToldApart_data();
     void exponentialTypesAreToldApart();
 };
@@ -110,7 +115,14 @@ struct FitTab {
         }
     }
 
-    void fit() { fitButton->click(); }
+    // Presses the fit button and waits for the answer, which a fit on the worker gives later.
+    void fit()
+    {
+        QSignalSpy finished(panel, &FitPanel::fitFinished);
+        fitButton->click();
+        if (finished.isEmpty())
+            QVERIFY(finished.wait(20000));
+    }
 
     // The text a cell of the output table keeps, whatever format it shows. (QTableWidgetItem's
     // own text() is the shown text: the cell's text() hides it.)
@@ -141,6 +153,12 @@ struct FitTab {
     }
 
     QString firstParagraph() const { return report->toPlainText().section(QLatin1Char('\n'), 0, 0); }
+};
+
+// Puts the panels' messages back into their English source texts when a test that switched the
+// language ends, however it ends.
+struct SourceLanguageAtExit {
+    ~SourceLanguageAtExit() { delete qApp->findChild<QTranslator *>(); }
 };
 
 const Values exampleX{2, 4, 6, 8, 10};
@@ -415,7 +433,9 @@ void TestFitTab::rowsWithoutNumbersAreSkippedAndFormulasCount()
     QVERIFY(relativeDifference(tab.value(2), 2) <= 1e-12);
     const QString report = tab.report->toPlainText();
     QVERIFY2(report.contains(QLatin1String("points used: 5,")), qPrintable(report));
-    QVERIFY2(report.contains(QLatin1String("skipped (empty or not a number): 4")), qPrintable(report));
+    QVERIFY2(report.contains(QLatin1String("rows skipped: 4")), qPrintable(report));
+    // Each skipped row is named with its reason.
+    QVERIFY2(report.contains(QLatin1String("row 6: column A is not a number")), qPrintable(report));
 }
 
 void TestFitTab::failuresAreShownAndKeepTheTable_data()
@@ -624,10 +644,10 @@ void TestFitTab::largeFitRunsOnWorkerThread()
     const QString buttonText = tab.fitButton->text();
     QSignalSpy changed(tab.panel, &FitPanel::fitChanged);
 
-    tab.fit();
+    tab.fitButton->click();
     QVERIFY(tab.panel->isFitting());
     QVERIFY(!tab.fitButton->isEnabled());
-    tab.fit(); // ignored while the worker runs
+    tab.fitButton->click(); // ignored while the worker runs
     QVERIFY(changed.wait(10000));
     QVERIFY(!tab.panel->isFitting());
     QVERIFY(tab.fitButton->isEnabled());
@@ -641,43 +661,42 @@ void TestFitTab::largeFitRunsOnWorkerThread()
     // A failure from the worker reaches the window as well.
     tab.degree->setValue(7);
     tab.fit();
-    QTRY_VERIFY(!tab.panel->isFitting());
+    QVERIFY(!tab.panel->isFitting());
     QVERIFY(tab.report->toPlainText().startsWith(QLatin1String("Fit failed: too few points")));
     QCOMPARE(changed.count(), 1);
 }
 
-void TestFitTab::largeTableIsCopiedInSlices()
+void TestFitTab::editDuringAFitDoesNotReachIt()
 {
-    QTableWidget table(10000, 3);
-    for (int row = 0; row < table.rowCount(); ++row) {
-        if (row % 7 == 3)
-            continue; // an empty row among the data
-        table.setItem(row, 0, new CleverTableWidgetItem(quenth::shortest_number_text(row * 0.5)));
-        table.setItem(
-            row, 2,
-            new CleverTableWidgetItem(row % 11 == 5 ? QStringLiteral("x") : QStringLiteral("1e%1").arg(row % 9)));
-    }
+    // The data are taken at the press: an edit while the fit runs on the worker changes neither
+    // the fit nor what the report says it was made of, but the report says the table changed.
+    FitTab tab;
+    tab.panel->setWorkerThreshold(0);
+    const Values x = range(0, 50, 2000);
+    tab.setPoints(x, modelValues(0, {1, 2}, x));
+    tab.degree->setValue(1);
+    QSignalSpy finished(tab.panel, &FitPanel::fitFinished);
+    tab.fitButton->click();
+    QVERIFY(tab.panel->isFitting());
+    tab.input->item(0, 1)->setText(QStringLiteral("1000"));
+    tab.input->setRowCount(10);
+    QVERIFY(finished.wait(20000));
 
-    // No time to spare: every call copies one block of rows and stops.
-    ColumnCopy copy(0, 2);
-    int calls = 1;
-    while (!copy.copyMore(table, std::chrono::milliseconds(0)))
-        ++calls;
-    QVERIFY(calls > 1);
-    QCOMPARE(copy.rows(), qsizetype(table.rowCount()));
-    const XYData read = copy.read();
-    const XYData direct = readXYColumns(table, 0, 2);
-    QCOMPARE(read.x, direct.x);
-    QCOMPARE(read.y, direct.y);
-    QCOMPARE(read.skipped, direct.skipped);
-    QVERIFY(direct.skipped > 0);
+    QVERIFY2(relativeDifference(tab.value(1), 1) <= 1e-12, qPrintable(tab.fullText(1)));
+    QVERIFY2(relativeDifference(tab.value(2), 2) <= 1e-12, qPrintable(tab.fullText(2)));
+    QCOMPARE(tab.panel->record()->result.used, 2000);
+    QVERIFY(tab.report->toPlainText().contains(QLatin1String("The table has changed since this fit")));
 
-    // Rows removed between two slices end the copy at the table's new end.
-    ColumnCopy shrinking(0, 2);
-    QVERIFY(!shrinking.copyMore(table, std::chrono::milliseconds(0)));
-    table.setRowCount(int(shrinking.rows()) + 10);
-    QVERIFY(shrinking.copyMore(table, std::chrono::milliseconds(0)));
-    QCOMPARE(shrinking.rows(), qsizetype(table.rowCount()));
+    // ... and so does an edit after the fit.
+    tab.fit();
+    QVERIFY(!tab.report->toPlainText().contains(QLatin1String("The table has changed since this fit")));
+    tab.input->item(1, 1)->setText(QStringLiteral("7"));
+    QTRY_VERIFY(tab.report->toPlainText().contains(QLatin1String("The table has changed since this fit")));
+
+    // The next fit takes the table as it is now.
+    tab.fit();
+    QCOMPARE(tab.panel->record()->result.used, 10);
+    QVERIFY(!tab.report->toPlainText().contains(QLatin1String("The table has changed since this fit")));
 }
 
 void TestFitTab::functionTypeShowsItsFormula_data()
@@ -771,23 +790,39 @@ void TestFitTab::sameColumnForXAndYIsRefused()
 
 void TestFitTab::reportNamesTheColumns_data()
 {
-    QTest::addColumn<QStringList>("header");
+    QTest::addColumn<QByteArray>("file"); // empty: the table as typed
     QTest::addColumn<QString>("columns");
-    QTest::newRow("no header") << QStringList() << QStringLiteral("columns: x = A, y = B");
-    QTest::newRow("header") << QStringList{QStringLiteral("LSTAT"), QStringLiteral("MEDV")}
-                            << QStringLiteral("columns: x = A · LSTAT, y = B · MEDV");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("typed") << QByteArray() << QStringLiteral("columns: x = A, y = B")
+                           << QStringLiteral("data: typed into the table");
+    QTest::newRow("file with a header") << QByteArrayLiteral("LSTAT,MEDV\n1,2\n2,4.1\n3,5.9\n4,8.2\n")
+                                        << QStringLiteral("columns: x = A · LSTAT, y = B · MEDV")
+                                        << QStringLiteral("data file: ");
 }
 
 void TestFitTab::reportNamesTheColumns()
 {
-    QFETCH(QStringList, header);
+    QFETCH(QByteArray, file);
     QFETCH(QString, columns);
+    QFETCH(QString, source);
 
     FitTab tab;
-    if (!header.isEmpty())
-        tab.input->setHorizontalHeaderLabels(header);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("boston.csv"));
+    if (!file.isEmpty()) {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+        out.close();
+        QVERIFY(!tab.window.findChild<DataPanel *>()->loadFile(path));
+    }
+    tab.degree->setValue(1);
     tab.fit();
-    QVERIFY2(tab.report->toPlainText().contains(columns), qPrintable(tab.report->toPlainText()));
+    const QString report = tab.report->toPlainText();
+    QVERIFY2(report.contains(columns), qPrintable(report));
+    QVERIFY2(report.contains(source), qPrintable(report));
+    if (!file.isEmpty())
+        QVERIFY2(report.contains(QLatin1String("boston.csv")), qPrintable(report));
 }
 
 namespace {
@@ -847,6 +882,73 @@ void TestFitTab::numbersAreShownWhole()
     }
 }
 
+void TestFitTab::doubtfulFitIsShownAsAWarning_data()
+{
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<QString>("banner");
+    QTest::newRow("English") << false << QStringLiteral("Doubtful fit:");
+    QTest::newRow("Chinese") << true << QStringLiteral("拟合结果存疑：");
+}
+
+void TestFitTab::doubtfulFitIsShownAsAWarning()
+{
+    QFETCH(bool, chinese);
+    QFETCH(QString, banner);
+
+    FitTab tab;
+    const SourceLanguageAtExit restore;
+    if (chinese)
+        QVERIFY(tamsel::app::setLanguage(*qApp, tamsel::app::Language::Chinese));
+    // Only the product a*b is determined by the data: a fit that must not look sound.
+    const Values x = range(0, 4, 9);
+    tab.setPoints(x, modelValues(0, {0, 3}, x));
+    tab.model->setCurrentIndex(5);
+    tab.expression->setText(QStringLiteral("a*b*x"));
+    tab.fit();
+
+    const std::shared_ptr<const tamsel::app::FitRecord> record = tab.panel->record();
+    QVERIFY(record);
+    QVERIFY(record->result.doubtful());
+    const QString report = tab.report->toPlainText();
+    const QString warning = fitting::warningText(record->result.warnings.front());
+    const QString advice = fitting::adviceText(record->result.warnings.front().doubt);
+    // The doubt comes before the numbers, with what to try, in the language in force.
+    QVERIFY2(report.startsWith(banner), qPrintable(report));
+    QVERIFY(report.indexOf(warning) >= 0);
+    const fitting::NumberStyle style{tab.decimals->value(), tab.scientific->isChecked()};
+    QVERIFY(report.indexOf(warning) < report.indexOf(fitting::equationText(record->result, style)));
+    QVERIFY2(report.contains(advice), qPrintable(report));
+    if (chinese)
+        QVERIFY2(!warning.contains(QLatin1String("cannot")), qPrintable(warning));
+    // The table's numbers carry the doubt too.
+    for (int row = 0; row < tab.output->rowCount(); ++row)
+        QCOMPARE(tab.output->item(row, 0)->toolTip(), warning);
+}
+
+void TestFitTab::reportShowsCriteriaAndMatrices()
+{
+    FitTab tab;
+    tab.scientific->setChecked(true);
+    tab.fit();
+    const auto engine = fitting::fit(fitting::FitRequest{}, toVector(exampleX), toVector(exampleY));
+    QVERIFY(engine.ok());
+    const fitting::NumberStyle style{6, true};
+    const QString report = tab.report->toPlainText();
+    for (const auto &[label, value] : {std::pair{"AIC=", engine->aic}, std::pair{"BIC=", engine->bic},
+                                       std::pair{"log-likelihood=", engine->log_likelihood}}) {
+        QVERIFY(value);
+        QVERIFY2(report.contains(QLatin1String(label) + fitting::formatNumber(*value, style)), qPrintable(report));
+    }
+    // Five points leave too few for the small-sample correction of three coefficients.
+    QVERIFY(!engine->aicc);
+    QVERIFY(report.contains(QLatin1String("AICc=n/a")));
+    QVERIFY(report.contains(QLatin1String("how the fit ended: ") + fitting::convergenceText(engine->convergence)));
+    QVERIFY(report.contains(QLatin1String("correlations of the coefficients")));
+    QVERIFY(report.contains(fitting::formatNumber(engine->correlation(0, 1), fitting::NumberStyle{3, false})));
+    QVERIFY(report.contains(QLatin1String("covariance of the coefficients")));
+    QVERIFY(report.contains(fitting::formatNumber(engine->covariance(2, 2), style)));
+}
+
 void TestFitTab::exponentialTypesAreToldApart_data()
 {
     QTest::addColumn<bool>("english");
@@ -863,6 +965,7 @@ void TestFitTab::exponentialTypesAreToldApart()
     QFETCH(QString, ofABase);
 
     FitTab tab;
+    const SourceLanguageAtExit restore;
     using tamsel::app::Language;
     // Into the other language and back: the labels follow every retranslation of the form.
     QVERIFY(tamsel::app::setLanguage(*qApp, english ? Language::Chinese : Language::English));
@@ -870,8 +973,6 @@ void TestFitTab::exponentialTypesAreToldApart()
     QTRY_COMPARE(tab.model->itemText(1), exponential);
     QCOMPARE(tab.model->itemText(2), ofABase);
     QCOMPARE(tab.model->itemText(0), QCoreApplication::translate("Widget", "多项式"));
-    // The later tests read the panel's messages in their English source texts.
-    delete qApp->findChild<QTranslator *>();
 }
 
 QTEST_MAIN(TestFitTab)
