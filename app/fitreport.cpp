@@ -1,6 +1,6 @@
 #include "fitreport.h"
 
-#include <dataio/datafile.h>
+#include <dataio/delimitedtext.h>
 #include <quenth/quenth.h>
 
 #include <QCoreApplication>
@@ -487,8 +487,8 @@ QByteArray reportCsv(const FitRecord &record)
     // Blocks of rows, each with its own header row and an empty row after it: a spreadsheet
     // shows each as a table, and a program splits them at the empty rows.
     const fitting::FitResult &fit = record.result;
-    dataio::DataTable table;
-    const auto row = [&table](QStringList cells) { table.rows.append(std::move(cells)); };
+    QList<QStringList> rows;
+    const auto row = [&rows](QStringList cells) { rows.append(std::move(cells)); };
 
     row({QStringLiteral("quantity"), QStringLiteral("value")});
     row({QStringLiteral("model"), modelKey(record.kind)});
@@ -551,7 +551,9 @@ QByteArray reportCsv(const FitRecord &record)
             row({count(excluded.row + 1), dataio::columnLetters(record.x_column.index), Text::tr("x is not positive"),
                  exact(excluded.x)});
     }
-    return dataio::writeData(table, u',');
+    dataio::DataTable table;
+    table.rows = dataio::CellRows::fromList(rows);
+    return dataio::writeText(table).toUtf8();
 }
 
 QByteArray reportMarkdown(const FitRecord &record, const fitting::NumberStyle &style)
@@ -648,13 +650,12 @@ QByteArray reportMarkdown(const FitRecord &record, const fitting::NumberStyle &s
 
 QString coefficientTableText(const FitRecord &record)
 {
-    dataio::DataTable table;
-    table.rows.append({Text::tr("coefficient"), Text::tr("value"), Text::tr("standard error"), Text::tr("95% lower"),
-                       Text::tr("95% upper")});
+    QList<QStringList> rows{{Text::tr("coefficient"), Text::tr("value"), Text::tr("standard error"),
+                             Text::tr("95% lower"), Text::tr("95% upper")}};
     for (const fitting::Coefficient &c : record.result.coefficients)
-        table.rows.append(
+        rows.append(
             {c.name, exact(c.value), optionalExact(c.std_error), optionalExact(c.ci_low), optionalExact(c.ci_high)});
-    return QString::fromUtf8(dataio::writeData(table, u'\t'));
+    return dataio::clipboardText(rows);
 }
 
 } // namespace tamsel::app
