@@ -158,7 +158,7 @@ struct FitTab {
 // Puts the panels' messages back into their English source texts when a test that switched the
 // language ends, however it ends.
 struct SourceLanguageAtExit {
-    ~SourceLanguageAtExit() { delete qApp->findChild<QTranslator *>(); }
+    ~SourceLanguageAtExit() { qDeleteAll(qApp->findChildren<QTranslator *>()); }
 };
 
 const Values exampleX{2, 4, 6, 8, 10};
