@@ -224,28 +224,21 @@ public:
 private:
     static Tok singleCharacterToken(char16_t c) noexcept
     {
-        switch (c) {
-        case u'+':
-            return Tok::Plus;
-        case u'-':
-            return Tok::Minus;
-        case u'*':
-            return Tok::Star;
-        case u'/':
-            return Tok::Slash;
-        case u'^':
-            return Tok::Caret;
-        case u'(':
-            return Tok::LParen;
-        case u')':
-            return Tok::RParen;
-        case u',':
-            return Tok::Comma;
-        case u':':
-            return Tok::Colon;
-        default:
-            return Tok::Bad;
-        }
+        static constexpr std::array<Tok, 128> table = [] {
+            std::array<Tok, 128> t{};
+            t.fill(Tok::Bad);
+            t[u'+'] = Tok::Plus;
+            t[u'-'] = Tok::Minus;
+            t[u'*'] = Tok::Star;
+            t[u'/'] = Tok::Slash;
+            t[u'^'] = Tok::Caret;
+            t[u'('] = Tok::LParen;
+            t[u')'] = Tok::RParen;
+            t[u','] = Tok::Comma;
+            t[u':'] = Tok::Colon;
+            return t;
+        }();
+        return c < table.size() ? table[c] : Tok::Bad;
     }
 
     // Numbers, names, "**" and characters outside the grammar, from position i; returns the
@@ -631,7 +624,7 @@ private:
                 return fail(QLatin1String("the number ") + quoted(source(m_tok)) + QLatin1String(" is too large"),
                             m_tok.pos);
             put(source(m_tok));
-            Value v = m_sink.number(m_tok.number, source(m_tok), m_tok.pos);
+            Value v = m_sink.number(m_tok.number, QStringView(m_text.utf16() + m_tok.pos, m_tok.len), m_tok.pos);
             advance();
             return v;
         }
