@@ -125,11 +125,40 @@ QString checkDoubleTexts(double value, int dec, bool sci)
 
 // --- expressions ----------------------------------------------------------------------------
 
+bool isNameCharacter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// The runs of name characters of `text`, with whether each is a function's name (after "np.").
+template <typename Visit>
+void forEachRun(const QString &text, Visit visit)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!isNameCharacter(text[i])) {
+            visit(QStringView(text).mid(i, 1), false, false);
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && isNameCharacter(text[end]))
+            ++end;
+        const bool function = (i > 0 && text[i - 1] == u'.') || (end < text.size() && text[end] == u'(');
+        visit(QStringView(text).mid(i, end - i), true, function);
+        i = end;
+    }
+}
+
+// Every name of `parsed` replaced by `number`, in one pass (replaceName once per name would be
+// quadratic for the thousands of names a range gives).
 QString substituted(const quenth::ParsedExpression &parsed, const QString &number)
 {
-    QString text = parsed.expression;
-    for (const QString &arg : parsed.args)
-        text = replaceName(text, arg, number);
+    const QSet<QString> names(parsed.args.cbegin(), parsed.args.cend());
+    QString text;
+    forEachRun(parsed.expression, [&](QStringView run, bool name, bool function) {
+        text += name && !function && names.contains(run.toString()) ? QStringView(number) : run;
+    });
     return text;
 }
 
@@ -177,12 +206,17 @@ QString checkParsed(const QString &text, bool freeVariables)
         return {};
     const QString mode = freeVariables ? QStringLiteral("free") : QStringLiteral("formula");
     QSet<QString> seen;
+    QSet<QString> runs;
+    forEachRun(parsed->expression, [&](QStringView run, bool name, bool function) {
+        if (name && !function)
+            runs.insert(run.toString());
+    });
     for (const QString &arg : parsed->args) {
         HARDENING_CHECK(
             !arg.isEmpty() && !seen.contains(arg),
             QStringLiteral("parse_expression(%1, %2) lists an empty or repeated name").arg(quoted(text), mode));
         seen.insert(arg);
-        HARDENING_CHECK(parsed->expression.contains(arg),
+        HARDENING_CHECK(runs.contains(arg),
                         QStringLiteral("parse_expression(%1, %2): name %3 is not in the expression %4")
                             .arg(quoted(text), mode, arg, quoted(parsed->expression)));
     }
@@ -194,6 +228,31 @@ QString checkParsed(const QString &text, bool freeVariables)
     HARDENING_RUN(checkEvaluation(closed));
     if (freeVariables)
         HARDENING_RUN(checkProgram(text, parsed->args, closed));
+    return {};
+}
+
+// The readable forms parse exactly what the parser takes (an equation "name=" aside) and never
+// show the machine's operators.
+QString checkReadable(const QString &text)
+{
+    const auto plain = quenth::readable_expression(text);
+    const auto html = quenth::readable_expression_html(text);
+    HARDENING_CHECK(plain.ok() == html.ok(),
+                    QStringLiteral("readable_expression(%1) and its HTML form disagree on failing").arg(quoted(text)));
+    if (!text.contains(u'=')) {
+        const bool parses = quenth::parse_expression(text, true).ok();
+        HARDENING_CHECK(plain.ok() == parses,
+                        QStringLiteral("readable_expression(%1) %2 where parse_expression %3")
+                            .arg(quoted(text), plain ? QStringLiteral("succeeds") : QStringLiteral("fails"),
+                                 parses ? QStringLiteral("succeeds") : QStringLiteral("fails")));
+    }
+    if (!plain)
+        return {};
+    for (const QString &shown : {*plain, *html}) {
+        HARDENING_CHECK(
+            !shown.contains(u'*') && !shown.contains(u'-') && !shown.contains(QLatin1String("np.")),
+            QStringLiteral("readable form of %1 shows machine syntax: %2").arg(quoted(text), quoted(shown)));
+    }
     return {};
 }
 
@@ -386,6 +445,7 @@ QString checkExpressionInput(QByteArrayView data)
     const QString text = QString::fromUtf8(data);
     HARDENING_RUN(checkParsed(text, false));
     HARDENING_RUN(checkParsed(text, true));
+    HARDENING_RUN(checkReadable(text));
     HARDENING_RUN(checkEvaluation(text));
     HARDENING_RUN(checkNumberReading(text));
     HARDENING_RUN(checkNumberReading(asUtf16Units(data)));
