@@ -86,88 +86,77 @@ QString substituted(QStringView text, const QStringList &names, const std::vecto
 
 class CustomModel final : public Model {
 public:
-    CustomModel(quenth::Program program, std::vector<quenth::Program> derivatives, std::vector<double> parameters,
+    CustomModel(quenth::BlockProgram model, quenth::BlockProgram derivatives, std::vector<double> parameters,
                 QString text, QStringList names)
-        : m_program(std::move(program)), m_derivatives(std::move(derivatives)), m_parameters(std::move(parameters)),
+        : m_model(std::move(model)), m_derivatives(std::move(derivatives)), m_parameters(std::move(parameters)),
           m_text(std::move(text)), m_names(std::move(names))
-    {}
+    {
+        m_parameters.insert(m_parameters.begin(), 0.0); // the place of x
+    }
 
     void gradient(std::span<const double> x, Eigen::MatrixXd &derivatives) const override
     {
-        derivatives.resize(Eigen::Index(x.size()), Eigen::Index(m_derivatives.size()));
-        std::vector<double> values(m_parameters.size() + 1);
-        std::copy(m_parameters.begin(), m_parameters.end(), values.begin() + 1);
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            values[0] = x[i];
-            for (std::size_t k = 0; k < m_derivatives.size(); ++k)
-                derivatives(Eigen::Index(i), Eigen::Index(k)) = m_derivatives[k].evaluateUnchecked(values);
-        }
+        derivatives.resize(Eigen::Index(x.size()), Eigen::Index(m_derivatives.outputCount()));
+        quenth::BlockProgram::Workspace workspace;
+        m_derivatives.evaluate(x, m_parameters, derivatives.data(), derivatives.rows(), workspace);
     }
 
     void evaluate(std::span<const double> x, std::span<double> y) const override
     {
-        std::vector<double> values(m_parameters.size() + 1);
-        std::copy(m_parameters.begin(), m_parameters.end(), values.begin() + 1);
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            values[0] = x[i];
-            const double v = m_program.evaluateUnchecked(values);
-            y[i] = std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
+        quenth::BlockProgram::Workspace workspace;
+        m_model.evaluate(x, m_parameters, y.data(), qsizetype(y.size()), workspace);
+        for (double &v : y) {
+            if (!std::isfinite(v))
+                v = std::numeric_limits<double>::quiet_NaN();
         }
     }
 
     QString formula(std::optional<NumberStyle> style) const override
     {
-        return substituted(m_text, m_names, m_parameters, style);
+        return substituted(m_text, m_names, std::vector<double>(m_parameters.begin() + 1, m_parameters.end()), style);
     }
 
 private:
-    quenth::Program m_program;
-    std::vector<quenth::Program> m_derivatives;
-    std::vector<double> m_parameters;
+    quenth::BlockProgram m_model;
+    quenth::BlockProgram m_derivatives;
+    std::vector<double> m_parameters; // x, then the parameters
     QString m_text;
     QStringList m_names;
 };
 
-// Residuals f(x, p) - y with the Jacobian from the symbolic derivatives.
+// Residuals f(x, p) - y with the Jacobian from the symbolic derivatives, each evaluated over
+// blocks of points.
 struct ExpressionResiduals {
-    const quenth::Program &program;
-    const std::vector<quenth::Program> &derivatives;
+    const quenth::BlockProgram &model;
+    const quenth::BlockProgram &derivatives;
     std::span<const double> x;
     std::span<const double> y;
+    std::shared_ptr<quenth::BlockProgram::Workspace> workspace = std::make_shared<quenth::BlockProgram::Workspace>();
 
     int values() const { return static_cast<int>(x.size()); }
 
-    void bind(std::vector<double> &values, const Eigen::VectorXd &p) const
+    std::vector<double> bind(const Eigen::VectorXd &p) const
     {
-        values.resize(static_cast<std::size_t>(p.size()) + 1);
+        std::vector<double> values(static_cast<std::size_t>(p.size()) + 1, 0.0);
         for (Eigen::Index k = 0; k < p.size(); ++k)
-            values[k + 1] = p[k];
+            values[std::size_t(k) + 1] = p[k];
+        return values;
     }
 
     int operator()(const Eigen::VectorXd &p, Eigen::VectorXd &residuals) const
     {
-        std::vector<double> values;
-        bind(values, p);
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            values[0] = x[i];
-            const double r = program.evaluateUnchecked(values) - y[i];
-            residuals[static_cast<Eigen::Index>(i)] = std::isfinite(r) ? r : hugeResidual;
-        }
+        model.evaluate(x, bind(p), residuals.data(), residuals.size(), *workspace);
+        const auto observed = Eigen::Map<const Eigen::ArrayXd>(y.data(), Eigen::Index(y.size()));
+        residuals.array() -= observed;
+        residuals = residuals.array().isFinite().select(residuals, hugeResidual);
         return 0;
     }
 
     int df(const Eigen::VectorXd &p, Eigen::MatrixXd &jacobian) const
     {
-        std::vector<double> values;
-        bind(values, p);
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            values[0] = x[i];
-            for (std::size_t k = 0; k < derivatives.size(); ++k) {
-                const double d = derivatives[k].evaluateUnchecked(values);
-                // A derivative that does not exist here contributes no direction.
-                jacobian(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(k)) = std::isfinite(d) ? d : 0.0;
-            }
-        }
+        derivatives.evaluate(x, bind(p), jacobian.data(), jacobian.rows(), *workspace);
+        // A derivative that does not exist here contributes no direction.
+        jacobian = jacobian.array().isFinite().select(jacobian, 0.0);
         return 0;
     }
 };
@@ -222,7 +211,11 @@ Expected<Solution> fitCustom(const FitRequest &request, const Points &points)
     std::vector<quenth::Program> derivatives;
     for (Eigen::Index k = 0; k < count; ++k)
         derivatives.push_back(program.derivative(k + 1));
-    ExpressionResiduals residuals{program, derivatives, points.x, points.y};
+    const auto modelBlock = quenth::BlockProgram::compile(std::span<const quenth::Program>(&program, 1), 0);
+    const auto derivativeBlock = quenth::BlockProgram::compile(derivatives, 0);
+    if (!modelBlock || !derivativeBlock)
+        return Error{ErrorKind::BadExpression, tr("The expression cannot be compiled for fitting.")};
+    ExpressionResiduals residuals{*modelBlock, *derivativeBlock, points.x, points.y};
 
     // Every start is tried on an evenly spread sample of the points when there are many; the
     // best few of those optima are then refined on all of them.
@@ -237,7 +230,8 @@ Expected<Solution> fitCustom(const FitRequest &request, const Points &points)
             sampleY.push_back(points.y[i]);
         }
     }
-    const ExpressionResiduals probe = sampled ? ExpressionResiduals{program, derivatives, sampleX, sampleY} : residuals;
+    const ExpressionResiduals probe =
+        sampled ? ExpressionResiduals{*modelBlock, *derivativeBlock, sampleX, sampleY} : residuals;
 
     // The sum of squares at p, or nothing when the function is undefined at some point.
     const auto squares = [](const ExpressionResiduals &f, const Eigen::VectorXd &p) -> std::optional<double> {
@@ -321,7 +315,7 @@ Expected<Solution> fitCustom(const FitRequest &request, const Points &points)
     solution.convergence = found.outcome.convergence;
     solution.iterations = found.outcome.iterations;
     solution.start.assign(found.start.begin(), found.start.end());
-    auto model = std::make_shared<CustomModel>(program, derivatives, solution.values, expression, names);
+    auto model = std::make_shared<CustomModel>(*modelBlock, *derivativeBlock, solution.values, expression, names);
     model->bandCovariance = solution.unscaledCovariance;
     solution.model = std::move(model);
     return solution;

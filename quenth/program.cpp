@@ -898,6 +898,27 @@ Program Program::derivative(qsizetype index) const
     return program;
 }
 
+bool Program::dependsOn(qsizetype index) const
+{
+    if (!m_root)
+        return false;
+    std::vector<bool> seen(m_root->terms.size(), false);
+    std::vector<std::int32_t> pending{m_root->root};
+    while (!pending.empty()) {
+        const detail::Term &t = m_root->terms[std::size_t(pending.back())];
+        pending.pop_back();
+        if (t.kind == detail::Kind::Variable && t.variable == index)
+            return true;
+        for (const detail::Operand &o : t.operands) {
+            if (!seen[std::size_t(o.term)]) {
+                seen[std::size_t(o.term)] = true;
+                pending.push_back(o.term);
+            }
+        }
+    }
+    return false;
+}
+
 QString Program::text() const
 {
     // The text of a derivative writes out every use of a shared term, so it is made only when

@@ -192,6 +192,9 @@ public:
     const QStringList &variables() const noexcept { return m_variables; }
     // The expression as normalised text (as parse_expression writes it).
     QString text() const;
+    // Whether the expression refers to variable `index` (after the trivial simplification of
+    // derivatives: the derivative of a*x+b by a does not refer to a).
+    bool dependsOn(qsizetype index) const;
 
     Program(const Program &);
     Program &operator=(const Program &);
@@ -200,9 +203,61 @@ public:
     ~Program();
 
 private:
+    friend class BlockProgram;
     Program();
     std::shared_ptr<const detail::Node> m_root;
     QStringList m_variables;
+};
+
+namespace detail {
+struct BlockCode;
+}
+
+// Programs over the same variables compiled together, for evaluating them at many points at once
+// (a model and its derivatives at every point of a fit). One variable, the point variable, takes
+// a value per point; the others are the same for all points. Each step of the code runs over a
+// block of points as one array operation, so that exp, log, sqrt and pow are vectorised; the steps
+// that do not depend on the point variable run once per call, and a subexpression that several
+// programs share (exp(-b*x) in a*exp(-b*x)+c and in its derivatives) is computed once.
+//
+// Values are those of evaluateUnchecked() (IEEE arithmetic, NaN or infinity where the math fails)
+// to within a few units in the last place: integer powers up to the fourth are multiplied out and
+// other powers come from a vectorised pow.
+class QUENTH_EXPORT BlockProgram {
+public:
+    // Scratch memory of evaluate(); keep one per thread and reuse it.
+    class Workspace {
+    public:
+        Workspace();
+        ~Workspace();
+
+    private:
+        friend class BlockProgram;
+        std::vector<double> m_memory;
+    };
+
+    // `outputs` must be non-empty and share one list of variables; `point_variable` indexes it.
+    static Expected<BlockProgram> compile(std::span<const Program> outputs, qsizetype point_variable);
+
+    qsizetype outputCount() const noexcept;
+    // Whether output `output` depends on the point variable.
+    bool variesWithPoint(qsizetype output) const noexcept;
+
+    // Evaluates every output at every point: output k at points[i] goes to out[k * stride + i]
+    // (stride >= points.size()). `values` holds every variable's value (its entry for the point
+    // variable is not read).
+    void evaluate(std::span<const double> points, std::span<const double> values, double *out, qsizetype stride,
+                  Workspace &workspace) const;
+
+    BlockProgram(const BlockProgram &);
+    BlockProgram &operator=(const BlockProgram &);
+    BlockProgram(BlockProgram &&) noexcept;
+    BlockProgram &operator=(BlockProgram &&) noexcept;
+    ~BlockProgram();
+
+private:
+    BlockProgram();
+    std::shared_ptr<const detail::BlockCode> m_code;
 };
 
 } // namespace quenth
