@@ -45,6 +45,7 @@ enum class StepOp : std::uint8_t {
     Power,
     Call1,
     Call2,
+    CallN, // a variadic function of more than two arguments, point by point
 };
 
 struct Step {
@@ -53,6 +54,7 @@ struct Step {
     std::int32_t target = 0; // the array written
     Ref a;
     Ref b;
+    std::vector<Ref> arguments; // CallN
 };
 
 struct BlockTerm {
@@ -193,7 +195,7 @@ private:
 
     void step(StepOp op, std::int32_t target, Ref a, Ref b = Ref{}, Func f = Func::Sin)
     {
-        m_code.steps.push_back(Step{op, f, target, a, b});
+        m_code.steps.push_back(Step{op, f, target, a, b, {}});
     }
 
     std::optional<double> constantOf(std::int32_t term) const
@@ -262,12 +264,17 @@ private:
             emitPower(target, t.operands[0].term, t.operands[1].term);
             return;
         case Kind::Call:
-            if (t.operands.size() == 1)
+            if (t.operands.size() == 1) {
                 step(StepOp::Call1, target, ref(t.operands[0]), Ref{}, t.func);
-            else if (t.func == Func::Pow)
+            } else if (t.func == Func::Pow) {
                 emitPower(target, t.operands[0].term, t.operands[1].term);
-            else
+            } else if (t.operands.size() == 2) {
                 step(StepOp::Call2, target, ref(t.operands[0]), ref(t.operands[1]), t.func);
+            } else {
+                step(StepOp::CallN, target, Ref{}, Ref{}, t.func);
+                for (const Operand &o : t.operands)
+                    m_code.steps.back().arguments.push_back(ref(o));
+            }
             return;
         }
     }
@@ -306,7 +313,16 @@ double uniformValue(const BlockTerm &t, const std::vector<double> &scalars, std:
     case Kind::Power:
         return std::pow(at(0), at(1));
     case Kind::Call:
-        return t.operands.size() == 1 ? applyUnchecked(t.func, at(0)) : applyUnchecked(t.func, at(0), at(1));
+        if (t.operands.size() == 1)
+            return applyUnchecked(t.func, at(0));
+        if (t.operands.size() == 2)
+            return applyUnchecked(t.func, at(0), at(1));
+        {
+            std::vector<double> arguments;
+            for (std::size_t k = 0; k < t.operands.size(); ++k)
+                arguments.push_back(at(k));
+            return applyVariadic(t.func, arguments.data(), arguments.size());
+        }
     }
     return std::numeric_limits<double>::quiet_NaN();
 }
@@ -454,6 +470,9 @@ private:
         case StepOp::Call1:
             callOne(s.func, s.a, out);
             return;
+        case StepOp::CallN:
+            callMany(s, out);
+            return;
         case StepOp::Call2:
             withBoth(s, false, [&](const auto &a, const auto &b) {
                 using A = std::decay_t<decltype(a)>;
@@ -470,6 +489,29 @@ private:
             });
             return;
         }
+    }
+
+    void callMany(const Step &s, Array &out) const
+    {
+        std::vector<double> arguments(s.arguments.size());
+        for (Eigen::Index i = 0; i < m_count; ++i) {
+            for (std::size_t k = 0; k < s.arguments.size(); ++k)
+                arguments[k] = valueAt(s.arguments[k], i);
+            out[i] = applyVariadic(s.func, arguments.data(), arguments.size());
+        }
+    }
+
+    double valueAt(const Ref &r, Eigen::Index i) const
+    {
+        switch (r.kind) {
+        case Ref::Kind::Scalar:
+            return m_scalars[std::size_t(r.index)];
+        case Ref::Kind::Slot:
+            return m_memory[r.index * blockPoints + i];
+        case Ref::Kind::Points:
+            return m_points[i];
+        }
+        return std::numeric_limits<double>::quiet_NaN();
     }
 
     void callOne(Func f, const Ref &operand, Array &out) const

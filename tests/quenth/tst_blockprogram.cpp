@@ -74,8 +74,14 @@ void TestBlockProgram::matchesPointByPoint_data()
         "atan2(x,a)", "atan2(a,x)", "atan2(x,x*b)", "x*(a+b)", "(a+b)*x", "e^2+x"};
     for (const char *text : exact)
         QTest::newRow(text) << QString::fromLatin1(text) << 0.0 << 0.0;
+    const char *functions[] = {"trunc(x)",      "round(x)",     "round(x,2)",     "sign(x)",    "cbrt(x)",
+                               "asinh(x)",      "acosh(x)",     "atanh(x)",       "hypot(x,a)", "mod(x,a)",
+                               "fmod(x,a)",     "min(x,a)",     "max(x,a,b)",     "sum(x,a,b)", "prod(x,a,x)",
+                               "mean(x,a,b,x)", "count(x,a,b)", "min(a,b,x*x,-x)"};
+    for (const char *text : functions)
+        QTest::newRow(text) << QString::fromLatin1(text) << 0.0 << 0.0;
     // exp and log of the whole range, subnormal results included, to within their own rounding.
-    for (const char *text : {"exp(x)", "log(x)", "x^-1", "x^3", "x^4"})
+    for (const char *text : {"exp(x)", "log(x)", "ln(x)", "x^-1", "x^3", "x^4"})
         QTest::newRow(text) << QString::fromLatin1(text) << 4.0 << 0.0;
     // Derivatives with terms that cancel: log(x) + 1 of d/dx x^x near x = 1/e.
     const char *vectorised[] = {"x^a",
