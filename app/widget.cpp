@@ -4,6 +4,7 @@
 #include "datapanel.h"
 #include "fitpanel.h"
 #include "plotpanel.h"
+#include "pointexclusion.h"
 
 #include <tamsel/version.h>
 
@@ -21,6 +22,15 @@ void offerData(Panel *panel, const DataPanel *data)
         panel->setDataSource(data);
 }
 
+// A panel that fits the data offers setExclusion(const PointExclusion *) to leave out the points
+// the user excluded on the plot.
+template <typename Panel>
+void offerExclusion(Panel *panel, const PointExclusion *exclusion)
+{
+    if constexpr (requires { panel->setExclusion(exclusion); })
+        panel->setExclusion(exclusion);
+}
+
 } // namespace
 
 Widget::Widget(QWidget *parent) : QWidget(parent)
@@ -31,6 +41,7 @@ Widget::Widget(QWidget *parent) : QWidget(parent)
     plotPanel = new PlotPanel(ui, this);
     offerData(fitPanel, dataPanel);
     offerData(plotPanel, dataPanel);
+    offerExclusion(fitPanel, plotPanel->exclusion());
     // The curve button and a changed fit draw the fit panel's curve on the plot.
     plotPanel->followFit(fitPanel);
 }

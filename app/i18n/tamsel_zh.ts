@@ -146,6 +146,165 @@
         <source>Saved %1.</source>
         <translation>已保存 %1。</translation>
     </message>
+    <message>
+        <source>Residuals</source>
+        <translation>残差</translation>
+    </message>
+    <message>
+        <source>Show the residuals y - f(x) in a panel under the plot</source>
+        <translation>在绘图下方的面板中显示残差 y - f(x)</translation>
+    </message>
+    <message>
+        <source>Error bars</source>
+        <translation>误差棒</translation>
+    </message>
+    <message>
+        <source>Show y ± σ for each point when a σ column is chosen</source>
+        <translation>选择了σ列时，为每个数据点显示 y ± σ</translation>
+    </message>
+    <message>
+        <source>Fit label</source>
+        <translation>拟合标签</translation>
+    </message>
+    <message>
+        <source>Show the fitted coefficients with their errors and r² on the plot; drag it to move it</source>
+        <translation>在绘图上显示拟合系数及其误差和 r²；可拖动它改变位置</translation>
+    </message>
+    <message>
+        <source>Log X</source>
+        <translation>对数X</translation>
+    </message>
+    <message>
+        <source>Logarithmic X axis; points with X ≤ 0 are left out</source>
+        <translation>X轴采用对数坐标；X ≤ 0 的数据点不显示</translation>
+    </message>
+    <message>
+        <source>Log Y</source>
+        <translation>对数Y</translation>
+    </message>
+    <message>
+        <source>Logarithmic Y axis; points with Y ≤ 0 are left out</source>
+        <translation>Y轴采用对数坐标；Y ≤ 0 的数据点不显示</translation>
+    </message>
+    <message>
+        <source>Bands</source>
+        <translation>区间带</translation>
+    </message>
+    <message>
+        <source>Confidence band of the fitted curve and prediction band of new points</source>
+        <translation>拟合曲线的置信带和新数据点的预测带</translation>
+    </message>
+    <message>
+        <source>Confidence band</source>
+        <translation>置信带</translation>
+    </message>
+    <message>
+        <source>Prediction band</source>
+        <translation>预测带</translation>
+    </message>
+    <message>
+        <source>±1σ</source>
+        <translation>±1σ</translation>
+    </message>
+    <message>
+        <source>95 %</source>
+        <translation>95 %</translation>
+    </message>
+    <message>
+        <source>Exclude points</source>
+        <translation>排除数据点</translation>
+    </message>
+    <message>
+        <source>Drag across points to exclude them from the next fit, or include them again. A click on a point, or Shift and drag, does the same in any mode.</source>
+        <translation>拖动框选数据点，将其从下一次拟合中排除或重新纳入。在任何模式下，单击数据点或按住 Shift 拖动也可以这样做。</translation>
+    </message>
+    <message>
+        <source>Include all points</source>
+        <translation>纳入全部数据点</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>撤销</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>重做</translation>
+    </message>
+    <message>
+        <source>data</source>
+        <translation>数据</translation>
+    </message>
+    <message>
+        <source>excluded</source>
+        <translation>已排除</translation>
+    </message>
+    <message>
+        <source>fit</source>
+        <translation>拟合</translation>
+    </message>
+    <message>
+        <source>confidence band</source>
+        <translation>置信带</translation>
+    </message>
+    <message>
+        <source>prediction band</source>
+        <translation>预测带</translation>
+    </message>
+    <message>
+        <source>residual</source>
+        <translation>残差</translation>
+    </message>
+    <message>
+        <source>%1 points excluded from the next fit.</source>
+        <translation>%1 个数据点不参与下一次拟合。</translation>
+    </message>
+    <message>
+        <source>%1 points with values ≤ 0 are not on the logarithmic axes.</source>
+        <translation>%1 个数值 ≤ 0 的数据点无法显示在对数坐标轴上。</translation>
+    </message>
+    <message>
+        <source>The σ column holds relative weights: no error bars.</source>
+        <translation>σ列为相对权重：不显示误差棒。</translation>
+    </message>
+    <message>
+        <source>The bands need the fit&apos;s coefficients: fit again on the fit tab.</source>
+        <translation>区间带需要拟合系数：请在输出页重新拟合。</translation>
+    </message>
+    <message>
+        <source>No bands: %1</source>
+        <translation>无区间带：%1</translation>
+    </message>
+    <message>
+        <source>The fit label needs the fit&apos;s coefficients: fit again on the fit tab.</source>
+        <translation>拟合标签需要拟合系数：请在输出页重新拟合。</translation>
+    </message>
+</context>
+<context>
+    <name>PointExclusion</name>
+    <message>
+        <source>exclude row %1</source>
+        <translation>排除第 %1 行</translation>
+    </message>
+    <message>
+        <source>exclude %1 points</source>
+        <translation>排除 %1 个数据点</translation>
+    </message>
+    <message>
+        <source>include row %1</source>
+        <translation>纳入第 %1 行</translation>
+    </message>
+    <message>
+        <source>include %1 points</source>
+        <translation>纳入 %1 个数据点</translation>
+    </message>
+    <message>
+        <source>exclude %1 and include %2 points</source>
+        <translation>排除 %1 个、纳入 %2 个数据点</translation>
+    </message>
+    <message>
+        <source>include all points</source>
+        <translation>纳入全部数据点</translation>
+    </message>
 </context>
 <context>
     <name>FitPanel</name>

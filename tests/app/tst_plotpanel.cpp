@@ -2,7 +2,10 @@
 #include "imagecheck.h"
 #include "datapanel.h"
 #include "plotpanel.h"
+#include "pointexclusion.h"
 #include "widget.h"
+
+#include <fitting/fitting.h>
 
 #include <plotview/plotstyledialog.h>
 #include <plotview/plotview.h>
@@ -26,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include <cmath>
 
@@ -45,6 +49,17 @@ private slots:
     void curveSteps();
     void curveOverDataRange();
     void curveNeedsFitAndRange();
+    void axisTitlesFollowTheColumns();
+    void layersFromTheFit();
+    void layersNeedAFit();
+    void exclusionIsUndoable();
+    void exclusionBandIsOneStep();
+    void excludedRowsLeaveTheFitData();
+    void logAxesLeaveOutAndSampleEvenly();
+    void sampleRange_data();
+    void sampleRange();
+    void valueWithError_data();
+    void valueWithError();
 };
 
 namespace {
@@ -69,7 +84,32 @@ struct Window {
     }
     void click(const char *button) { child<QToolButton>(widget, button)->click(); }
     QString status() const { return plot->statusLabel()->text(); }
+    DataPanel *data() { return widget.findChild<DataPanel *>(); }
+    void check(const char *box, bool on = true) { child<QCheckBox>(widget, box)->setChecked(on); }
+    QAction *action(const char *name) { return widget.findChild<QAction *>(QLatin1String(name)); }
+    // A fit of the chosen columns by a parabola, handed to the plot panel as the fit panel would.
+    void fitParabola()
+    {
+        const dataio::DataSet set = data()->dataSet();
+        fitting::FitRequest request;
+        request.degree = 2;
+        auto result = fitting::fit(request, set.x, set.y);
+        QVERIFY(result);
+        fit = std::make_shared<fitting::FitResult>(*result);
+        plot->setCurveSource(
+            [this] { return PlotPanel::Curve([f = fit](double x) { return fitting::evaluate(*f, x); }); });
+        plot->setFitSource([this] { return std::shared_ptr<const fitting::FitResult>(fit); });
+    }
+    // The plot tab on show, laid out, so that points can be clicked.
+    void showPlotTab()
+    {
+        child<QTabWidget>(widget, "tabWidget")->setCurrentIndex(1);
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QTRY_VERIFY(view->isVisible() && view->width() > 200);
+    }
+    QPoint pixelOf(int point) const { return view->mapFromData(view->data().at(point)).toPoint(); }
     bool loaded = false;
+    std::shared_ptr<fitting::FitResult> fit;
 };
 
 } // namespace
@@ -309,6 +349,270 @@ void TestPlotPanel::curveNeedsFitAndRange()
     QCOMPARE(window.view->data().size(), 1);
     QVERIFY(window.view->curve().isEmpty());
     QVERIFY(window.status().contains(QLatin1String("two different X values")));
+}
+
+void TestPlotPanel::axisTitlesFollowTheColumns()
+{
+    // The form's example titles stay for its example table, also while it is edited.
+    Window window(false);
+    auto *table = child<QTableWidget>(window.widget, "inputTable");
+    auto *x_title = child<QLineEdit>(window.widget, "xLabelIn");
+    auto *y_title = child<QLineEdit>(window.widget, "yLabelIn");
+    table->item(0, 0)->setText(QStringLiteral("7"));
+    QCoreApplication::processEvents();
+    QCOMPARE(x_title->text(), QStringLiteral("L/min"));
+    QCOMPARE(y_title->text(), QStringLiteral("kPa"));
+
+    // A file with a header names them; another choice renames.
+    QVERIFY(!window.data()->loadFile(QStringLiteral(TAMSEL_TEST_DATA "/points.csv")));
+    QCoreApplication::processEvents();
+    QCOMPARE(x_title->text(), QStringLiteral("flow"));
+    QCOMPARE(y_title->text(), QStringLiteral("pressure"));
+    auto *y_box = child<QComboBox>(window.widget, "yDataBox");
+    y_box->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    QCOMPARE(y_title->text(), QStringLiteral("twice"));
+
+    // A title the user typed stays theirs; emptied, it follows again.
+    QTest::keyClicks(x_title, QStringLiteral(" [L/min]"));
+    y_box->setCurrentIndex(0);
+    child<QComboBox>(window.widget, "xDataBox")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    QCOMPARE(x_title->text(), QStringLiteral("flow [L/min]"));
+    QCOMPARE(y_title->text(), QStringLiteral("flow"));
+    x_title->selectAll();
+    QTest::keyClick(x_title, Qt::Key_Delete);
+    child<QComboBox>(window.widget, "xDataBox")->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    QCOMPARE(x_title->text(), QStringLiteral("twice"));
+    QCOMPARE(window.view->grab().isNull(), false);
+}
+
+void TestPlotPanel::layersFromTheFit()
+{
+    Window window;
+    QVERIFY(window.loaded);
+    window.fitParabola();
+    window.check("residualsCheck");
+    window.check("fitLabelCheck");
+    window.action("confidenceBandAction")->setChecked(true);
+    window.action("predictionBandAction")->setChecked(true);
+    window.click("curveBtn");
+
+    // Residuals y - f(x), one per point, in the panel under the plot.
+    const QList<QPointF> points = window.view->data();
+    const QList<double> residuals = window.view->residuals();
+    QCOMPARE(residuals.size(), points.size());
+    for (qsizetype i = 0; i < points.size(); ++i)
+        QVERIFY(std::abs(residuals[i] - (points[i].y() - fitting::evaluate(*window.fit, points[i].x()))) < 1e-12);
+    QVERIFY(!window.view->residualArea().isEmpty());
+
+    QVERIFY(window.view->hasConfidenceBand());
+    QVERIFY(window.view->hasPredictionBand());
+    const QImage at_95 = window.view->toImage(QSize(400, 300));
+    window.action("oneSigmaBandAction")->setChecked(true);
+    QVERIFY2(window.view->toImage(QSize(400, 300)) != at_95, "the level does not change the bands");
+
+    // The label: each coefficient with its error, and r².
+    QVERIFY(window.view->isFitLabelVisible());
+    const QStringList lines = window.view->fitLabel().split(u'\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines[0].startsWith(QStringLiteral("a0 = ")) && lines[0].contains(QStringLiteral(" ± ")));
+    QVERIFY(lines[3].startsWith(QStringLiteral("r² = ")));
+
+    // Switched off, each layer goes; the plot without a curve has none of them.
+    window.check("residualsCheck", false);
+    window.check("fitLabelCheck", false);
+    window.action("confidenceBandAction")->setChecked(false);
+    window.action("predictionBandAction")->setChecked(false);
+    QVERIFY(window.view->residualArea().isEmpty());
+    QVERIFY(!window.view->isFitLabelVisible());
+    QVERIFY(!window.view->hasConfidenceBand() && !window.view->hasPredictionBand());
+    window.check("residualsCheck");
+    window.click("plotBtn");
+    QVERIFY(window.view->residuals().isEmpty());
+}
+
+void TestPlotPanel::layersNeedAFit()
+{
+    // Only a curve (no coefficients): residuals yes, bands and label say what they need.
+    Window window;
+    window.plot->setCurveSource([] { return PlotPanel::Curve([](double x) { return x * x; }); });
+    window.check("fitLabelCheck");
+    window.action("confidenceBandAction")->setChecked(true);
+    window.click("curveBtn");
+    QCOMPARE(window.view->residuals().size(), 6);
+    QVERIFY(!window.view->hasConfidenceBand());
+    QVERIFY(!window.view->isFitLabelVisible());
+    QVERIFY2(window.status().contains(QLatin1String("bands need")), qPrintable(window.status()));
+    QVERIFY2(window.status().contains(QLatin1String("label needs")), qPrintable(window.status()));
+}
+
+void TestPlotPanel::exclusionIsUndoable()
+{
+    Window window;
+    window.showPlotTab();
+    window.click("plotBtn");
+    PointExclusion *exclusion = window.plot->exclusion();
+    QTest::mouseClick(window.view, Qt::LeftButton, Qt::NoModifier, window.pixelOf(2));
+    QCOMPARE(exclusion->rows(), (std::set<qsizetype>{2}));
+    QCOMPARE(window.view->excludedPoints(), QList<int>{2});
+    QVERIFY2(window.status().contains(QLatin1String("1 points excluded")), qPrintable(window.status()));
+
+    // Another plot keeps it: it is a row of the table, not a point of one plot.
+    window.click("plotBtn");
+    QCOMPARE(window.view->excludedPoints(), QList<int>{2});
+
+    auto *undo = child<QToolButton>(window.widget, "undoExclusionBtn");
+    auto *redo = child<QToolButton>(window.widget, "redoExclusionBtn");
+    QVERIFY(undo->isEnabled() && !redo->isEnabled());
+    QVERIFY(undo->toolTip().contains(QLatin1String("row 3")));
+    undo->click();
+    QVERIFY(exclusion->isEmpty());
+    QVERIFY(window.view->excludedPoints().isEmpty());
+    redo->click();
+    QCOMPARE(window.view->excludedPoints(), QList<int>{2});
+    // Ctrl+Z on the plot tab.
+    window.view->setFocus();
+    QTest::keyClick(window.view, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(exclusion->isEmpty());
+
+    // Include all is one step of its own; a new table forgets the rows and the history.
+    QTest::mouseClick(window.view, Qt::LeftButton, Qt::NoModifier, window.pixelOf(0));
+    QTest::mouseClick(window.view, Qt::LeftButton, Qt::NoModifier, window.pixelOf(4));
+    QCOMPARE(exclusion->rows(), (std::set<qsizetype>{0, 4}));
+    window.action("includeAllAction")->trigger();
+    QVERIFY(exclusion->isEmpty());
+    undo->click();
+    QCOMPARE(exclusion->rows(), (std::set<qsizetype>{0, 4}));
+    QVERIFY(!window.data()->loadFile(QStringLiteral(TAMSEL_TEST_DATA "/points.csv")));
+    QVERIFY(exclusion->isEmpty());
+    QVERIFY(!exclusion->undoStack()->canUndo());
+}
+
+void TestPlotPanel::exclusionBandIsOneStep()
+{
+    Window window;
+    window.showPlotTab();
+    window.click("plotBtn");
+    child<QToolButton>(window.widget, "excludeModeBtn")->click();
+    QCOMPARE(window.view->dragMode(), plotview::DragMode::Exclude);
+    // Around the points at x = 2 .. 4.
+    const QRect area = window.view->plotArea();
+    const QPoint from(window.view->mapFromData({1.5, 0}).toPoint().x(), area.top() + 1);
+    const QPoint to(window.view->mapFromData({4.5, 0}).toPoint().x(), area.bottom() - 1);
+    QTest::mousePress(window.view, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), window.view->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.view, &move);
+    QTest::mouseRelease(window.view, Qt::LeftButton, Qt::NoModifier, to);
+    QCOMPARE(window.plot->exclusion()->rows(), (std::set<qsizetype>{1, 2, 3}));
+    QCOMPARE(window.plot->exclusion()->undoStack()->count(), 1);
+    child<QToolButton>(window.widget, "excludeModeBtn")->click();
+    QCOMPARE(window.view->dragMode(), plotview::DragMode::Zoom);
+}
+
+void TestPlotPanel::excludedRowsLeaveTheFitData()
+{
+    dataio::DataSet data;
+    data.x = {1, 2, 3, 4};
+    data.y = {10, 20, 30, 40};
+    data.sigma = {0.1, 0.2, 0.3, 0.4};
+    data.rows = {0, 2, 5, 6}; // rows 1, 3 and 4 were skipped
+    PointExclusion exclusion;
+    exclusion.toggle({5, 1});
+    QCOMPARE(exclusion.indicesIn(data), QList<int>{2});
+    const dataio::DataSet kept = exclusion.apply(data);
+    QCOMPARE(kept.x, (std::vector<double>{1, 2, 4}));
+    QCOMPARE(kept.y, (std::vector<double>{10, 20, 40}));
+    QCOMPARE(kept.sigma, (std::vector<double>{0.1, 0.2, 0.4}));
+    QCOMPARE(kept.rows, (std::vector<qsizetype>{0, 2, 6}));
+    // Toggling twice is no change at all, and leaves no step to undo.
+    exclusion.toggle({5});
+    exclusion.toggle({5});
+    QCOMPARE(exclusion.undoStack()->count(), 3);
+    exclusion.toggle({});
+    QCOMPARE(exclusion.undoStack()->count(), 3);
+}
+
+void TestPlotPanel::logAxesLeaveOutAndSampleEvenly()
+{
+    Window window;
+    window.plot->setCurveSource([] { return PlotPanel::Curve([](double x) { return x * x; }); });
+    child<QTableWidget>(window.widget, "inputTable")->item(0, 0)->setText(QStringLiteral("-1"));
+    window.click("curveBtn");
+    window.check("logXCheck");
+    QCOMPARE(window.view->xAxisScale(), plotview::AxisScale::Logarithmic);
+    QCOMPARE(window.view->pointsLeftOut(), 1);
+    QVERIFY2(window.status().contains(QStringLiteral("1 points with values ≤ 0")), qPrintable(window.status()));
+    // The curve spans the positive x, in steps even on the log axis.
+    const QList<QPointF> curve = window.view->curve();
+    QCOMPARE(curve.first().x(), 2.0);
+    QCOMPARE(curve.last().x(), 6.0);
+    const double ratio = curve[1].x() / curve[0].x();
+    QVERIFY(ratio > 1.0);
+    QVERIFY(std::abs(curve[100].x() / curve[99].x() - ratio) < 1e-12);
+    window.check("logYCheck");
+    QCOMPARE(window.view->yAxisScale(), plotview::AxisScale::Logarithmic);
+    window.check("logXCheck", false);
+    window.check("logYCheck", false);
+    QCOMPARE(window.view->pointsLeftOut(), 0);
+    QCOMPARE(window.view->curve().first().x(), -1.0);
+}
+
+void TestPlotPanel::sampleRange_data()
+{
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("logarithmic");
+    QTest::addColumn<QList<double>>("values");
+    QTest::newRow("even") << 0.0 << 1.0 << 4 << false << QList<double>{0, 0.25, 0.5, 0.75, 1};
+    QTest::newRow("logarithmic") << 1.0 << 1000.0 << 3 << true << QList<double>{1, 10, 100, 1000};
+    QTest::newRow("logarithmic from zero: even") << 0.0 << 2.0 << 2 << true << QList<double>{0, 1, 2};
+    QTest::newRow("no steps") << 0.0 << 1.0 << 0 << false << QList<double>{};
+}
+
+void TestPlotPanel::sampleRange()
+{
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(int, steps);
+    QFETCH(bool, logarithmic);
+    QFETCH(QList<double>, values);
+    const std::vector<double> samples = PlotPanel::sampleRange(lower, upper, steps, logarithmic);
+    QCOMPARE(qsizetype(samples.size()), values.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        QVERIFY2(std::abs(samples[std::size_t(i)] - values[i]) <= 1e-12 * std::abs(values[i]),
+                 qPrintable(QString::number(samples[std::size_t(i)], 'g', 17)));
+    if (!values.isEmpty())
+        QCOMPARE(samples.back(), upper); // exactly
+}
+
+void TestPlotPanel::valueWithError_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("error"); // NaN: none
+    QTest::addColumn<QString>("text");
+    const double none = std::nan("");
+    QTest::newRow("two digits of the error") << 1.23456 << 0.0123 << "1.235 ± 0.012";
+    QTest::newRow("whole numbers") << 12345.6 << 120.0 << "12346 ± 120";
+    QTest::newRow("large: scientific") << 1234567.0 << 5600.0 << "(1.2346 ± 0.0056)e+06";
+    QTest::newRow("small: scientific") << 1.5e-7 << 2e-9 << "(1.500 ± 0.020)e-07";
+    QTest::newRow("error larger than the value") << 0.004 << 0.2 << "0.00 ± 0.20";
+    QTest::newRow("negative") << -2.5 << 0.25 << "-2.50 ± 0.25";
+    QTest::newRow("no error: six digits") << 0.5 << none << "0.500000";
+    QTest::newRow("zero error: no error") << 2.0 << 0.0 << "2.00000";
+    QTest::newRow("huge without error") << 6.02214076e23 << none << "6.02214e+23";
+    QTest::newRow("zero") << 0.0 << none << "0";
+}
+
+void TestPlotPanel::valueWithError()
+{
+    QFETCH(double, value);
+    QFETCH(double, error);
+    QFETCH(QString, text);
+    QCOMPARE(PlotPanel::valueWithError(value, std::isnan(error) ? std::nullopt : std::optional(error)), text);
 }
 
 QTEST_MAIN(TestPlotPanel)

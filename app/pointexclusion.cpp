@@ -1,0 +1,122 @@
+#include "pointexclusion.h"
+
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <charconv>
+#include <utility>
+
+namespace {
+
+QString countText(qsizetype value)
+{
+    char buffer[24];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, end - buffer);
+}
+
+} // namespace
+
+// One change of the set: the rows before and after it.
+class ExclusionCommand : public QUndoCommand {
+public:
+    ExclusionCommand(PointExclusion &owner, std::set<qsizetype> before, std::set<qsizetype> after, const QString &text)
+        : QUndoCommand(text), m_owner(owner), m_before(std::move(before)), m_after(std::move(after))
+    {}
+    void redo() override { m_owner.setRows(m_after); }
+    void undo() override { m_owner.setRows(m_before); }
+
+private:
+    PointExclusion &m_owner;
+    std::set<qsizetype> m_before;
+    std::set<qsizetype> m_after;
+};
+
+PointExclusion::PointExclusion(QObject *parent) : QObject(parent), m_history(new QUndoStack(this))
+{}
+
+PointExclusion::~PointExclusion() = default;
+
+void PointExclusion::setRows(std::set<qsizetype> rows)
+{
+    if (rows == m_rows)
+        return;
+    m_rows = std::move(rows);
+    emit changed();
+}
+
+void PointExclusion::toggle(const QList<qsizetype> &rows)
+{
+    std::set<qsizetype> after = m_rows;
+    qsizetype excluded = 0, included = 0, changed_row = 0;
+    for (qsizetype row : rows) {
+        if (row < 0)
+            continue;
+        changed_row = row;
+        if (after.erase(row) > 0) {
+            ++included;
+        } else {
+            after.insert(row);
+            ++excluded;
+        }
+    }
+    if (after == m_rows)
+        return;
+    // What the undo and redo buttons say they would undo.
+    QString text;
+    if (excluded > 0 && included == 0)
+        text = excluded == 1 ? tr("exclude row %1").arg(countText(changed_row + 1))
+                             : tr("exclude %1 points").arg(countText(excluded));
+    else if (included > 0 && excluded == 0)
+        text = included == 1 ? tr("include row %1").arg(countText(changed_row + 1))
+                             : tr("include %1 points").arg(countText(included));
+    else
+        text = tr("exclude %1 and include %2 points").arg(countText(excluded), countText(included));
+    m_history->push(new ExclusionCommand(*this, m_rows, std::move(after), text));
+}
+
+void PointExclusion::includeAll()
+{
+    if (m_rows.empty())
+        return;
+    m_history->push(new ExclusionCommand(*this, m_rows, {}, tr("include all points")));
+}
+
+void PointExclusion::reset()
+{
+    m_history->clear();
+    setRows({});
+}
+
+dataio::DataSet PointExclusion::apply(const dataio::DataSet &data) const
+{
+    if (m_rows.empty())
+        return data;
+    dataio::DataSet kept = data;
+    kept.x.clear();
+    kept.y.clear();
+    kept.sigma.clear();
+    kept.rows.clear();
+    for (std::size_t i = 0; i < data.rows.size(); ++i) {
+        if (isExcluded(data.rows[i]))
+            continue;
+        kept.x.push_back(data.x[i]);
+        kept.y.push_back(data.y[i]);
+        if (!data.sigma.empty())
+            kept.sigma.push_back(data.sigma[i]);
+        kept.rows.push_back(data.rows[i]);
+    }
+    return kept;
+}
+
+QList<int> PointExclusion::indicesIn(const dataio::DataSet &data) const
+{
+    QList<int> indices;
+    if (m_rows.empty())
+        return indices;
+    for (std::size_t i = 0; i < data.rows.size(); ++i) {
+        if (isExcluded(data.rows[i]))
+            indices.append(int(i));
+    }
+    return indices;
+}
