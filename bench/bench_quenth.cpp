@@ -3,7 +3,9 @@
 //   against copying and trimming the formula text, the least work a cell does on every edit;
 // - a 1 MB expression and a deeply nested one against a linear scan of the same text;
 // - a compiled fit model, unchecked and checked, and its derivative, against the same model
-//   written in C++.
+//   written in C++;
+// - a range of 1000 cells against the same 1000 cells typed out, and the readable form of a
+//   fitted equation against parsing it.
 
 #include <quenth/quenth.h>
 
@@ -93,6 +95,50 @@ void rejectDeepNesting(benchmark::State &state)
         benchmark::DoNotOptimize(quenth::evaluate(text));
 }
 BENCHMARK(rejectDeepNesting)->Unit(benchmark::kMicrosecond);
+
+// A range expands into the argument list; the typed list is what it saves the user from writing.
+void parseTypedCells(benchmark::State &state)
+{
+    QString text = QStringLiteral("sum(A1");
+    for (int row = 2; row <= 1000; ++row)
+        text += QStringLiteral(",A") + QString::number(row);
+    text += u')';
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quenth::parse_expression(text));
+}
+BENCHMARK(parseTypedCells)->Unit(benchmark::kMicrosecond);
+
+void parseRange(benchmark::State &state)
+{
+    const QString text = QStringLiteral("sum(A1:A1000)");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quenth::parse_expression(text));
+}
+BENCHMARK(parseRange)->Unit(benchmark::kMicrosecond);
+
+const QString equation = QStringLiteral("y=1.250000e-01-1.120000e+00*x+3.220000e-01*pow(x,2)+2.5*exp(-0.3*x)");
+
+void parseEquation(benchmark::State &state)
+{
+    const QString expression = equation.mid(2);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quenth::parse_expression(expression, true));
+}
+BENCHMARK(parseEquation);
+
+void readableEquation(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quenth::readable_expression(equation));
+}
+BENCHMARK(readableEquation);
+
+void readableEquationHtml(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quenth::readable_expression_html(equation));
+}
+BENCHMARK(readableEquationHtml);
 
 const QStringList variables{QStringLiteral("x"), QStringLiteral("a1"), QStringLiteral("b"), QStringLiteral("c")};
 const QString model = QStringLiteral("a1*x+exp(b*x)-c^x");
