@@ -256,10 +256,20 @@ void DataPanel::openFile(const QString &path)
     tamsel::app::JobOptions options;
     options.label = tr("Reading %1 …").arg(QDir::toNativeSeparators(path));
     m_load_job = tamsel::app::LongJob::start(
-        this, window(), options, [path](tamsel::app::JobControl &) { return dataio::readFile(path); },
+        this, window(), options,
+        [path](tamsel::app::JobControl &control) {
+            dataio::ReadOptions read;
+            read.progress = [&control](qint64 done, qint64 total) {
+                control.setProgress(done, total);
+                return !control.isCanceled();
+            };
+            return dataio::readFile(path, read);
+        },
         [this, path](tamsel::app::JobOutcome<dataio::ReadResult> outcome) {
             m_load_job = nullptr;
             setLoading(false);
+            if (outcome.value && !*outcome.value && outcome.value->error().kind == dataio::DataError::Kind::Cancelled)
+                outcome.canceled = true;
             QString error;
             if (outcome.canceled) {
                 error = tr("Loading %1 was cancelled; the table is as it was.").arg(QDir::toNativeSeparators(path));
@@ -311,8 +321,10 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
             delete ui.inputTable->takeHorizontalHeaderItem(column);
     }
     m_file = path;
-    setStatus(tr("Loaded %1: %2 rows, %3 columns.")
-                  .arg(shownPath, numberText(int(table.rows.size())), numberText(int(columns))));
+    // The reader's note (a file decoded as Windows-1252, say) is worth the user's eye.
+    const QString loaded = tr("Loaded %1: %2 rows, %3 columns.")
+                               .arg(shownPath, numberText(int(table.rows.size())), numberText(int(columns)));
+    setStatus(table.note.isEmpty() ? loaded : loaded + u' ' + table.note);
     fillColumnChoosers(true, oldNames);
     showCurrentCell();
     emit dataLoaded();

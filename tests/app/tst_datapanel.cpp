@@ -43,6 +43,7 @@ private slots:
     void choicesFollowColumns_data();
     void choicesFollowColumns();
     void widerFileAfterOneColumnFileGivesTwoColumns();
+    void readersNoteShowsInTheStatus();
 };
 
 namespace {
@@ -646,6 +647,25 @@ void TestDataPanel::widerFileAfterOneColumnFileGivesTwoColumns()
     QVERIFY(window.data->statusLabel()->text().contains(QLatin1String("same column")));
     y->setCurrentIndex(1);
     QVERIFY(window.data->statusLabel()->text().startsWith(QLatin1String("Loaded")));
+}
+
+// A file that is not UTF-8 loads all the same, and the status line says how it was read.
+void TestDataPanel::readersNoteShowsInTheStatus()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("latin.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("temp\xe9rature,y\n1,2\n3,4\n");
+    file.close();
+    Window window;
+    QSignalSpy finished(window.data, &DataPanel::loadFinished);
+    window.data->openFile(path);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(0).at(0).toString(), QString());
+    QCOMPARE(window.data->header().value(0), QStringLiteral("température"));
+    QVERIFY2(window.data->statusLabel()->text().contains(QLatin1String("Windows-1252")),
+             qPrintable(window.data->statusLabel()->text()));
 }
 
 QTEST_MAIN(TestDataPanel)
