@@ -1,5 +1,6 @@
 #include "datapanel.h"
 
+#include "appsettings.h"
 #include "longjob.h"
 #include "tabledata.h"
 #include "xydata.h"
@@ -11,8 +12,11 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -32,6 +36,11 @@ QString rawTextOf(const QTableWidgetItem *item)
     if (const auto *cell = dynamic_cast<const CleverTableWidgetItem *>(item))
         return cell->rawText();
     return item->text();
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
 QString numberText(int value)
@@ -218,11 +227,25 @@ DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), ui(ui)
         connect(chooser, &QComboBox::currentIndexChanged, this, &DataPanel::warnSameColumn);
     }
 
+    // Files opened or saved lately, on a button of the host's next to the save button.
+    m_recent_button = new QToolButton(ui.tabIn);
+    m_recent_button->setObjectName(QStringLiteral("recentBtn"));
+    m_recent_button->setIcon(QIcon::fromTheme(QStringLiteral("document-open-recent")));
+    m_recent_button->setPopupMode(QToolButton::InstantPopup);
+    m_recent_menu = new QMenu(m_recent_button);
+    m_recent_menu->setObjectName(QStringLiteral("recentMenu"));
+    m_recent_button->setMenu(m_recent_menu);
+    ui.hhbox->insertWidget(ui.hhbox->indexOf(ui.saveBtn) + 1, m_recent_button);
+    updateRecentMenu();
+    connect(ui.inputTable->undoStack(), &QUndoStack::cleanChanged, this,
+            [this](bool clean) { emit modifiedChanged(!clean); });
+
     // The status line under the table: what the last load or save did.
     m_status = new QLabel(ui.tabIn);
     m_status->setObjectName(QStringLiteral("dataStatus"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ui.verticalLayout_3->addWidget(m_status);
+    retranslateHostTexts();
     ui.inputEdit->installEventFilter(this);
     // The window's LanguageChange event retranslates the form (see eventFilter).
     if (QWidget *top = window())
@@ -295,6 +318,16 @@ void DataPanel::setLoading(bool loading)
 {
     ui.loadBtn->setEnabled(!loading);
     ui.saveBtn->setEnabled(!loading);
+    m_recent_button->setEnabled(!loading && !m_recent_menu->isEmpty());
+}
+
+void DataPanel::setFile(const QString &path, QChar separator)
+{
+    m_separator = separator;
+    if (m_file == path)
+        return;
+    m_file = path;
+    emit fileChanged(path);
 }
 
 std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadResult result)
@@ -320,7 +353,9 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
         else
             delete ui.inputTable->takeHorizontalHeaderItem(column);
     }
-    m_file = path;
+    setFile(path, table.separator);
+    ui.inputTable->undoStack()->setClean();
+    noteRecentFile(path);
     // The reader's note (a file decoded as Windows-1252, say) is worth the user's eye.
     const QString loaded = tr("Loaded %1: %2 rows, %3 columns.")
                                .arg(shownPath, numberText(int(table.rows.size())), numberText(int(columns)));
@@ -345,10 +380,15 @@ std::optional<QString> DataPanel::saveFile(const QString &path)
             line.resize(width);
     }
     table.rows = dataio::CellRows::fromList(rows);
-    const auto saved = dataio::writeFile(path, table, {dataio::separatorForPath(path)});
+    // Saved back into the file it came from, a table keeps that file's separator (a blank
+    // separated .dat file stays one); a new file is separated as its name suggests.
+    const QChar separator = samePath(path, m_file) ? m_separator : dataio::separatorForPath(path);
+    const auto saved = dataio::writeFile(path, table, {separator});
     if (!saved)
         return tr("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), saved.error().text());
-    m_file = path;
+    setFile(path, separator);
+    ui.inputTable->undoStack()->setClean();
+    noteRecentFile(path);
     setStatus(tr("Saved %1.").arg(QDir::toNativeSeparators(path)));
     return std::nullopt;
 }
@@ -478,36 +518,127 @@ void DataPanel::setStatus(const QString &text)
     warnSameColumn();
 }
 
-void DataPanel::chooseFileToLoad()
+QString DataPanel::startFolder() const
 {
-    auto *dialog = new QFileDialog(window(), tr("Load data"));
+    if (!m_file.isEmpty())
+        return QFileInfo(m_file).absolutePath();
+    if (m_settings && !m_settings->lastFolder().isEmpty())
+        return m_settings->lastFolder();
+    return QString();
+}
+
+void DataPanel::rememberFolder(const QString &path)
+{
+    if (m_settings)
+        m_settings->setLastFolder(QFileInfo(path).absolutePath());
+}
+
+QFileDialog *DataPanel::chooseFileToLoad()
+{
+    auto *dialog = new QFileDialog(window(), tr("Load data"), startFolder());
     dialog->setObjectName(QStringLiteral("loadDialog"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilters({tr("Data files (*.csv *.tsv *.txt)"), tr("All files (*)")});
-    connect(dialog, &QFileDialog::fileSelected, this, &DataPanel::openFile);
+    dialog->setNameFilters({tr("Data files (*.csv *.tsv *.txt *.dat)"), tr("All files (*)")});
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
+        rememberFolder(path);
+        openFile(path);
+    });
     dialog->open();
+    return dialog;
 }
 
-void DataPanel::chooseFileToSave()
+QFileDialog *DataPanel::chooseFileToSave()
 {
-    auto *dialog = new QFileDialog(window(), tr("Save data"));
+    auto *dialog = new QFileDialog(window(), tr("Save data"), startFolder());
     dialog->setObjectName(QStringLiteral("saveDialog"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilters({tr("Comma separated (*.csv)"), tr("Tab separated (*.tsv *.txt)")});
     dialog->setDefaultSuffix(QStringLiteral("csv"));
-    connect(dialog, &QFileDialog::fileSelected, this, &DataPanel::saveAndReport);
+    if (!m_file.isEmpty())
+        dialog->selectFile(QFileInfo(m_file).fileName());
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
+        rememberFolder(path);
+        saveAndReport(path);
+    });
     dialog->open();
+    return dialog;
+}
+
+QFileDialog *DataPanel::save()
+{
+    if (m_file.isEmpty())
+        return chooseFileToSave();
+    saveAndReport(m_file);
+    return nullptr;
 }
 
 void DataPanel::saveAndReport(const QString &path)
 {
     if (const auto error = saveFile(path))
         showError(tr("Save data"), *error);
+}
+
+bool DataPanel::isModified() const
+{
+    return !ui.inputTable->undoStack()->isClean();
+}
+
+void DataPanel::useSettings(tamsel::app::AppSettings *settings)
+{
+    m_settings = settings;
+    updateRecentMenu();
+}
+
+void DataPanel::noteRecentFile(const QString &path)
+{
+    if (!m_settings)
+        return;
+    m_settings->noteRecentFile(path);
+    updateRecentMenu();
+}
+
+void DataPanel::updateRecentMenu()
+{
+    m_recent_menu->clear();
+    const QStringList files = m_settings ? m_settings->recentFiles() : QStringList();
+    for (const QString &file : files) {
+        // The name first, where the eye looks; the folder to tell files of one name apart.
+        const QFileInfo info(file);
+        QAction *action =
+            m_recent_menu->addAction(tr("%1 — %2").arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath())));
+        action->setData(file);
+        action->setToolTip(QDir::toNativeSeparators(file));
+        connect(action, &QAction::triggered, this, [this, file] { openRecentFile(file); });
+    }
+    if (!files.isEmpty()) {
+        m_recent_menu->addSeparator();
+        QAction *clear = m_recent_menu->addAction(tr("Clear the list"));
+        clear->setObjectName(QStringLiteral("clearRecentAction"));
+        connect(clear, &QAction::triggered, this, [this] {
+            if (m_settings)
+                m_settings->clearRecentFiles();
+            updateRecentMenu();
+        });
+    }
+    m_recent_button->setEnabled(!files.isEmpty() && !isLoading());
+}
+
+void DataPanel::openRecentFile(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        // A file moved or deleted since: say so and drop it from the list.
+        if (m_settings)
+            m_settings->forgetRecentFile(path);
+        updateRecentMenu();
+        showError(tr("Load data"), tr("%1 no longer exists.").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    openFile(path);
 }
 
 void DataPanel::showError(const QString &title, const QString &text)
@@ -573,12 +704,20 @@ void DataPanel::setInputExpanded(bool expanded)
     ui.inputEdit->setMinimumHeight(expanded ? expanded_input_height / 2 : 0);
 }
 
+void DataPanel::retranslateHostTexts()
+{
+    m_recent_button->setText(tr("Recent"));
+    m_recent_button->setToolTip(tr("Load a file opened or saved lately"));
+    updateRecentMenu();
+}
+
 void DataPanel::retranslate()
 {
     // retranslateUi empties the custom expression; the user's text must survive a language change.
     const QString expression = ui.funcInput->text();
     ui.retranslateUi(window());
     ui.funcInput->setText(expression);
+    retranslateHostTexts();
 }
 
 bool DataPanel::eventFilter(QObject *watched, QEvent *event)

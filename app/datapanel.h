@@ -2,6 +2,10 @@
 
 #include "longjob.h"
 
+namespace tamsel::app {
+class AppSettings;
+}
+
 #include <dataio/dataset.h>
 #include <dataio/delimitedtext.h>
 
@@ -13,8 +17,11 @@
 
 #include <optional>
 
+class QFileDialog;
 class QKeyEvent;
 class QLabel;
+class QMenu;
+class QToolButton;
 class QMessageBox;
 class QTableWidget;
 class QWidget;
@@ -47,8 +54,23 @@ public:
     // Stops a load started by openFile; the table stays as it was.
     void cancelLoad();
 
-    // Writes the table's raw texts (formulas as typed), separated as the file name suggests.
+    // Writes the table's raw texts (formulas as typed), separated as the file name suggests
+    // (saved into the file it was loaded from: as that file was). The table then counts as
+    // saved.
     std::optional<QString> saveFile(const QString &path);
+
+    // The window's file commands: the open and save dialogs (they start in the current file's
+    // folder, or the last folder chosen), and Save, which writes the current file or asks for
+    // one. Each gives the dialog it opened, if any.
+    QFileDialog *chooseFileToLoad();
+    QFileDialog *chooseFileToSave();
+    QFileDialog *save();
+
+    // True when the table changed since it was last loaded or saved (or since the start).
+    bool isModified() const;
+
+    // Where the recent files and the last folder are kept; none (the default) keeps nothing.
+    void useSettings(tamsel::app::AppSettings *settings);
 
     // Re-evaluates the table's formulas and lists its columns in the X and Y choosers, keeping
     // the current choices where those columns still exist.
@@ -101,15 +123,24 @@ signals:
     // The cells of the table or the choice of columns changed: a data set taken before is out
     // of date.
     void dataChanged();
+    // The table was loaded from or saved to another file.
+    void fileChanged(const QString &path);
+    // isModified() changed.
+    void modifiedChanged(bool modified);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *window() const;
-    void chooseFileToLoad();
-    void chooseFileToSave();
     void saveAndReport(const QString &path);
+    QString startFolder() const;
+    void rememberFolder(const QString &path);
+    void setFile(const QString &path, QChar separator);
+    void noteRecentFile(const QString &path);
+    void updateRecentMenu();
+    void openRecentFile(const QString &path);
+    void retranslateHostTexts();
     void showError(const QString &title, const QString &text);
     void setLoading(bool loading);
     std::optional<QString> applyLoaded(const QString &path, dataio::ReadResult result);
@@ -128,6 +159,10 @@ private:
     Ui_Widget &ui;
     QStringList m_header;
     QString m_file;
+    QChar m_separator = u',';
+    tamsel::app::AppSettings *m_settings = nullptr;
+    QToolButton *m_recent_button = nullptr;
+    QMenu *m_recent_menu = nullptr;
     QLabel *m_status = nullptr;
     QPointer<QMessageBox> m_error_box;
     QPointer<tamsel::app::LongJob> m_load_job;

@@ -1,4 +1,5 @@
 #include "application.h"
+#include "appsettings.h"
 #include "apptheme.h"
 #include "datapanel.h"
 #include "language.h"
@@ -196,6 +197,8 @@ int main(int argc, char *argv[])
     tamsel::app::ensureIconTheme();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/image/curve.png")));
 
+    // Declared before the window, which keeps a pointer to them until it is gone.
+    std::unique_ptr<tamsel::app::AppSettings> settings;
     Widget window;
     if (!line.screenshot_tabs.isEmpty()) {
         if (const auto failure = tamsel::app::saveTabScreenshots(window, line.screenshot_tabs, line.load)) {
@@ -219,6 +222,10 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
+    // Only the window a user works in remembers its size, folder and files; pictures are made at
+    // the form's own size.
+    settings = tamsel::app::AppSettings::forUser();
+    window.useSettings(settings.get());
     window.show();
     return app.exec();
 }

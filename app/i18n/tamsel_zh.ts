@@ -28,10 +28,6 @@
         <translation>加载数据</translation>
     </message>
     <message>
-        <source>Data files (*.csv *.tsv *.txt)</source>
-        <translation>数据文件 (*.csv *.tsv *.txt)</translation>
-    </message>
-    <message>
         <source>All files (*)</source>
         <translation>所有文件 (*)</translation>
     </message>
@@ -70,6 +66,30 @@
     <message>
         <source>X and Y are the same column (%1): choose two different columns to fit or plot.</source>
         <translation>X 和 Y 是同一列（%1）：请选择两个不同的列来拟合或绘图。</translation>
+    </message>
+    <message>
+        <source>Data files (*.csv *.tsv *.txt *.dat)</source>
+        <translation>数据文件 (*.csv *.tsv *.txt *.dat)</translation>
+    </message>
+    <message>
+        <source>%1 — %2</source>
+        <translation>%1 — %2</translation>
+    </message>
+    <message>
+        <source>Clear the list</source>
+        <translation>清空列表</translation>
+    </message>
+    <message>
+        <source>%1 no longer exists.</source>
+        <translation>%1 已不存在。</translation>
+    </message>
+    <message>
+        <source>Recent</source>
+        <translation>最近</translation>
+    </message>
+    <message>
+        <source>Load a file opened or saved lately</source>
+        <translation>加载最近打开或保存的文件</translation>
     </message>
 </context>
 <context>
@@ -1028,6 +1048,49 @@
     <message>
         <source>The logarithmic fit needs at least 2 distinct x values.</source>
         <translation>对数拟合至少需要 2 个不同的 x 值。</translation>
+    </message>
+</context>
+<context>
+    <name>tamsel::Window</name>
+    <message>
+        <source>Load data…</source>
+        <translation>加载数据…</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Save as…</source>
+        <translation>另存为…</translation>
+    </message>
+    <message>
+        <source>tamsel[*]</source>
+        <translation>tamsel[*]</translation>
+    </message>
+    <message>
+        <source>%1[*] — tamsel</source>
+        <translation>%1[*] — tamsel</translation>
+    </message>
+    <message>
+        <source>Unsaved changes</source>
+        <translation>未保存的更改</translation>
+    </message>
+    <message>
+        <source>The table has changes that are not saved. Save them before closing?</source>
+        <translation>表格有未保存的更改。关闭前要保存吗？</translation>
+    </message>
+    <message>
+        <source>The changes to %1 are not saved. Save them before closing?</source>
+        <translation>对 %1 的更改尚未保存。关闭前要保存吗？</translation>
+    </message>
+    <message>
+        <source>About tamsel</source>
+        <translation>关于 tamsel</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;tamsel&lt;/b&gt; %1&lt;/p&gt;&lt;p&gt;Fits function curves to scatter data.&lt;/p&gt;&lt;p&gt;Built with Qt %2, running on Qt %3.&lt;/p&gt;&lt;p&gt;MIT licence&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;tamsel&lt;/b&gt; %1&lt;/p&gt;&lt;p&gt;根据散点数据拟合函数曲线。&lt;/p&gt;&lt;p&gt;基于 Qt %2 构建，运行于 Qt %3。&lt;/p&gt;&lt;p&gt;MIT 许可证&lt;/p&gt;</translation>
     </message>
 </context>
 </TS>

@@ -1,15 +1,27 @@
-// The application window: how it renders, the slots behind its header buttons, its input table
-// and the icon theme it falls back on outside a desktop session.
+// The application window: how it renders, the slots behind its header buttons, its input table,
+// the icon theme it falls back on outside a desktop session, and its desktop habits (closing with
+// unsaved changes, file shortcuts, dropped files, what it remembers between runs).
 #include "imagecheck.h"
 #include "apptheme.h"
 #include "screenshot.h"
+#include "appsettings.h"
+#include "datapanel.h"
 #include "widget.h"
+
+#include <smartgrid/clevertablewidget.h>
 
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 #include <tamsel/version.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QUndoStack>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
@@ -33,6 +45,12 @@ private slots:
     void chooseIconTheme_data();
     void chooseIconTheme();
     void iconThemeFoundOffscreen();
+    void closingAsksAboutUnsavedChanges_data();
+    void closingAsksAboutUnsavedChanges();
+    void fileShortcuts();
+    void droppedFileLoads();
+    void remembersBetweenRuns();
+    void titleNamesTheFile();
 };
 
 namespace {
@@ -202,6 +220,232 @@ void TestWindow::iconThemeFoundOffscreen()
     // Tool buttons of the form use icons every full theme has.
     QVERIFY(!QIcon::fromTheme(QStringLiteral("folder-open")).isNull());
     QVERIFY(!QIcon::fromTheme(QStringLiteral("edit-copy")).isNull());
+}
+
+namespace {
+
+QString writeFile(const QTemporaryDir &dir, const char *name, const QByteArray &text)
+{
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return QString();
+    return path;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Accepts the window's open file dialog with `path`, as a user picking the file would.
+bool pickFile(QWidget &window, const char *dialogName, const QString &path)
+{
+    // A dialog closed before goes on the next turn of the event loop: take the open one.
+    QFileDialog *dialog = nullptr;
+    for (QFileDialog *candidate : window.findChildren<QFileDialog *>(QLatin1String(dialogName)))
+        if (candidate->isVisible())
+            dialog = candidate;
+    if (!dialog)
+        return false;
+    dialog->selectFile(path);
+    QMetaObject::invokeMethod(dialog, "accept");
+    return true;
+}
+
+} // namespace
+
+void TestWindow::closingAsksAboutUnsavedChanges_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("answer"); // the button of the question, when it is asked
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("saved"); // the file holds the edit
+
+    QTest::newRow("nothing changed: no question") << false << 0 << true << false;
+    QTest::newRow("discard") << true << int(QMessageBox::Discard) << true << false;
+    QTest::newRow("cancel") << true << int(QMessageBox::Cancel) << false << false;
+    QTest::newRow("save into the loaded file") << true << int(QMessageBox::Save) << true << true;
+}
+
+void TestWindow::closingAsksAboutUnsavedChanges()
+{
+    QFETCH(bool, edited);
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "data.csv", "1,2\n3,4\n");
+    Widget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *data = window.findChild<DataPanel *>();
+    QCOMPARE(data->loadFile(path), std::nullopt);
+    QVERIFY(!data->isModified());
+    if (edited)
+        child<CleverTableWidget>(window, "inputTable")->setCellText(0, 0, QStringLiteral("=2*5"));
+    QCOMPARE(data->isModified(), edited);
+
+    window.close();
+    auto *box = window.findChild<QMessageBox *>(QStringLiteral("unsavedBox"));
+    QCOMPARE(box != nullptr, edited);
+    if (box) {
+        QVERIFY(window.isVisible());
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->windowModality(), Qt::WindowModal);
+        box->button(QMessageBox::StandardButton(answer))->click();
+    }
+    QTRY_COMPARE(window.isVisible(), !closed);
+    QCOMPARE(contents(path).startsWith("=2*5"), saved);
+    QCOMPARE(data->isModified(), edited && !saved);
+}
+
+// Ctrl+O and Ctrl+Shift+S open the file dialogs; Ctrl+S writes the current file at once, or
+// asks for one when the table came from no file.
+void TestWindow::fileShortcuts()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "data.tsv", "1\t2\n3\t4\n");
+    Widget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    auto *saveDialog = child<QFileDialog>(window, "saveDialog");
+    QVERIFY(saveDialog && saveDialog->isVisible());
+    saveDialog->reject();
+
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(pickFile(window, "loadDialog", path));
+    auto *data = window.findChild<DataPanel *>();
+    QTRY_COMPARE(data->currentFile(), path);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    child<CleverTableWidget>(window, "inputTable")->setCellText(1, 1, QStringLiteral("=A2*2"));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(contents(path), QByteArray("1\t2\n3\t=A2*2\n")); // in place, with its own separator
+    QVERIFY(!data->isModified());
+    QTRY_VERIFY(!child<QFileDialog>(window, "saveDialog"));
+
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(pickFile(window, "saveDialog", dir.filePath(QStringLiteral("copy.csv"))));
+    QTRY_COMPARE(data->currentFile(), dir.filePath(QStringLiteral("copy.csv")));
+    QCOMPARE(contents(data->currentFile()), QByteArray("1,2\n3,=A2*2\n"));
+}
+
+void TestWindow::droppedFileLoads()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "dropped.csv", "x,y\n1,2\n3,4\n5,6\n");
+    Widget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QMimeData twoFiles;
+    twoFiles.setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(path)});
+    QMimeData folder;
+    folder.setUrls({QUrl::fromLocalFile(dir.path())});
+    QMimeData text;
+    text.setText(path);
+    for (const QMimeData *refused : {&twoFiles, &folder, &text}) {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, refused, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &enter);
+        QVERIFY(!enter.isAccepted());
+    }
+
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QSignalSpy finished(window.findChild<DataPanel *>(), &DataPanel::loadFinished);
+    QCoreApplication::sendEvent(&window, &drop);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(child<CleverTableWidget>(window, "inputTable")->rowCount(), 3);
+    QCOMPARE(window.findChild<DataPanel *>()->header(), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+}
+
+// Size, last folder and recent files survive a restart, kept in the settings the window is given
+// (never the user's own in a test).
+void TestWindow::remembersBetweenRuns()
+{
+    QTemporaryDir dir;
+    const QString first = writeFile(dir, "first.csv", "1,2\n");
+    const QString second = writeFile(dir, "second.csv", "3,4\n");
+    const QString settingsFile = dir.filePath(QStringLiteral("settings.ini"));
+    {
+        const auto settings = tamsel::app::AppSettings::atFile(settingsFile);
+        Widget window;
+        window.useSettings(settings.get());
+        window.resize(913, 677);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *data = window.findChild<DataPanel *>();
+        QSignalSpy finished(data, &DataPanel::loadFinished);
+        for (const QString &path : {first, second, first}) {
+            child<QToolButton>(window, "loadBtn")->click();
+            QVERIFY(pickFile(window, "loadDialog", path));
+            QVERIFY(finished.wait(10000));
+        }
+        window.close();
+    }
+    const auto settings = tamsel::app::AppSettings::atFile(settingsFile);
+    QCOMPARE(settings->recentFiles(), (QStringList{first, second}));
+    QCOMPARE(settings->lastFolder(), QFileInfo(first).absolutePath());
+    Widget window;
+    window.useSettings(settings.get());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), QSize(913, 677));
+
+    // The recent files' menu loads them; a file gone since is said and dropped from the list.
+    auto *recent = child<QToolButton>(window, "recentBtn");
+    QVERIFY(recent->isEnabled());
+    const QList<QAction *> actions = recent->menu()->actions();
+    QCOMPARE(actions.at(0)->data().toString(), first);
+    QCOMPARE(actions.at(1)->data().toString(), second);
+    auto *data = window.findChild<DataPanel *>();
+    QSignalSpy finished(data, &DataPanel::loadFinished);
+    actions.at(1)->trigger();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(data->currentFile(), second);
+    QCOMPARE(settings->recentFiles().first(), second);
+
+    QVERIFY(QFile::remove(first));
+    recent->menu()->actions().at(1)->trigger();
+    QTRY_VERIFY(window.findChild<QMessageBox *>(QStringLiteral("dataError")));
+    QVERIFY(window.findChild<QMessageBox *>(QStringLiteral("dataError"))->text().contains(QLatin1String("first.csv")));
+    QCOMPARE(settings->recentFiles(), QStringList{second});
+    QCOMPARE(data->currentFile(), second);
+
+    // A file dialog starts in the folder of the current file.
+    child<QToolButton>(window, "loadBtn")->click();
+    auto *dialog = child<QFileDialog>(window, "loadDialog");
+    QVERIFY(dialog);
+    QCOMPARE(QFileInfo(dialog->directory().absolutePath()), QFileInfo(dir.path()));
+    dialog->reject();
+}
+
+void TestWindow::titleNamesTheFile()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "pressure.csv", "1,2\n");
+    Widget window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("tamsel[*]"));
+    QVERIFY(!window.isWindowModified());
+    auto *data = window.findChild<DataPanel *>();
+    QCOMPARE(data->loadFile(path), std::nullopt);
+    QCOMPARE(window.windowTitle(), QStringLiteral("pressure.csv[*] — tamsel"));
+    QVERIFY(!window.isWindowModified());
+    child<CleverTableWidget>(window, "inputTable")->setCellText(0, 0, QStringLiteral("5"));
+    QVERIFY(window.isWindowModified());
+    child<CleverTableWidget>(window, "inputTable")->undoStack()->undo();
+    QVERIFY(!window.isWindowModified());
 }
 
 QTEST_MAIN(TestWindow)
