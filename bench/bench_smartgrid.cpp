@@ -1,7 +1,7 @@
-// Recalculation in CleverTableWidget: a chain of 10 000 formula cells (A1 = 1, A2 = =A1+1, …,
-// A10000 = =A9999+1) brought up to date after one edit of A1. The goal is 20 ms per edit; the
-// baseline of the same run evaluates the same 10 000 formulas once each, in order, in a plain
-// QTableWidget with nothing around them, which is the least any recalculation has to do.
+// CleverTableWidget against a plain QTableWidget in the same run: filling a table with formulas,
+// a chain of formulas brought up to date after one edit, a formula naming 10^5 cells, and a load
+// of 10^6 x 2 numbers with the heap it takes and gives back on undo. After the usual table the
+// program prints each figure as a ratio to its baseline; the goals are ratios, not times.
 #include <smartgrid/clevertablewidget.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
@@ -10,8 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLoggingCategory>
-#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QUndoStack>
 
@@ -21,166 +21,264 @@
 #include <map>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
-constexpr int chainLength = 10000;
-constexpr double goalSeconds = 0.020;
-
-QString decimal(int n)
+QString decimal(qint64 n)
 {
-    char buffer[16];
+    char buffer[24];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
     return QString::fromLatin1(buffer, end - buffer);
 }
 
-QList<QStringList> chainCells()
+// Bytes of the heap in use (glibc's count of allocated blocks, their headers included).
+qint64 heapInUse()
+{
+#if defined(__GLIBC__)
+    return qint64(mallinfo2().uordblks);
+#else
+    return 0;
+#endif
+}
+
+// Resident memory of the process in bytes.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2)
+        return 0;
+    qint64 pages = 0;
+    std::from_chars(fields[1].constData(), fields[1].constData() + fields[1].size(), pages);
+    return pages * 4096;
+}
+
+template <typename Work>
+double timed(Work &&work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Rows of (number, "=A<row>*2"): the formula fill.
+QList<QStringList> formulaRows(int rows)
+{
+    QList<QStringList> cells;
+    cells.reserve(rows);
+    for (int r = 0; r < rows; ++r)
+        cells.append({decimal(r) + QStringLiteral(".5"), QStringLiteral("=A") + decimal(r + 1) + QStringLiteral("*2")});
+    return cells;
+}
+
+// A1 = 1, A2 = =A1+1, ...: the chain.
+QList<QStringList> chainRows(int rows)
 {
     QList<QStringList> cells{{QStringLiteral("1")}};
-    for (int r = 1; r < chainLength; ++r)
+    for (int r = 1; r < rows; ++r)
         cells.append({QStringLiteral("=A") + decimal(r) + QStringLiteral("+1")});
     return cells;
 }
 
-// The text the last cell must show when A1 holds `first`.
-QString expectedLast(int first)
+// Two columns of numbers as a data file gives them.
+QList<QStringList> numberRows(int rows)
 {
-    return decimal(first + chainLength - 1) + QStringLiteral(".0");
+    QList<QStringList> cells;
+    cells.reserve(rows);
+    for (int r = 0; r < rows; ++r)
+        cells.append({decimal(r) + QStringLiteral(".25"), decimal(qint64(r) * 7 % 1000003)});
+    return cells;
 }
 
-void setGoalCounter(benchmark::State &state, double secondsTotal)
+// Baseline of the fills: the same texts as plain items in a plain QTableWidget, formulas as text.
+void plainFill(QTableWidget &table, const QList<QStringList> &cells)
 {
-    state.counters["of_goal"] = benchmark::Counter(secondsTotal / goalSeconds, benchmark::Counter::kAvgIterations);
-}
-
-// Baseline: each formula of the chain evaluated once, in order, by setText on the cell. With
-// `quiet`, the model's notifications are blocked as the table's recalculation blocks them: the
-// floor of what evaluating 10 000 formulas costs.
-void evaluateChainOnce(benchmark::State &state, bool quiet)
-{
-    QTableWidget table(chainLength, 1);
-    table.setItem(0, 0, new CleverTableWidgetItem(QStringLiteral("1")));
-    for (int r = 1; r < chainLength; ++r)
-        table.setItem(r, 0, new CleverTableWidgetItem);
-    std::vector<CleverTableWidgetItem *> cells;
-    for (int r = 0; r < chainLength; ++r)
-        cells.push_back(static_cast<CleverTableWidgetItem *>(table.item(r, 0)));
-    const QList<QStringList> texts = chainCells();
-    const QSignalBlocker blocker(quiet ? table.model() : nullptr);
-
-    double total = 0;
-    int first = 1;
-    for (auto _ : state) {
-        first = first == 1 ? 2 : 1;
-        const auto start = std::chrono::steady_clock::now();
-        cells[0]->setText(decimal(first));
-        for (int r = 1; r < chainLength; ++r)
-            cells[r]->setText(texts[r][0]);
-        const auto stop = std::chrono::steady_clock::now();
-        const double seconds = std::chrono::duration<double>(stop - start).count();
-        total += seconds;
-        state.SetIterationTime(seconds);
+    table.setRowCount(int(cells.size()));
+    table.setColumnCount(int(cells.value(0).size()));
+    for (int r = 0; r < cells.size(); ++r) {
+        for (int c = 0; c < cells[r].size(); ++c)
+            table.setItem(r, c, new QTableWidgetItem(cells[r][c]));
     }
-    if (cells.back()->text() != expectedLast(first))
-        state.SkipWithError("the chain was not evaluated");
-    setGoalCounter(state, total);
 }
 
-void BM_EvaluateChainOnce(benchmark::State &state)
+void BM_PlainFill(benchmark::State &state)
 {
-    evaluateChainOnce(state, false);
-}
-
-void BM_EvaluateChainOnceQuiet(benchmark::State &state)
-{
-    evaluateChainOnce(state, true);
-}
-
-// A host's setText on A1.
-void BM_ChainAfterHostSetText(benchmark::State &state)
-{
-    CleverTableWidget table;
-    table.setCells(chainCells());
-    CleverTableWidgetItem *head = table.formulaItem(0, 0);
-    double total = 0;
-    int first = 1;
+    const QList<QStringList> cells = formulaRows(int(state.range(0)));
     for (auto _ : state) {
-        first = first == 1 ? 2 : 1;
-        const auto start = std::chrono::steady_clock::now();
-        head->setText(decimal(first));
-        const auto stop = std::chrono::steady_clock::now();
-        const double seconds = std::chrono::duration<double>(stop - start).count();
-        total += seconds;
-        state.SetIterationTime(seconds);
+        QTableWidget table;
+        state.SetIterationTime(timed([&] { plainFill(table, cells); }));
     }
-    if (table.formulaItem(chainLength - 1, 0)->text() != expectedLast(first))
-        state.SkipWithError("the chain was not recalculated");
-    setGoalCounter(state, total);
 }
 
-// The user's edit of A1: one undoable step, as the cell editor commits it.
-void BM_ChainAfterUserEdit(benchmark::State &state)
+// setCells with numbers in A and =A<row>*2 in B: each formula evaluated once.
+void BM_FormulaFill(benchmark::State &state)
 {
+    const int rows = int(state.range(0));
+    const QList<QStringList> cells = formulaRows(rows);
+    for (auto _ : state) {
+        CleverTableWidget table;
+        state.SetIterationTime(timed([&] { table.setCells(cells); }));
+        if (table.cellText(rows - 1, 1) != decimal(2 * qint64(rows - 1) + 1) + QStringLiteral(".0"))
+            state.SkipWithError("the formulas were not evaluated");
+    }
+}
+
+// Baseline of the chain: plain setText on each of the same number of plain cells.
+void BM_PlainSetText(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    QTableWidget table(rows, 1);
+    for (int r = 0; r < rows; ++r)
+        table.setItem(r, 0, new QTableWidgetItem(decimal(r)));
+    const QString a = QStringLiteral("1.5"), b = QStringLiteral("2.5");
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        state.SetIterationTime(timed([&] {
+            for (int r = 0; r < rows; ++r)
+                table.item(r, 0)->setText(flip ? a : b);
+        }));
+    }
+}
+
+// The user's edit of A1 (one undoable step) and the whole chain brought up to date.
+void BM_ChainEdit(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
     CleverTableWidget table;
-    table.setCells(chainCells());
-    double total = 0;
+    table.setCells(chainRows(rows));
     int first = 1;
     for (auto _ : state) {
         first = first == 1 ? 2 : 1;
-        const auto start = std::chrono::steady_clock::now();
-        table.setCellText(0, 0, decimal(first));
-        const auto stop = std::chrono::steady_clock::now();
-        const double seconds = std::chrono::duration<double>(stop - start).count();
-        total += seconds;
-        state.SetIterationTime(seconds);
-        if (table.undoStack()->count() > 1000) {
+        state.SetIterationTime(timed([&] { table.setCellText(0, 0, decimal(first)); }));
+        if (table.undoStack()->count() > 100) {
             state.PauseTiming();
             table.undoStack()->clear();
             state.ResumeTiming();
         }
     }
-    if (table.formulaItem(chainLength - 1, 0)->text() != expectedLast(first))
+    if (table.cellText(rows - 1, 0) != decimal(first + rows - 1) + QStringLiteral(".0"))
         state.SkipWithError("the chain was not recalculated");
-    setGoalCounter(state, total);
 }
 
-// Undoing the user's edit (one step back and forth per iteration: two recalculations).
-void BM_ChainUndoRedo(benchmark::State &state)
+// "=A1+A2+...+A<n>" over a column of n numbers: entered in a plain QTableWidget as a formula
+// cell's setText (the evaluation alone), and as the user's edit in the table, which also records
+// the formula's n references in the dependency graph.
+QString longSum(int terms)
 {
-    CleverTableWidget table;
-    table.setCells(chainCells());
-    table.setCellText(0, 0, QStringLiteral("2"));
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        table.undoStack()->undo();
-        table.undoStack()->redo();
-        const auto stop = std::chrono::steady_clock::now();
-        const double seconds = std::chrono::duration<double>(stop - start).count();
-        total += seconds;
-        state.SetIterationTime(seconds);
-    }
-    if (table.formulaItem(chainLength - 1, 0)->text() != expectedLast(2))
-        state.SkipWithError("the chain was not recalculated");
-    setGoalCounter(state, total);
+    QString formula = QStringLiteral("=A1");
+    for (int r = 2; r <= terms; ++r)
+        formula += QStringLiteral("+A") + decimal(r);
+    return formula;
 }
 
-BENCHMARK(BM_EvaluateChainOnce)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EvaluateChainOnceQuiet)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChainAfterHostSetText)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChainAfterUserEdit)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChainUndoRedo)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_ManyReferencesPlain(benchmark::State &state)
+{
+    const int terms = int(state.range(0));
+    QTableWidget table(terms, 2);
+    for (int r = 0; r < terms; ++r)
+        table.setItem(r, 0, new CleverTableWidgetItem(QStringLiteral("1")));
+    const QString formula = longSum(terms);
+    for (auto _ : state) {
+        auto *cell = new CleverTableWidgetItem;
+        table.setItem(0, 1, cell);
+        state.SetIterationTime(timed([&] { cell->setText(formula); }));
+    }
+}
 
-// Each benchmark's median against the baseline's.
+void BM_ManyReferences(benchmark::State &state)
+{
+    const int terms = int(state.range(0));
+    QList<QStringList> cells;
+    for (int r = 0; r < terms; ++r)
+        cells.append({QStringLiteral("1")});
+    const QString formula = longSum(terms);
+    for (auto _ : state) {
+        CleverTableWidget table;
+        table.setCells(cells);
+        state.SetIterationTime(timed([&] { table.setCellText(0, 1, formula); }));
+        if (table.cellText(0, 1) != decimal(terms) + QStringLiteral(".0"))
+            state.SkipWithError("the sum is wrong");
+    }
+}
+
+// 10^6 x 2 numbers: the heap per cell after the fill, in a plain QTableWidget and through
+// setCells (the load path); the table's heap after undoing the load, and the resident memory.
+void BM_PlainFillNumbers(benchmark::State &state)
+{
+    const QList<QStringList> cells = numberRows(int(state.range(0)));
+    const double count = double(cells.size()) * 2;
+    for (auto _ : state) {
+        const qint64 before = heapInUse();
+        QTableWidget table;
+        state.SetIterationTime(timed([&] { plainFill(table, cells); }));
+        state.counters["heap_per_cell"] = double(heapInUse() - before) / count;
+    }
+}
+
+void BM_LoadNumbers(benchmark::State &state)
+{
+    const QList<QStringList> cells = numberRows(int(state.range(0)));
+    const double count = double(cells.size()) * 2;
+    for (auto _ : state) {
+        const qint64 before = heapInUse();
+        const qint64 residentBefore = residentBytes();
+        auto table = std::make_unique<CleverTableWidget>();
+        state.SetIterationTime(timed([&] { table->setCells(cells); }));
+        state.counters["heap_per_cell"] = double(heapInUse() - before) / count;
+        state.counters["resident_MB"] = double(residentBytes() - residentBefore) / 1e6;
+        state.PauseTiming();
+        const double undoSeconds = timed([&] { table->undoStack()->undo(); });
+        state.counters["undo_s"] = undoSeconds;
+        state.counters["heap_after_undo_per_cell"] = double(heapInUse() - before) / count;
+        state.counters["resident_after_undo_MB"] = double(residentBytes() - residentBefore) / 1e6;
+        state.counters["redo_s"] = timed([&] { table->undoStack()->redo(); });
+        if (table->cellText(int(cells.size()) - 1, 1) != cells.last()[1])
+            state.SkipWithError("the redone load lost cells");
+        table.reset();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_PlainFill)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormulaFill)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSetText)->Arg(100000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainEdit)->Arg(100000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyReferencesPlain)->Arg(100000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyReferences)->Arg(100000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFillNumbers)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK(BM_LoadNumbers)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// Each figure against its baseline, medians of this run.
 void printRatios(const std::map<std::string, double> &milliseconds)
 {
-    const auto baseline = milliseconds.find("BM_EvaluateChainOnce");
-    if (baseline == milliseconds.end() || baseline->second <= 0)
-        return;
-    std::cout << "\nRatio to BM_EvaluateChainOnce (medians of this run):\n";
-    for (const auto &[name, time] : milliseconds)
-        std::cout << "  " << benchsupport::padded(name, 28) << ' '
-                  << benchsupport::padded(benchsupport::fixed(time, 3), 6, true) << " ms  "
-                  << benchsupport::fixed(time / baseline->second, 2) << " x\n";
+    const auto ratio = [&](const char *name, const char *baseline) {
+        const auto a = milliseconds.find(name);
+        const auto b = milliseconds.find(baseline);
+        if (a == milliseconds.end() || b == milliseconds.end() || b->second <= 0)
+            return;
+        std::cout << "  " << benchsupport::padded(name, 32) << " / " << benchsupport::padded(baseline, 32) << ' '
+                  << benchsupport::padded(benchsupport::fixed(a->second / b->second, 2), 6, true) << " x\n";
+    };
+    std::cout << "\nRatios (medians of this run):\n";
+    ratio("BM_FormulaFill/100000", "BM_PlainFill/100000");
+    ratio("BM_ChainEdit/100000", "BM_PlainSetText/100000");
+    ratio("BM_ChainEdit/200000", "BM_PlainSetText/200000");
+    ratio("BM_ChainEdit/200000", "BM_ChainEdit/100000");
+    ratio("BM_ManyReferences/100000", "BM_ManyReferencesPlain/100000");
+    ratio("BM_ManyReferences/200000", "BM_ManyReferencesPlain/200000");
+    ratio("BM_ManyReferences/200000", "BM_ManyReferences/100000");
+    ratio("BM_LoadNumbers/1000000", "BM_PlainFillNumbers/1000000");
 }
 
 } // namespace

@@ -48,8 +48,8 @@ inline std::string padded(const std::string &text, std::size_t width, bool right
     return right ? blanks + text : text + blanks;
 }
 
-// Prints the usual table and keeps, per benchmark function, the real time of one iteration (in
-// the benchmark's unit): the aggregate named `aggregate` ("min" or "median") when repetitions
+// Prints the usual table and keeps, per benchmark function and arguments, the real time of one
+// iteration (in the benchmark's unit): the aggregate named `aggregate` ("min" or "median") when repetitions
 // ran, otherwise the single run.
 class TimeReporter : public benchmark::ConsoleReporter {
 public:
@@ -63,8 +63,13 @@ public:
                 continue;
             const bool chosen = run.run_type == Run::RT_Aggregate && run.aggregate_name == m_aggregate;
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (chosen || single)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (chosen || single) {
+                // A benchmark run with arguments is kept as "name/arguments".
+                std::string name = run.run_name.function_name;
+                if (!run.run_name.args.empty())
+                    name += '/' + run.run_name.args;
+                times[name] = run.GetAdjustedRealTime();
+            }
         }
     }
 

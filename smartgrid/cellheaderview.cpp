@@ -38,11 +38,35 @@ bool CellHeaderView::showsDefaultLabel(int logicalIndex) const
     return data.typeId() == QMetaType::Int && data.toInt() == logicalIndex + 1;
 }
 
+void CellHeaderView::setColumnNames(const QStringList &names)
+{
+    if (names == m_column_names)
+        return;
+    m_column_names = names;
+    // The sections' sizes follow their texts where the host lets them.
+    if (count() > 0)
+        headerDataChanged(orientation(), 0, count() - 1);
+    viewport()->update();
+}
+
+QStringList CellHeaderView::columnNames() const
+{
+    return m_column_names;
+}
+
+QString CellHeaderView::defaultLabel(int logicalIndex) const
+{
+    const QString name = m_column_names.value(logicalIndex);
+    if (name.isEmpty())
+        return columnLabel(logicalIndex);
+    return columnLabel(logicalIndex) + QStringLiteral(" \u00B7 ") + name;
+}
+
 void CellHeaderView::initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const
 {
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);
     if (showsDefaultLabel(logicalIndex))
-        option->text = columnLabel(logicalIndex);
+        option->text = defaultLabel(logicalIndex);
 }
 
 QSize CellHeaderView::sectionSizeFromContents(int logicalIndex) const
@@ -54,7 +78,7 @@ QSize CellHeaderView::sectionSizeFromContents(int logicalIndex) const
     QStyleOptionHeader option;
     initStyleOption(&option);
     option.section = logicalIndex;
-    option.text = columnLabel(logicalIndex);
+    option.text = defaultLabel(logicalIndex);
     option.fontMetrics = fontMetrics();
     const QSize letters = style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
     return size.expandedTo(letters);

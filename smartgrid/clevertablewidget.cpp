@@ -1,15 +1,22 @@
 #include <smartgrid/clevertablewidget.h>
 
+#include <smartgrid/blocktext.h>
 #include <smartgrid/cellheaderview.h>
+#include <smartgrid/cellrecords.h>
+#include <smartgrid/sheetgraph.h>
 
 #include "formulacelldelegate.h"
 
+#include <quenth/formulatext.h>
 #include <quenth/quenth.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QSignalBlocker>
@@ -17,48 +24,84 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <typeinfo>
 #include <vector>
 
-const QLatin1String CleverTableWidget::cellsMimeType("application/x-tamsel-cells");
-const QLatin1String CleverTableWidget::circularReferenceText("#ERR: circular reference");
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+using smartgrid::CellKey;
+using smartgrid::cellKey;
+using smartgrid::CellRecords;
+using smartgrid::CellValue;
+using smartgrid::keyColumn;
+using smartgrid::keyRow;
+using CellKind = CellRecords::Kind;
 
 namespace {
 
-// Cells the table makes itself: the clone of the item prototype. QTableWidget's model writes
-// into an item with setData, the path a drop and a host's model()->setData take; such a write of
-// the display or edit text goes through setText here, so the text is stored as the raw text and
-// a formula is evaluated. CleverTableWidgetItem's own role writes call QTableWidgetItem::setData
-// directly and so never come back through this override.
-class TableMadeCell final : public CleverTableWidgetItem {
-public:
-    void setData(int role, const QVariant &value) override
-    {
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            setText(value.toString());
-        else
-            QTableWidgetItem::setData(role, value);
-    }
-    QTableWidgetItem *clone() const override { return new TableMadeCell; }
-};
+// "#ERR: circular reference", built on the formula cell's own error prefix.
+constexpr std::string_view circularReason = "circular reference";
+constexpr auto circularChars = [] {
+    constexpr std::string_view prefix(quenth::formula_error_prefix.data(),
+                                      std::size_t(quenth::formula_error_prefix.size()));
+    std::array<char, prefix.size() + circularReason.size() + 1> chars{};
+    std::copy(prefix.begin(), prefix.end(), chars.begin());
+    std::copy(circularReason.begin(), circularReason.end(), chars.begin() + prefix.size());
+    return chars;
+}();
 
-// The item prototype: QTableWidget clones it for every cell it creates on its own.
+} // namespace
+
+const QLatin1String CleverTableWidget::cellsMimeType("application/x-tamsel-cells");
+const QLatin1String CleverTableWidget::circularReferenceText(circularChars.data(), qsizetype(circularChars.size() - 1));
+
+namespace {
+
+// The item prototype: QTableWidget clones it for every cell it creates on its own (a drop,
+// model()->setData on an empty position), which so becomes a formula cell. The clone is exactly
+// a CleverTableWidgetItem, like every cell the table makes.
 class FormulaCellPrototype final : public CleverTableWidgetItem {
 public:
-    QTableWidgetItem *clone() const override { return new TableMadeCell; }
+    QTableWidgetItem *clone() const override { return new CleverTableWidgetItem; }
 };
 
-// A formula is a text whose first character after leading white space is "=".
-bool isFormulaText(QStringView text)
+// The formula cell behind an item, or null. Nearly every item in the table is exactly a
+// CleverTableWidgetItem (the table makes them) or exactly a QTableWidgetItem (the form's and
+// hosts' plain cells), which the type tells at once; only a host's own subclass needs the walk
+// through the class hierarchy.
+CleverTableWidgetItem *formulaCellOf(QTableWidgetItem *item)
 {
-    for (const QChar c : text) {
-        if (!c.isSpace())
-            return c == u'=';
-    }
-    return false;
+    if (!item)
+        return nullptr;
+    const std::type_info &type = typeid(*item);
+    if (type == typeid(CleverTableWidgetItem))
+        return static_cast<CleverTableWidgetItem *>(item);
+    if (type == typeid(QTableWidgetItem))
+        return nullptr;
+    return dynamic_cast<CleverTableWidgetItem *>(item);
+}
+
+const CleverTableWidgetItem *formulaCellOf(const QTableWidgetItem *item)
+{
+    return formulaCellOf(const_cast<QTableWidgetItem *>(item));
+}
+
+// What a formula reads from an item: a formula cell's text() (its unformatted result), any other
+// item's text().
+QString valueText(const QTableWidgetItem &item)
+{
+    if (const CleverTableWidgetItem *cell = formulaCellOf(&item))
+        return cell->text();
+    return item.text();
 }
 
 // Whether the expression of a formula text parses. A formula whose parse failed keeps the `args`
@@ -68,6 +111,42 @@ bool formulaParses(const QString &text)
     QStringView expression = QStringView(text).trimmed();
     expression = expression.mid(1);
     return bool(quenth::parse_expression(expression, false));
+}
+
+// Where a write into a formula cell's display stands. The cell's own setText writes the raw text
+// first, then the result (a formula's), then the formatted number (while a format is in force);
+// only the last of these is the cell's final display. Anything else came from outside the cell's
+// operations (model()->setData, a drop).
+enum class DisplayWrite { Final, Unfinished, Outside };
+
+DisplayWrite displayWriteOf(const CleverTableWidgetItem &cell, const QVariant &shown)
+{
+    if (shown.typeId() != QMetaType::QString)
+        return DisplayWrite::Outside; // the cell writes text only
+    const QString text = shown.toString();
+    const QString raw = cell.rawText();
+    const QString result = cell.is_formula ? cell.result.value_or(QString()) : raw;
+    std::optional<double> number;
+    if (cell.format && cell.dec && *cell.dec >= 0)
+        number = cell.is_formula ? cell.value : quenth::read_number(raw);
+    const QString final = number ? quenth::format_number(*number, *cell.dec, cell.sci) : result;
+    if (text == final)
+        return DisplayWrite::Final;
+    if (text == raw || text == result)
+        return DisplayWrite::Unfinished;
+    return DisplayWrite::Outside;
+}
+
+// A display value as a cell's text: numbers a host stored as such in their shortest text.
+QString displayValueText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return quenth::shortest_number_text(value.toDouble());
+    default:
+        return value.toString();
+    }
 }
 
 void appendDecimal(QString &out, int n)
@@ -87,146 +166,944 @@ std::optional<int> readDecimal(QStringView text)
     return n;
 }
 
-// Tab-separated text as spreadsheets exchange it: a field holding a tab, a line break or a
-// leading double quote is written in double quotes, with inner quotes doubled.
-QString quotedField(const QString &text)
+bool fitsTable(qint64 rows, qint64 columns)
 {
-    const bool needsQuotes =
-        text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r') || text.startsWith(u'"');
-    if (!needsQuotes)
-        return text;
-    QString out = QStringLiteral("\"");
-    for (const QChar c : text) {
-        if (c == u'"')
-            out += u'"';
-        out += c;
-    }
-    out += u'"';
-    return out;
+    return rows >= 0 && columns >= 0 && rows <= std::numeric_limits<int>::max()
+        && columns <= std::numeric_limits<int>::max() && rows * columns <= CleverTableWidget::maximumCellCount;
 }
 
-// Reads a tab-separated block: rows end at LF, CRLF or CR, a line break at the very end ends the
-// last row and starts none. A field that begins with a double quote and has a closing one is
-// unquoted; one without a closing quote is taken as it stands.
-QList<QStringList> parseBlock(QStringView text)
+// Hands the heap's free pages back to the system after a large table went away: glibc keeps
+// freed small blocks in its arenas, so without this the memory of undone loads stays resident.
+void releaseFreeMemory()
 {
-    QList<QStringList> rows;
-    QStringList row;
-    QString field;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    bool atFieldStart = true;
-    bool rowOpen = false;
-    while (i < n) {
-        const QChar c = text[i];
-        rowOpen = true;
-        if (atFieldStart && c == u'"') {
-            QString unquoted;
-            qsizetype j = i + 1;
-            bool closed = false;
-            while (j < n) {
-                if (text[j] == u'"') {
-                    if (j + 1 < n && text[j + 1] == u'"') {
-                        unquoted += u'"';
-                        j += 2;
-                        continue;
-                    }
-                    closed = true;
-                    break;
-                }
-                unquoted += text[j];
-                ++j;
-            }
-            atFieldStart = false;
-            if (closed) {
-                field = unquoted;
-                i = j + 1;
-                continue;
-            }
-        }
-        atFieldStart = false;
-        if (c == u'\t') {
-            row.append(field);
-            field.clear();
-            atFieldStart = true;
-            ++i;
-        } else if (c == u'\n' || c == u'\r') {
-            row.append(field);
-            field.clear();
-            rows.append(row);
-            row.clear();
-            atFieldStart = true;
-            rowOpen = false;
-            i += (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
-        } else {
-            field += c;
-            ++i;
-        }
-    }
-    if (rowOpen) {
-        row.append(field);
-        rows.append(row);
-    }
-    return rows;
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
+
+// Sets a flag or counter for the lifetime of the guard, also when an exception leaves early.
+template <typename T>
+class ScopedCount {
+public:
+    explicit ScopedCount(T &value) : m_value(value), m_old(value) { ++m_value; }
+    ~ScopedCount() { m_value = m_old; }
+    ScopedCount(const ScopedCount &) = delete;
+    ScopedCount &operator=(const ScopedCount &) = delete;
+
+private:
+    T &m_value;
+    T m_old;
+};
+
+struct TableSize {
+    int rows = 0;
+    int columns = 0;
+    bool operator==(const TableSize &) const = default;
+};
 
 } // namespace
 
-// Collects the cell changes of one operation and recalculates once, when the outermost batch
-// ends.
-class RecalcBatch {
-public:
-    explicit RecalcBatch(CleverTableWidget *table) : m_table(table) { m_table->beginBatch(); }
-    ~RecalcBatch() { m_table->endBatch(); }
-    RecalcBatch(const RecalcBatch &) = delete;
-    RecalcBatch &operator=(const RecalcBatch &) = delete;
+// The table's sheet state: the dependency graph, the changes not yet recalculated, the column
+// names, and the writes and recalculations that keep them in step with the items.
+struct CleverTableWidget::Sheet final : smartgrid::SheetCells {
+    explicit Sheet(CleverTableWidget &table) : table(table) {}
 
-private:
-    CleverTableWidget *m_table;
+    CleverTableWidget &table;
+    smartgrid::SheetGraph graph;
+    std::vector<CellKey> pending; // changed since the last recalculation, in the order heard
+    std::vector<CellKey> placed; // formula cells that arrived already evaluated
+    QStringList columnNames;
+    bool structureDirty = false;
+    int batchDepth = 0;
+    int flushing = 0;
+    int recalculating = 0;
+    int quiet = 0; // writes of our own under way: their notifications are accounted for
+    int restructuring = 0; // the model is rebuilt at another width: no cell moves or changes
+
+    // --- SheetCells ---------------------------------------------------------------------------
+    CellValue value(CellKey key) override { return valueAt(keyRow(key), keyColumn(key)); }
+
+    CellValue evaluate(CellKey key) override
+    {
+        CleverTableWidgetItem *cell = formulaCellOf(table.item(keyRow(key), keyColumn(key)));
+        if (!cell || !cell->is_formula)
+            return value(key); // moved away meanwhile (sorting): the next round sees it
+        try {
+            cell->setText(cell->rawText());
+        } catch (const std::exception &) {
+            // A negative count of decimals a host gave setFormat: the cell holds its new result
+            // and only its formatting failed. The other cells still need theirs.
+        }
+        return cell->text();
+    }
+
+    CellValue showCycle(CellKey key) override
+    {
+        CleverTableWidgetItem *cell = formulaCellOf(table.item(keyRow(key), keyColumn(key)));
+        if (!cell || !cell->is_formula)
+            return value(key);
+        cell->result = QString(circularReferenceText);
+        cell->value.reset();
+        cell->setDisplayText(*cell->result);
+        return cell->text();
+    }
+
+    CellValue valueAt(int row, int column) const
+    {
+        const QTableWidgetItem *item = table.item(row, column);
+        if (!item)
+            return std::nullopt;
+        return valueText(*item);
+    }
+
+    // --- The graph ------------------------------------------------------------------------------
+    std::vector<CellKey> precedentsOf(const CleverTableWidgetItem &cell) const
+    {
+        std::vector<CellKey> keys;
+        if (!cell.is_formula || !cell.args)
+            return keys;
+        if (cell.result && quenth::is_formula_error_text(*cell.result) && !formulaParses(cell.rawText()))
+            return keys;
+        keys.reserve(std::size_t(cell.args->size()));
+        for (const QString &arg : std::as_const(*cell.args)) {
+            const std::optional<CleverTableWidgetItem::CellIndex> index = cell.label2index(arg);
+            if (index && index->first >= 0 && index->second >= 0)
+                keys.push_back(cellKey(index->first, index->second));
+        }
+        return keys;
+    }
+
+    // Brings the node of `key` in line with the item there. A formula cell the graph did not know
+    // under this item was evaluated outside the table, unless `evaluatedHere`, and is placed.
+    // Returns whether the cell's formula came, went or reads other cells now.
+    bool updateNode(CellKey key, bool evaluatedHere)
+    {
+        CleverTableWidgetItem *cell = formulaCellOf(table.item(keyRow(key), keyColumn(key)));
+        if (cell && cell->is_formula) {
+            const bool known = graph.isFormula(key) && graph.token(key) == quintptr(cell);
+            const bool rewired = graph.setFormula(key, precedentsOf(*cell), quintptr(cell));
+            if (!known && !evaluatedHere)
+                placed.push_back(key);
+            return rewired || !known;
+        }
+        if (!graph.isFormula(key))
+            return false;
+        graph.removeFormula(key);
+        return true;
+    }
+
+    void rebuildGraph()
+    {
+        graph.clear();
+        for (int r = 0; r < table.rowCount(); ++r) {
+            for (int c = 0; c < table.columnCount(); ++c) {
+                const CleverTableWidgetItem *cell = formulaCellOf(table.item(r, c));
+                if (cell && cell->is_formula)
+                    graph.setFormula(cellKey(r, c), precedentsOf(*cell), quintptr(cell));
+            }
+        }
+    }
+
+    // --- Recalculation --------------------------------------------------------------------------
+    std::vector<CellKey> run(const smartgrid::SheetGraph::Changes &changes)
+    {
+        // Each setText notifies the model twice; with many cells those notifications cost more
+        // than the evaluation. They are held back and the view is updated once afterwards. With
+        // sorting on, a change may move rows and the model must be heard.
+        const QSignalBlocker blocker(table.isSortingEnabled() ? nullptr : table.model());
+        const ScopedCount<int> evaluating(recalculating);
+        return graph.recalculate(changes, *this);
+    }
+
+    void flush()
+    {
+        if (flushing || recalculating)
+            return; // the running flush picks the change up
+        const ScopedCount<int> running(flushing);
+        // Each round handles what changed in the previous one (a host slot reacting to a change
+        // may edit cells); the bound keeps hosts that keep editing from turning this into a hang.
+        for (int round = 0; round < 64 && (structureDirty || !pending.empty()); ++round) {
+            smartgrid::SheetGraph::Changes changes;
+            std::vector<CellKey> changed;
+            std::vector<CellKey> rewired;
+            if (structureDirty) {
+                // Rows or columns moved: every formula now stands elsewhere and may read other
+                // cells.
+                structureDirty = false;
+                pending.clear();
+                placed.clear();
+                rebuildGraph();
+                changes.everything = true;
+            } else {
+                changed = std::exchange(pending, {});
+                std::sort(changed.begin(), changed.end());
+                changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+                for (const CellKey key : changed) {
+                    if (updateNode(key, false))
+                        rewired.push_back(key);
+                }
+                changes.changed = changed;
+                changes.rewired = rewired;
+                changes.placed = placed;
+            }
+            const std::vector<CellKey> written = run(changes);
+            placed.clear();
+            // With sorting on, the model was heard and the table told its listeners itself.
+            if (!table.isSortingEnabled())
+                report(written);
+        }
+    }
+
+    // Tells the view and the hosts about cells whose notifications were held back: `cells`, and
+    // the ones of `more` that are not among them.
+    void report(const std::vector<CellKey> &cells, std::vector<CellKey> more = {})
+    {
+        if (cells.empty() && more.empty())
+            return;
+        table.viewport()->update();
+        const bool itemListeners = table.isSignalConnected(QMetaMethod::fromSignal(&QTableWidget::itemChanged));
+        const bool cellListeners = table.isSignalConnected(QMetaMethod::fromSignal(&QTableWidget::cellChanged));
+        if (!itemListeners && !cellListeners)
+            return;
+        const auto tell = [&](CellKey key) {
+            const int r = keyRow(key);
+            const int c = keyColumn(key);
+            if (itemListeners) {
+                if (QTableWidgetItem *item = table.item(r, c))
+                    emit table.itemChanged(item);
+            }
+            if (cellListeners)
+                emit table.cellChanged(r, c);
+        };
+        std::sort(more.begin(), more.end());
+        more.erase(std::unique(more.begin(), more.end()), more.end());
+        std::vector<char> told(more.size(), 0);
+        for (const CellKey key : cells) {
+            const auto found = std::lower_bound(more.begin(), more.end(), key);
+            if (found != more.end() && *found == key)
+                told[std::size_t(found - more.begin())] = 1;
+            tell(key);
+        }
+        for (std::size_t i = 0; i < more.size(); ++i) {
+            if (!told[i])
+                tell(more[i]);
+        }
+    }
+
+    // Takes note of a change heard from the model at (row, column). A write into a formula cell's
+    // display that none of the cell's own operations made becomes the cell's text, through
+    // setText. Returns false while the cell's own setText is still under way: its last write
+    // follows, and only then is the change complete.
+    bool hear(int row, int column)
+    {
+        pending.push_back(cellKey(row, column));
+        CleverTableWidgetItem *cell = formulaCellOf(table.item(row, column));
+        if (!cell)
+            return true;
+        const QVariant shown = cell->displayText();
+        switch (displayWriteOf(*cell, shown)) {
+        case DisplayWrite::Final:
+            return true;
+        case DisplayWrite::Unfinished:
+            return false;
+        case DisplayWrite::Outside:
+            break;
+        }
+        const ScopedCount<int> batch(batchDepth);
+        try {
+            cell->setText(displayValueText(shown));
+        } catch (const std::exception &) {
+            // The text is in; only a host's invalid number format failed.
+        }
+        return true;
+    }
+
+    // --- The table's size ---------------------------------------------------------------------
+    // QTableModel inserts and removes columns row by row, each time moving the rest of the table:
+    // on a table of many rows that costs the square of its size (a column added to 10^5 rows
+    // moves 40 GB). Above this many rows the model is rebuilt at the new width instead.
+    static constexpr int tallTableRows = 2048;
+
+    void resize(TableSize size)
+    {
+        if (size.columns != table.columnCount() && std::min(table.rowCount(), size.rows) > tallTableRows) {
+            if (size.rows < table.rowCount())
+                table.setRowCount(size.rows);
+            reshapeColumns(size.columns, [&size](int column) { return column < size.columns ? column : -1; });
+            table.setRowCount(size.rows);
+            return;
+        }
+        table.setRowCount(size.rows);
+        table.setColumnCount(size.columns);
+    }
+
+    // Gives the table `columns` columns, the old column c becoming newColumnOf(c) (-1: dropped),
+    // in time linear in the table's size: the items and header items are taken out, the model is
+    // emptied, set to the new width and refilled. The current cell follows its column; the
+    // selection is cleared. Dropped cells count as changed.
+    template <typename Map>
+    void reshapeColumns(int columns, Map &&newColumnOf)
+    {
+        const int rows = table.rowCount();
+        const int oldColumns = table.columnCount();
+        const QModelIndex current = table.currentIndex();
+        std::vector<QTableWidgetItem *> items(std::size_t(rows) * std::size_t(columns), nullptr);
+        std::vector<QTableWidgetItem *> rowHeaders(std::size_t(rows), nullptr);
+        std::vector<QTableWidgetItem *> columnHeaders(std::size_t(columns), nullptr);
+        {
+            const QSignalBlocker blocker(table.model());
+            for (int r = 0; r < rows; ++r) {
+                rowHeaders[std::size_t(r)] = table.takeVerticalHeaderItem(r);
+                for (int c = 0; c < oldColumns; ++c) {
+                    QTableWidgetItem *item = table.takeItem(r, c);
+                    if (!item)
+                        continue;
+                    const int to = newColumnOf(c);
+                    if (to < 0 || to >= columns) {
+                        pending.push_back(cellKey(r, c));
+                        delete item;
+                    } else {
+                        items[std::size_t(r) * std::size_t(columns) + std::size_t(to)] = item;
+                    }
+                }
+            }
+            for (int c = 0; c < oldColumns; ++c) {
+                QTableWidgetItem *header = table.takeHorizontalHeaderItem(c);
+                const int to = newColumnOf(c);
+                if (to < 0 || to >= columns)
+                    delete header;
+                else
+                    columnHeaders[std::size_t(to)] = header;
+            }
+        }
+        {
+            const ScopedCount<int> rebuilding(restructuring);
+            table.setRowCount(0);
+            table.setColumnCount(columns);
+            table.setRowCount(rows);
+        }
+        {
+            const QSignalBlocker blocker(table.model());
+            for (int c = 0; c < columns; ++c) {
+                if (columnHeaders[std::size_t(c)])
+                    table.setHorizontalHeaderItem(c, columnHeaders[std::size_t(c)]);
+            }
+            for (int r = 0; r < rows; ++r) {
+                if (rowHeaders[std::size_t(r)])
+                    table.setVerticalHeaderItem(r, rowHeaders[std::size_t(r)]);
+                for (int c = 0; c < columns; ++c) {
+                    if (QTableWidgetItem *item = items[std::size_t(r) * std::size_t(columns) + std::size_t(c)])
+                        table.setItem(r, c, item);
+                }
+            }
+        }
+        table.viewport()->update();
+        if (current.isValid() && table.selectionModel()) {
+            const int to = newColumnOf(current.column());
+            if (to >= 0 && to < columns)
+                table.selectionModel()->setCurrentIndex(table.model()->index(current.row(), to),
+                                                        QItemSelectionModel::NoUpdate);
+        }
+    }
+
+    // Inserts or removes columns as the user asks for it; a tall table is reshaped in one pass.
+    // The names follow their columns, and the names of removed columns go with them.
+    void insertColumnsAt(int first, int count)
+    {
+        const int oldColumns = table.columnCount();
+        if (table.rowCount() <= tallTableRows) {
+            for (int i = 0; i < count; ++i)
+                table.insertColumn(first);
+            return;
+        }
+        reshapeColumns(oldColumns + count, [&](int column) { return column < first ? column : column + count; });
+        if (first < oldColumns) {
+            QStringList names = columnNames;
+            for (int i = 0; i < count && first < names.size(); ++i)
+                names.insert(first, QString());
+            setNames(names);
+            structureDirty = true;
+        }
+    }
+
+    void removeColumnsAt(int first, int count)
+    {
+        const int oldColumns = table.columnCount();
+        if (table.rowCount() <= tallTableRows) {
+            for (int i = 0; i < count; ++i)
+                table.removeColumn(first);
+        } else {
+            reshapeColumns(oldColumns - count, [&](int column) {
+                return column < first ? column : (column < first + count ? -1 : column - count);
+            });
+            if (first + count < oldColumns)
+                structureDirty = true;
+        }
+        // Removing columns in the middle shifted the names already (or nothing was heard while
+        // reshaping); what remains to drop is the names of the removed columns.
+        QStringList names = columnNames;
+        const bool shifted = table.rowCount() <= tallTableRows && first + count < oldColumns;
+        if (!shifted && first < names.size())
+            names.remove(first, std::min<qsizetype>(count, names.size() - first));
+        setNames(names);
+    }
+
+    // --- Writes of our own ------------------------------------------------------------------
+    CellRecords::Kind kindAt(int row, int column) const
+    {
+        const QTableWidgetItem *item = table.item(row, column);
+        if (!item)
+            return CellKind::Empty;
+        return formulaCellOf(item) ? CellKind::FormulaCell : CellKind::PlainItem;
+    }
+
+    QString rawTextAt(int row, int column) const
+    {
+        const QTableWidgetItem *item = table.item(row, column);
+        if (!item)
+            return QString();
+        if (const CleverTableWidgetItem *cell = formulaCellOf(item))
+            return cell->rawText();
+        return item->text();
+    }
+
+    void record(CellRecords &records, int row, int column) const
+    {
+        const QTableWidgetItem *item = table.item(row, column);
+        if (!item) {
+            records.append(cellKey(row, column), CellKind::Empty, {});
+            return;
+        }
+        if (const CleverTableWidgetItem *cell = formulaCellOf(item))
+            records.append(cellKey(row, column), CellKind::FormulaCell, cell->rawText());
+        else
+            records.append(cellKey(row, column), CellKind::PlainItem, item->text());
+    }
+
+    // Every item of the table, row by row.
+    CellRecords snapshot() const
+    {
+        CellRecords records;
+        for (int r = 0; r < table.rowCount(); ++r) {
+            for (int c = 0; c < table.columnCount(); ++c) {
+                if (table.item(r, c))
+                    record(records, r, c);
+            }
+        }
+        records.squeeze();
+        return records;
+    }
+
+    // Puts a cell of `kind` with `text` at (row, column). A formula cell keeps its item where it
+    // has one; a new one is placed before it gets its text, so that a formula finds the cells it
+    // names.
+    void applyCell(int row, int column, CellKind kind, const QString &text)
+    {
+        QTableWidgetItem *current = table.item(row, column);
+        CleverTableWidgetItem *cell = formulaCellOf(current);
+        switch (kind) {
+        case CellKind::Empty:
+            if (current)
+                delete table.takeItem(row, column);
+            return;
+        case CellKind::PlainItem:
+            if (current && !cell)
+                current->setText(text);
+            else
+                table.setItem(row, column, new QTableWidgetItem(text));
+            return;
+        case CellKind::FormulaCell:
+            if (!cell) {
+                if (!quenth::is_formula_text(text)) {
+                    table.setItem(row, column, new CleverTableWidgetItem(text));
+                    return;
+                }
+                cell = new CleverTableWidgetItem;
+                table.setItem(row, column, cell);
+            }
+            try {
+                cell->setText(text);
+            } catch (const std::exception &) {
+                // A host's invalid number format on this cell: the text is in, unformatted.
+            }
+            return;
+        }
+    }
+
+    // Writes cells as one operation of the table: the size first, then every cell that `forEach`
+    // hands over (fn(key, kind, text)) inside the new size, the plain ones before the formulas,
+    // which are evaluated in row order, once each, with the model's notifications held back;
+    // then the graph learns the new formulas and what depends on the written cells is brought up
+    // to date. With `replaceAll` every item the table held goes first.
+    template <typename ForEach>
+    void writeCells(TableSize size, ForEach &&forEach, bool replaceAll)
+    {
+        flush();
+        std::vector<CellKey> written;
+        std::vector<CellKey> recalculated;
+        {
+            const ScopedCount<int> batch(batchDepth);
+            if (!writeAndRecalculate(size, forEach, replaceAll, written, recalculated))
+                return;
+        }
+        report(written, recalculated);
+        flush();
+    }
+
+    // The body of writeCells; false when the table's own notifications already told everything
+    // (sorting on) or the recalculation is left to a running flush.
+    template <typename ForEach>
+    bool writeAndRecalculate(TableSize size, ForEach &forEach, bool replaceAll, std::vector<CellKey> &written,
+                             std::vector<CellKey> &recalculated)
+    {
+        if (replaceAll) {
+            const QSignalBlocker blocker(table.model());
+            for (int r = 0; r < table.rowCount(); ++r) {
+                for (int c = 0; c < table.columnCount(); ++c) {
+                    if (table.item(r, c))
+                        delete table.takeItem(r, c);
+                }
+            }
+            graph.clear();
+            pending.clear();
+            placed.clear();
+            // Emptied, the model takes any width at once; the current cell stays where it was.
+            if (size.columns != table.columnCount() && std::min(table.rowCount(), size.rows) > tallTableRows) {
+                const QModelIndex current = table.currentIndex();
+                {
+                    const ScopedCount<int> rebuilding(restructuring);
+                    table.setRowCount(0);
+                }
+                table.setColumnCount(size.columns);
+                table.setRowCount(size.rows);
+                if (current.isValid() && current.column() < size.columns && current.row() < size.rows)
+                    table.selectionModel()->setCurrentIndex(table.model()->index(current.row(), current.column()),
+                                                            QItemSelectionModel::NoUpdate);
+            }
+            table.viewport()->update();
+        }
+        resize(size);
+
+        const bool sorted = table.isSortingEnabled();
+        std::vector<CellKey> order;
+        {
+            // With sorting on, every write may move rows: the cells are written one by one and
+            // heard as any change is.
+            const QSignalBlocker blocker(sorted ? nullptr : table.model());
+            std::optional<ScopedCount<int>> ours;
+            if (!sorted)
+                ours.emplace(quiet);
+            std::vector<std::pair<CellKey, QString>> formulas;
+            forEach([&](CellKey key, CellKind kind, QString text) {
+                const int r = keyRow(key);
+                const int c = keyColumn(key);
+                if (r >= size.rows || c >= size.columns)
+                    return;
+                written.push_back(key);
+                if (kind == CellKind::FormulaCell && quenth::is_formula_text(text))
+                    formulas.emplace_back(key, std::move(text));
+                else
+                    applyCell(r, c, kind, text);
+            });
+            std::sort(formulas.begin(), formulas.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+            order.reserve(formulas.size());
+            for (const auto &[key, text] : formulas) {
+                applyCell(keyRow(key), keyColumn(key), CellKind::FormulaCell, text);
+                order.push_back(key);
+            }
+        }
+        if (sorted)
+            return false;
+
+        // The graph, and whatever reads the written cells. What was heard meanwhile (cells cut off
+        // by the new size, a host's change while a flush was running) is a change of its own.
+        std::vector<CellKey> rewired;
+        std::vector<CellKey> changed = std::exchange(pending, {});
+        for (const CellKey key : changed) {
+            if (updateNode(key, false))
+                rewired.push_back(key);
+        }
+        if (replaceAll) {
+            // A fresh graph: only the new formulas are nodes, and none was heard before.
+            for (const CellKey key : order)
+                updateNode(key, true);
+            changed.insert(changed.end(), order.begin(), order.end());
+        } else {
+            for (const CellKey key : written) {
+                if (updateNode(key, true))
+                    rewired.push_back(key);
+            }
+            changed.insert(changed.end(), written.begin(), written.end());
+        }
+        std::sort(changed.begin(), changed.end());
+        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+        if (recalculating) {
+            // Written from a host's slot while a recalculation runs (with sorting on, the model is
+            // heard then): the running flush takes these up in its next round.
+            pending.insert(pending.end(), changed.begin(), changed.end());
+            return false;
+        }
+        smartgrid::SheetGraph::Changes changes;
+        changes.changed = changed;
+        changes.evaluated = order;
+        changes.rewired = rewired;
+        changes.placed = placed;
+        recalculated = run(changes);
+        placed.clear();
+        return true;
+    }
+
+    void writeRecords(const CellRecords &records, TableSize size, bool replaceAll)
+    {
+        writeCells(
+            size,
+            [&records](auto &&put) {
+                for (qsizetype i = 0; i < records.size(); ++i) {
+                    const CellRecords::Record record = records.at(i);
+                    put(record.key, record.kind, record.text.toString());
+                }
+            },
+            replaceAll);
+    }
+
+    void setNames(const QStringList &names)
+    {
+        columnNames = names;
+        if (auto *header = qobject_cast<CellHeaderView *>(table.horizontalHeader()))
+            header->setColumnNames(names);
+    }
+
+    TableSize size() const { return {table.rowCount(), table.columnCount()}; }
 };
 
-// One user action on cells: the states before and after of every cell it writes, and the table's
-// size before and after.
+// --- Undo steps --------------------------------------------------------------------------------
+
+// One user action on some cells: their records before and after, the table's size and the column
+// names before and after.
 class CellsCommand final : public QUndoCommand {
 public:
-    CellsCommand(CleverTableWidget *table, const QString &text, int rowsBefore, int columnsBefore, int rowsAfter,
-                 int columnsAfter, QList<CleverTableWidget::CellWrite> writes)
-        : QUndoCommand(text), m_table(table), m_rowsBefore(rowsBefore), m_columnsBefore(columnsBefore),
-          m_rowsAfter(rowsAfter), m_columnsAfter(columnsAfter), m_writes(std::move(writes))
-    {}
+    // A run of steps that only grow the table (moving past its edge) merges into one.
+    static constexpr int growthId = 1;
 
-    void redo() override { m_table->applyCells(m_rowsAfter, m_columnsAfter, m_writes, true); }
-    void undo() override { m_table->applyCells(m_rowsBefore, m_columnsBefore, m_writes, false); }
+    CellsCommand(CleverTableWidget *table, const QString &text, TableSize before, TableSize after,
+                 CellRecords cellsBefore, CellRecords cellsAfter)
+        : QUndoCommand(text), m_table(table), m_size_before(before), m_size_after(after),
+          m_cells_before(std::move(cellsBefore)), m_cells_after(std::move(cellsAfter)),
+          m_names_before(table->m_sheet->columnNames), m_names_after(m_names_before)
+    {
+        m_cells_before.squeeze();
+        m_cells_after.squeeze();
+    }
+
+    void setNamesAfter(const QStringList &names) { m_names_after = names; }
+    void markAsGrowth() { m_growth = true; }
+
+    int id() const override { return m_growth ? growthId : -1; }
+
+    bool mergeWith(const QUndoCommand *other) override
+    {
+        const auto *next = static_cast<const CellsCommand *>(other);
+        if (!next->m_growth || next->m_size_before != m_size_after)
+            return false;
+        m_size_after = next->m_size_after;
+        return true;
+    }
+
+    void redo() override { apply(m_cells_after, m_size_after, m_names_after); }
+    void undo() override { apply(m_cells_before, m_size_before, m_names_before); }
 
 private:
+    void apply(const CellRecords &cells, TableSize size, const QStringList &names)
+    {
+        CleverTableWidget::Sheet &sheet = *m_table->m_sheet;
+        // Room for every written cell first, the final size last: growing adds the cells' rows and
+        // columns, shrinking drops them only after the cells are written.
+        const TableSize room{std::max(sheet.size().rows, size.rows), std::max(sheet.size().columns, size.columns)};
+        {
+            const ScopedCount<int> batch(sheet.batchDepth);
+            sheet.writeRecords(cells, room, false);
+            sheet.resize(size);
+            sheet.setNames(names);
+        }
+        sheet.flush();
+    }
+
     CleverTableWidget *m_table;
-    int m_rowsBefore;
-    int m_columnsBefore;
-    int m_rowsAfter;
-    int m_columnsAfter;
-    QList<CleverTableWidget::CellWrite> m_writes;
+    TableSize m_size_before;
+    TableSize m_size_after;
+    CellRecords m_cells_before;
+    CellRecords m_cells_after;
+    QStringList m_names_before;
+    QStringList m_names_after;
+    bool m_growth = false;
 };
 
-CleverTableWidget::CleverTableWidget(QWidget *parent) : QTableWidget(parent), m_undoStack(new QUndoStack(this))
+// A load: the whole table replaced. The step keeps only the side that is not in the table: the
+// table before while the load is done, the loaded table while it is undone, each as compact
+// records, so that undoing a load gives the memory of its cells back.
+class LoadCommand final : public QUndoCommand {
+public:
+    LoadCommand(CleverTableWidget *table, const QString &text, QList<QStringList> rawTexts, TableSize size,
+                QStringList names)
+        : QUndoCommand(text), m_table(table), m_loaded(std::move(rawTexts)), m_size_loaded(size),
+          m_names_loaded(std::move(names))
+    {}
+
+    void redo() override
+    {
+        CleverTableWidget::Sheet &sheet = *m_table->m_sheet;
+        keepTable(m_other, m_size_other, m_names_other);
+        if (m_loaded) {
+            const QList<QStringList> rows = std::move(*m_loaded);
+            m_loaded.reset();
+            sheet.writeCells(
+                m_size_loaded,
+                [&rows](auto &&put) {
+                    for (qsizetype r = 0; r < rows.size(); ++r) {
+                        const QStringList &line = rows[r];
+                        for (qsizetype c = 0; c < line.size(); ++c) {
+                            if (!line[c].isEmpty())
+                                put(cellKey(int(r), int(c)), CellKind::FormulaCell, line[c]);
+                        }
+                    }
+                },
+                true);
+        } else {
+            sheet.writeRecords(m_loaded_records, m_size_loaded, true);
+            m_loaded_records = CellRecords();
+        }
+        sheet.setNames(m_names_loaded);
+        releaseFreeMemory();
+    }
+
+    void undo() override
+    {
+        CleverTableWidget::Sheet &sheet = *m_table->m_sheet;
+        keepTable(m_loaded_records, m_size_loaded, m_names_loaded);
+        sheet.writeRecords(m_other, m_size_other, true);
+        sheet.setNames(m_names_other);
+        m_other = CellRecords();
+        releaseFreeMemory();
+    }
+
+private:
+    void keepTable(CellRecords &records, TableSize &size, QStringList &names)
+    {
+        const CleverTableWidget::Sheet &sheet = *m_table->m_sheet;
+        records = sheet.snapshot();
+        size = sheet.size();
+        names = sheet.columnNames;
+    }
+
+    CleverTableWidget *m_table;
+    std::optional<QList<QStringList>> m_loaded; // until the first redo
+    CellRecords m_loaded_records;
+    TableSize m_size_loaded;
+    QStringList m_names_loaded;
+    CellRecords m_other;
+    TableSize m_size_other;
+    QStringList m_names_other;
+};
+
+// Rows or columns inserted or removed; a removal keeps the removed cells and names.
+class LinesCommand final : public QUndoCommand {
+public:
+    LinesCommand(CleverTableWidget *table, const QString &text, Qt::Orientation orientation, int first, int count,
+                 bool insert)
+        : QUndoCommand(text), m_table(table), m_orientation(orientation), m_first(first), m_count(count),
+          m_insert(insert)
+    {}
+
+    void redo() override
+    {
+        if (m_insert)
+            insertLines();
+        else
+            removeLines();
+    }
+
+    void undo() override
+    {
+        if (m_insert) {
+            removeLines();
+            m_removed = CellRecords();
+            m_removed_names.clear();
+            return;
+        }
+        insertLines();
+        CleverTableWidget::Sheet &sheet = *m_table->m_sheet;
+        sheet.writeRecords(m_removed, sheet.size(), false);
+        QStringList names = sheet.columnNames;
+        for (qsizetype i = 0; i < m_removed_names.size(); ++i) {
+            const qsizetype at = m_first + i;
+            while (names.size() <= at)
+                names.append(QString());
+            names[at] = m_removed_names[i];
+        }
+        while (!names.isEmpty() && names.last().isEmpty())
+            names.removeLast();
+        sheet.setNames(names);
+        m_removed = CellRecords();
+        m_removed_names.clear();
+    }
+
+private:
+    bool vertical() const { return m_orientation == Qt::Vertical; }
+
+    void insertLines()
+    {
+        CleverTableWidget::Sheet &sheet = *m_table->m_sheet;
+        {
+            const ScopedCount<int> batch(sheet.batchDepth);
+            if (vertical()) {
+                for (int i = 0; i < m_count; ++i)
+                    m_table->insertRow(m_first);
+            } else {
+                sheet.insertColumnsAt(m_first, m_count);
+            }
+        }
+        sheet.flush();
+    }
+
+    void removeLines()
+    {
+        CleverTableWidget::Sheet &sheet = *m_table->m_sheet;
+        // What goes, kept for undo, with positions as they are now.
+        m_removed = CellRecords();
+        const int rows = vertical() ? m_first + m_count : m_table->rowCount();
+        const int columns = vertical() ? m_table->columnCount() : m_first + m_count;
+        for (int r = vertical() ? m_first : 0; r < rows; ++r) {
+            for (int c = vertical() ? 0 : m_first; c < columns; ++c) {
+                if (m_table->item(r, c))
+                    sheet.record(m_removed, r, c);
+            }
+        }
+        m_removed.squeeze();
+        m_removed_names.clear();
+        if (!vertical())
+            m_removed_names = sheet.columnNames.mid(m_first, m_count);
+        {
+            const ScopedCount<int> batch(sheet.batchDepth);
+            if (vertical()) {
+                for (int i = 0; i < m_count; ++i)
+                    m_table->removeRow(m_first);
+            } else {
+                sheet.removeColumnsAt(m_first, m_count);
+            }
+        }
+        sheet.flush();
+    }
+
+    CleverTableWidget *m_table;
+    Qt::Orientation m_orientation;
+    int m_first;
+    int m_count;
+    bool m_insert;
+    CellRecords m_removed;
+    QStringList m_removed_names;
+};
+
+// --- The table ---------------------------------------------------------------------------------
+
+CleverTableWidget::CleverTableWidget(QWidget *parent)
+    : QTableWidget(parent), m_sheet(std::make_unique<Sheet>(*this)), m_undo_stack(new QUndoStack(this))
 {
     setItemPrototype(new FormulaCellPrototype); // owned by the table
     setItemDelegate(new FormulaCellDelegate(this));
     setHorizontalHeader(new CellHeaderView(Qt::Horizontal, this));
 
+    const auto lineAction = [this](const QString &text, QList<QKeySequence> keys, auto slot) {
+        auto *action = new QAction(text, this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+        return action;
+    };
+    m_insert_rows = lineAction(tr("Insert rows above"),
+                               {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+                               [this] { insertSelectedLines(Qt::Vertical); });
+    m_remove_rows = lineAction(tr("Remove rows"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+                               [this] { removeSelectedLines(Qt::Vertical); });
+    m_insert_columns =
+        lineAction(tr("Insert columns left"),
+                   {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Equal)},
+                   [this] { insertSelectedLines(Qt::Horizontal); });
+    m_remove_columns = lineAction(tr("Remove columns"), {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Minus)},
+                                  [this] { removeSelectedLines(Qt::Horizontal); });
+
+    Sheet &sheet = *m_sheet;
     QAbstractItemModel *itemModel = model();
-    connect(itemModel, &QAbstractItemModel::dataChanged, this, &CleverTableWidget::onDataChanged);
+    connect(itemModel, &QAbstractItemModel::dataChanged, this,
+            [&sheet](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
+                if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole) && !roles.contains(Qt::EditRole))
+                    return; // a colour or a tooltip changes no value
+                if (!topLeft.isValid() || !bottomRight.isValid() || sheet.recalculating || sheet.quiet)
+                    return; // our own writes are accounted for
+                bool complete = true;
+                for (int r = topLeft.row(); r <= bottomRight.row(); ++r) {
+                    for (int c = topLeft.column(); c <= bottomRight.column(); ++c)
+                        complete = sheet.hear(r, c) && complete;
+                }
+                if (complete && sheet.batchDepth == 0)
+                    sheet.flush();
+            });
+    const auto structureChanged = [&sheet] {
+        // Rows or columns moved. With no formula in the table there is nothing to redo.
+        if (sheet.graph.nodeCount() == 0 && sheet.pending.empty())
+            return;
+        sheet.structureDirty = true;
+        if (sheet.batchDepth == 0)
+            sheet.flush();
+    };
+    const auto linesInserted = [this, &sheet, structureChanged](Qt::Orientation orientation, int first, int last) {
+        if (sheet.restructuring)
+            return;
+        // Lines added at the end move no cell; the new cells are empty and change nothing.
+        const int count = orientation == Qt::Vertical ? rowCount() : columnCount();
+        if (last == count - 1)
+            return;
+        // Names follow their columns.
+        if (orientation == Qt::Horizontal && first < sheet.columnNames.size()) {
+            for (int i = first; i <= last; ++i)
+                sheet.columnNames.insert(i, QString());
+            sheet.setNames(sheet.columnNames);
+        }
+        structureChanged();
+    };
+    const auto linesRemoved = [this, &sheet, structureChanged](Qt::Orientation orientation, int first, int last) {
+        if (sheet.restructuring)
+            return;
+        const int count = orientation == Qt::Vertical ? rowCount() : columnCount();
+        if (first != count) {
+            if (orientation == Qt::Horizontal && first < sheet.columnNames.size()) {
+                sheet.columnNames.remove(first, std::min<qsizetype>(last, sheet.columnNames.size() - 1) - first + 1);
+                sheet.setNames(sheet.columnNames);
+            }
+            structureChanged();
+            return;
+        }
+        // Lines cut off at the end move no cell, but their items are gone without a data change:
+        // the formulas there leave the graph, and the formulas that read cells there read again.
+        for (const CellKey key : sheet.graph.nodeKeys()) {
+            if ((orientation == Qt::Vertical ? keyRow(key) : keyColumn(key)) >= first)
+                sheet.pending.push_back(key);
+        }
+        if (sheet.batchDepth == 0)
+            sheet.flush();
+    };
     connect(itemModel, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex &, int first, int last) { onLinesInserted(Qt::Vertical, first, last); });
+            [linesInserted](const QModelIndex &, int first, int last) { linesInserted(Qt::Vertical, first, last); });
     connect(itemModel, &QAbstractItemModel::columnsInserted, this,
-            [this](const QModelIndex &, int first, int last) { onLinesInserted(Qt::Horizontal, first, last); });
+            [linesInserted](const QModelIndex &, int first, int last) { linesInserted(Qt::Horizontal, first, last); });
     connect(itemModel, &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex &, int first, int) { onLinesRemoved(Qt::Vertical, first); });
+            [linesRemoved](const QModelIndex &, int first, int last) { linesRemoved(Qt::Vertical, first, last); });
     connect(itemModel, &QAbstractItemModel::columnsRemoved, this,
-            [this](const QModelIndex &, int first, int) { onLinesRemoved(Qt::Horizontal, first); });
-    connect(itemModel, &QAbstractItemModel::rowsMoved, this, &CleverTableWidget::onStructureChanged);
-    connect(itemModel, &QAbstractItemModel::columnsMoved, this, &CleverTableWidget::onStructureChanged);
-    connect(itemModel, &QAbstractItemModel::layoutChanged, this, &CleverTableWidget::onStructureChanged);
-    connect(itemModel, &QAbstractItemModel::modelReset, this, &CleverTableWidget::onStructureChanged);
+            [linesRemoved](const QModelIndex &, int first, int last) { linesRemoved(Qt::Horizontal, first, last); });
+    connect(itemModel, &QAbstractItemModel::rowsMoved, this, structureChanged);
+    connect(itemModel, &QAbstractItemModel::columnsMoved, this, structureChanged);
+    connect(itemModel, &QAbstractItemModel::layoutChanged, this, structureChanged);
+    connect(itemModel, &QAbstractItemModel::modelReset, this, structureChanged);
 }
 
 CleverTableWidget::~CleverTableWidget()
@@ -237,136 +1114,22 @@ CleverTableWidget::~CleverTableWidget()
 
 CleverTableWidgetItem *CleverTableWidget::formulaItem(int row, int column) const
 {
-    return dynamic_cast<CleverTableWidgetItem *>(item(row, column));
+    return formulaCellOf(item(row, column));
 }
 
 QUndoStack *CleverTableWidget::undoStack() const
 {
-    return m_undoStack;
-}
-
-// --- Cell states and undoable writes ---------------------------------------------------------
-
-CleverTableWidget::Key CleverTableWidget::keyOf(int row, int column)
-{
-    return (Key(quint32(row)) << 32) | quint32(column);
-}
-
-int CleverTableWidget::rowOf(Key key)
-{
-    return int(quint32(key >> 32));
-}
-
-int CleverTableWidget::columnOf(Key key)
-{
-    return int(quint32(key));
-}
-
-CleverTableWidget::CellState CleverTableWidget::cellState(int row, int column) const
-{
-    const QTableWidgetItem *cell = item(row, column);
-    if (!cell)
-        return {};
-    if (const auto *clever = dynamic_cast<const CleverTableWidgetItem *>(cell))
-        return {CellKind::Formula, clever->rawText()};
-    return {CellKind::Plain, cell->text()};
+    return m_undo_stack;
 }
 
 QString CleverTableWidget::cellRawText(int row, int column) const
 {
-    return cellState(row, column).text;
+    return m_sheet->rawTextAt(row, column);
 }
 
-void CleverTableWidget::applyState(int row, int column, const CellState &state)
+QString CleverTableWidget::cellText(int row, int column) const
 {
-    QTableWidgetItem *current = item(row, column);
-    auto *clever = dynamic_cast<CleverTableWidgetItem *>(current);
-    switch (state.kind) {
-    case CellKind::Empty:
-        if (current)
-            delete takeItem(row, column);
-        return;
-    case CellKind::Plain:
-        if (current && !clever) {
-            current->setText(state.text);
-        } else {
-            auto plain = std::make_unique<QTableWidgetItem>(state.text);
-            setItem(row, column, plain.release());
-        }
-        return;
-    case CellKind::Formula:
-        if (!clever) {
-            // Placed before it gets its text: a formula is evaluated at once and needs the table
-            // to look up the cells it refers to.
-            std::unique_ptr<QTableWidgetItem> created(itemPrototype()->clone());
-            clever = static_cast<CleverTableWidgetItem *>(created.get());
-            setItem(row, column, created.release());
-        }
-        clever->setText(state.text);
-        return;
-    }
-}
-
-void CleverTableWidget::applyCells(int rows, int columns, const QList<CellWrite> &writes, bool forward)
-{
-    RecalcBatch batch(this);
-    // Room for every written cell first, the final size last: growing adds the cells' rows and
-    // columns, shrinking drops them only after the cells are written.
-    setRowCount(std::max(rowCount(), rows));
-    setColumnCount(std::max(columnCount(), columns));
-    for (const CellWrite &write : writes) {
-        if (write.row < rows && write.column < columns)
-            applyState(write.row, write.column, forward ? write.after : write.before);
-    }
-    setRowCount(rows);
-    setColumnCount(columns);
-}
-
-void CleverTableWidget::pushWrites(const QString &actionText, int rows, int columns, QList<CellWrite> writes)
-{
-    writes.erase(std::remove_if(writes.begin(), writes.end(), [](const CellWrite &w) { return w.before == w.after; }),
-                 writes.end());
-    if (writes.isEmpty() && rows == rowCount() && columns == columnCount())
-        return;
-    m_undoStack->push(new CellsCommand(this, actionText, rowCount(), columnCount(), rows, columns, std::move(writes)));
-}
-
-void CleverTableWidget::setCellText(int row, int column, const QString &text)
-{
-    if (row < 0 || column < 0)
-        return;
-    const CellState before = cellState(row, column);
-    CellState after;
-    if (before.kind == CellKind::Empty)
-        after = text.isEmpty() ? CellState{} : CellState{CellKind::Formula, text};
-    else
-        after = {before.kind, text};
-    pushWrites(tr("Edit %1%2").arg(CellHeaderView::columnLabel(column)).arg(row + 1), std::max(rowCount(), row + 1),
-               std::max(columnCount(), column + 1), {{row, column, before, after}});
-}
-
-void CleverTableWidget::setCells(const QList<QStringList> &rawTexts)
-{
-    const int rows = int(rawTexts.size());
-    int columns = 0;
-    for (const QStringList &row : rawTexts)
-        columns = std::max(columns, int(row.size()));
-
-    QList<CellWrite> writes;
-    const int spanRows = std::max(rows, rowCount());
-    const int spanColumns = std::max(columns, columnCount());
-    for (int r = 0; r < spanRows; ++r) {
-        for (int c = 0; c < spanColumns; ++c) {
-            CellState after;
-            if (r < rows && c < rawTexts[r].size() && !rawTexts[r][c].isEmpty())
-                after = {CellKind::Formula, rawTexts[r][c]};
-            const CellState before = (r < rowCount() && c < columnCount()) ? cellState(r, c) : CellState{};
-            if (before.kind != CellKind::Empty || after.kind != CellKind::Empty)
-                writes.append({r, c, before, after});
-        }
-    }
-    // A load is one step even when it changes nothing, so that the user sees it in the history.
-    m_undoStack->push(new CellsCommand(this, tr("Load"), rowCount(), columnCount(), rows, columns, std::move(writes)));
+    return m_sheet->valueAt(row, column).value_or(QString());
 }
 
 QList<QStringList> CleverTableWidget::rawCells() const
@@ -383,6 +1146,113 @@ QList<QStringList> CleverTableWidget::rawCells() const
     return cells;
 }
 
+bool CleverTableWidget::setCellText(int row, int column, const QString &text)
+{
+    if (row < 0 || column < 0)
+        return false;
+    const TableSize before = m_sheet->size();
+    const qint64 rows = std::max<qint64>(before.rows, qint64(row) + 1);
+    const qint64 columns = std::max<qint64>(before.columns, qint64(column) + 1);
+    if (!fitsTable(rows, columns))
+        return false;
+    const TableSize after{int(rows), int(columns)};
+    CellRecords cellsBefore;
+    CellRecords cellsAfter;
+    m_sheet->record(cellsBefore, row, column);
+    CellKind kind = m_sheet->kindAt(row, column);
+    if (kind == CellKind::Empty && !text.isEmpty())
+        kind = CellKind::FormulaCell;
+    cellsAfter.append(cellKey(row, column), kind, text);
+    if (cellsBefore.at(0).kind == kind && cellsBefore.at(0).text == text && before == after)
+        return true; // nothing changes: no step
+    m_undo_stack->push(new CellsCommand(this, tr("Edit %1%2").arg(CellHeaderView::columnLabel(column)).arg(row + 1),
+                                        before, after, std::move(cellsBefore), std::move(cellsAfter)));
+    return true;
+}
+
+bool CleverTableWidget::setCells(const QList<QStringList> &rawTexts, const QStringList &columnNames)
+{
+    qint64 columns = 0;
+    for (const QStringList &row : rawTexts)
+        columns = std::max<qint64>(columns, row.size());
+    if (!fitsTable(rawTexts.size(), columns))
+        return false;
+    QStringList names = columnNames;
+    while (!names.isEmpty() && names.last().isEmpty())
+        names.removeLast();
+    // A load is one step even when it changes nothing, so that the user sees it in the history.
+    m_undo_stack->push(
+        new LoadCommand(this, tr("Load"), rawTexts, TableSize{int(rawTexts.size()), int(columns)}, std::move(names)));
+    return true;
+}
+
+void CleverTableWidget::setColumnNames(const QStringList &names)
+{
+    QStringList trimmed = names;
+    while (!trimmed.isEmpty() && trimmed.last().isEmpty())
+        trimmed.removeLast();
+    if (trimmed == m_sheet->columnNames)
+        return;
+    auto command = std::make_unique<CellsCommand>(this, tr("Name columns"), m_sheet->size(), m_sheet->size(),
+                                                  CellRecords(), CellRecords());
+    command->setNamesAfter(trimmed);
+    m_undo_stack->push(command.release());
+}
+
+QStringList CleverTableWidget::columnNames() const
+{
+    return m_sheet->columnNames;
+}
+
+QString CleverTableWidget::columnName(int column) const
+{
+    return m_sheet->columnNames.value(column);
+}
+
+bool CleverTableWidget::insertRows(int row, int count)
+{
+    if (row < 0 || count <= 0 || row > rowCount() || !fitsTable(qint64(rowCount()) + count, columnCount()))
+        return false;
+    m_undo_stack->push(new LinesCommand(this, count == 1 ? tr("Insert row") : tr("Insert %n rows", nullptr, count),
+                                        Qt::Vertical, row, count, true));
+    return true;
+}
+
+bool CleverTableWidget::removeRows(int row, int count)
+{
+    if (row < 0 || count <= 0 || qint64(row) + count > rowCount())
+        return false;
+    m_undo_stack->push(new LinesCommand(this, count == 1 ? tr("Remove row") : tr("Remove %n rows", nullptr, count),
+                                        Qt::Vertical, row, count, false));
+    return true;
+}
+
+bool CleverTableWidget::insertColumns(int column, int count)
+{
+    if (column < 0 || count <= 0 || column > columnCount() || !fitsTable(rowCount(), qint64(columnCount()) + count))
+        return false;
+    m_undo_stack->push(new LinesCommand(this,
+                                        count == 1 ? tr("Insert column") : tr("Insert %n columns", nullptr, count),
+                                        Qt::Horizontal, column, count, true));
+    return true;
+}
+
+bool CleverTableWidget::removeColumns(int column, int count)
+{
+    if (column < 0 || count <= 0 || qint64(column) + count > columnCount())
+        return false;
+    m_undo_stack->push(new LinesCommand(this,
+                                        count == 1 ? tr("Remove column") : tr("Remove %n columns", nullptr, count),
+                                        Qt::Horizontal, column, count, false));
+    return true;
+}
+
+void CleverTableWidget::recalculate()
+{
+    m_sheet->structureDirty = true;
+    m_sheet->flush();
+}
+
 // --- Clipboard ---------------------------------------------------------------------------------
 
 QMimeData *CleverTableWidget::selectionMimeData() const
@@ -397,22 +1267,12 @@ QMimeData *CleverTableWidget::selectionMimeData() const
         left = std::min(left, index.column());
         right = std::max(right, index.column());
     }
-    QSet<Key> isSelected;
-    for (const QModelIndex &index : selected)
-        isSelected.insert(keyOf(index.row(), index.column()));
-
     // The bounding block of the selection; cells inside it that are not selected copy as empty.
-    QString text;
-    for (int r = top; r <= bottom; ++r) {
-        if (r > top)
-            text += u'\n';
-        for (int c = left; c <= right; ++c) {
-            if (c > left)
-                text += u'\t';
-            if (isSelected.contains(keyOf(r, c)))
-                text += quotedField(cellRawText(r, c));
-        }
-    }
+    QList<QStringList> block(bottom - top + 1, QStringList(right - left + 1));
+    for (const QModelIndex &index : selected)
+        block[index.row() - top][index.column() - left] = cellRawText(index.row(), index.column());
+    const QString text = smartgrid::blockText(block);
+
     QString origin;
     appendDecimal(origin, top);
     origin += u'\t';
@@ -429,6 +1289,22 @@ void CleverTableWidget::copySelection() const
 {
     if (QMimeData *data = selectionMimeData())
         QApplication::clipboard()->setMimeData(data); // the clipboard takes it
+}
+
+void CleverTableWidget::cutSelection()
+{
+    QMimeData *data = selectionMimeData();
+    if (!data)
+        return;
+    QApplication::clipboard()->setMimeData(data);
+    CellRecords before;
+    CellRecords after;
+    for (const QModelIndex &index : selectedIndexes()) {
+        m_sheet->record(before, index.row(), index.column());
+        after.append(cellKey(index.row(), index.column()), CellKind::Empty, {});
+    }
+    m_undo_stack->push(
+        new CellsCommand(this, tr("Cut"), m_sheet->size(), m_sheet->size(), std::move(before), std::move(after)));
 }
 
 void CleverTableWidget::pasteMimeData(const QMimeData *data, int row, int column)
@@ -460,7 +1336,7 @@ void CleverTableWidget::pasteMimeData(const QMimeData *data, int row, int column
         text = data->text();
     }
 
-    const QList<QStringList> block = parseBlock(text);
+    const QList<QStringList> block = smartgrid::parseBlockText(text);
     if (block.isEmpty())
         return;
     int blockColumns = 0;
@@ -469,31 +1345,41 @@ void CleverTableWidget::pasteMimeData(const QMimeData *data, int row, int column
 
     const qint64 lastRow = qint64(row) + block.size();
     const qint64 lastColumn = qint64(column) + blockColumns;
-    if (lastRow > std::numeric_limits<int>::max() || lastColumn > std::numeric_limits<int>::max())
+    const TableSize before = m_sheet->size();
+    const qint64 rows = std::max<qint64>(before.rows, lastRow);
+    const qint64 columns = std::max<qint64>(before.columns, lastColumn);
+    if (!fitsTable(rows, columns))
         return;
     const int rowOffset = origin ? row - origin->first : 0;
     const int columnOffset = origin ? column - origin->second : 0;
 
-    QList<CellWrite> writes;
+    CellRecords cellsBefore;
+    CellRecords cellsAfter;
     for (int r = 0; r < block.size(); ++r) {
         for (int c = 0; c < block[r].size(); ++c) {
             const int targetRow = row + r;
             const int targetColumn = column + c;
             QString cellText = block[r][c];
-            if (origin && (rowOffset != 0 || columnOffset != 0) && isFormulaText(cellText)) {
+            if (origin && (rowOffset != 0 || columnOffset != 0) && quenth::is_formula_text(cellText)) {
                 // The offset is computed from the references the formula's own parse lists.
                 const CleverTableWidgetItem probe(cellText);
                 cellText = probe.formulaOffset(rowOffset, columnOffset).value_or(cellText);
             }
-            const CellState before = cellState(targetRow, targetColumn);
-            CellState after;
+            const CellKind kindBefore = m_sheet->kindAt(targetRow, targetColumn);
+            CellKind kind = CellKind::Empty;
             if (!cellText.isEmpty())
-                after = {before.kind == CellKind::Plain ? CellKind::Plain : CellKind::Formula, cellText};
-            writes.append({targetRow, targetColumn, before, after});
+                kind = kindBefore == CellKind::PlainItem ? CellKind::PlainItem : CellKind::FormulaCell;
+            if (kind == kindBefore && m_sheet->rawTextAt(targetRow, targetColumn) == cellText)
+                continue;
+            m_sheet->record(cellsBefore, targetRow, targetColumn);
+            cellsAfter.append(cellKey(targetRow, targetColumn), kind, cellText);
         }
     }
-    pushWrites(tr("Paste"), std::max(rowCount(), int(lastRow)), std::max(columnCount(), int(lastColumn)),
-               std::move(writes));
+    const TableSize after{int(rows), int(columns)};
+    if (cellsAfter.isEmpty() && before == after)
+        return;
+    m_undo_stack->push(
+        new CellsCommand(this, tr("Paste"), before, after, std::move(cellsBefore), std::move(cellsAfter)));
 }
 
 void CleverTableWidget::paste()
@@ -505,26 +1391,42 @@ void CleverTableWidget::paste()
 
 void CleverTableWidget::clearSelectedCells()
 {
-    QList<CellWrite> writes;
-    for (const QModelIndex &index : selectedIndexes())
-        writes.append({index.row(), index.column(), cellState(index.row(), index.column()), CellState{}});
-    pushWrites(tr("Clear"), rowCount(), columnCount(), std::move(writes));
+    CellRecords before;
+    CellRecords after;
+    for (const QModelIndex &index : selectedIndexes()) {
+        if (!item(index.row(), index.column()))
+            continue;
+        m_sheet->record(before, index.row(), index.column());
+        after.append(cellKey(index.row(), index.column()), CellKind::Empty, {});
+    }
+    if (after.isEmpty())
+        return;
+    m_undo_stack->push(
+        new CellsCommand(this, tr("Clear"), m_sheet->size(), m_sheet->size(), std::move(before), std::move(after)));
 }
+
+// --- Keys, menu and growth ---------------------------------------------------------------------
 
 void CleverTableWidget::keyPressEvent(QKeyEvent *event)
 {
     if (event == QKeySequence::Copy) {
         copySelection();
+    } else if (event == QKeySequence::Cut) {
+        cutSelection();
     } else if (event == QKeySequence::Paste) {
         paste();
     } else if (event == QKeySequence::Undo) {
-        m_undoStack->undo();
+        m_undo_stack->undo();
     } else if (event == QKeySequence::Redo || (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)
                || (event->key() == Qt::Key_Z && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))) {
-        m_undoStack->redo();
+        m_undo_stack->redo();
     } else if (event == QKeySequence::Delete
                || (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier)) {
         clearSelectedCells();
+    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+               && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && state() != EditingState) {
+        // Enter moves on to the next row, as in a spreadsheet.
+        moveCurrentDown();
     } else {
         QTableWidget::keyPressEvent(event);
         return;
@@ -532,352 +1434,141 @@ void CleverTableWidget::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
-// --- Recalculation -----------------------------------------------------------------------------
-
-void CleverTableWidget::beginBatch()
+void CleverTableWidget::moveCurrentDown()
 {
-    ++m_batchDepth;
+    const QModelIndex next = moveCursor(MoveDown, Qt::NoModifier);
+    if (next.isValid() && selectionModel())
+        selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect);
 }
 
-void CleverTableWidget::endBatch()
+bool CleverTableWidget::growToward(CursorAction cursorAction)
 {
-    if (--m_batchDepth == 0)
-        flush();
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return false;
+    const bool down = cursorAction == MoveDown && current.row() == rowCount() - 1;
+    const bool right = (cursorAction == MoveRight || cursorAction == MoveNext) && current.column() == columnCount() - 1;
+    if (!down && !right)
+        return false;
+    const TableSize before = m_sheet->size();
+    const TableSize after{before.rows + (down ? 1 : 0), before.columns + (right ? 1 : 0)};
+    if (!fitsTable(after.rows, after.columns))
+        return false;
+    auto command = std::make_unique<CellsCommand>(this, down ? tr("Add row") : tr("Add column"), before, after,
+                                                  CellRecords(), CellRecords());
+    command->markAsGrowth();
+    m_undo_stack->push(command.release());
+    return true;
 }
 
-void CleverTableWidget::onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
-                                      const QList<int> &roles)
+QModelIndex CleverTableWidget::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
-    if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole) && !roles.contains(Qt::EditRole))
-        return; // a colour or a tooltip changes no value
-    if (!topLeft.isValid() || !bottomRight.isValid() || m_recalculating)
-        return; // our own evaluations are accounted for
-    for (int r = topLeft.row(); r <= bottomRight.row(); ++r) {
-        for (int c = topLeft.column(); c <= bottomRight.column(); ++c)
-            noteChanged(keyOf(r, c));
+    if ((modifiers & ~Qt::KeypadModifier) == Qt::NoModifier)
+        growToward(cursorAction);
+    return QTableWidget::moveCursor(cursorAction, modifiers);
+}
+
+void CleverTableWidget::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Enter in the cell editor commits (the delegate's SubmitModelCache) and, as in a
+    // spreadsheet, moves on to the next row.
+    QTableWidget::closeEditor(editor, hint);
+    if (hint == QAbstractItemDelegate::SubmitModelCache)
+        moveCurrentDown();
+}
+
+void CleverTableWidget::insertSelectedLines(Qt::Orientation orientation)
+{
+    const QModelIndex current = currentIndex();
+    const QModelIndexList selected = selectedIndexes();
+    const bool vertical = orientation == Qt::Vertical;
+    int first = std::numeric_limits<int>::max();
+    int last = -1;
+    for (const QModelIndex &index : selected) {
+        first = std::min(first, vertical ? index.row() : index.column());
+        last = std::max(last, vertical ? index.row() : index.column());
     }
-    if (m_batchDepth == 0)
-        flush();
+    if (last < 0) {
+        if (!current.isValid()) {
+            // An empty table, or nothing chosen: at the end.
+            first = vertical ? rowCount() : columnCount();
+            last = first;
+        } else {
+            first = last = vertical ? current.row() : current.column();
+        }
+    }
+    if (vertical)
+        insertRows(first, last - first + 1);
+    else
+        insertColumns(first, last - first + 1);
 }
 
-void CleverTableWidget::onStructureChanged()
+void CleverTableWidget::removeSelectedLines(Qt::Orientation orientation)
 {
-    // Rows or columns moved: every formula now stands elsewhere and may read other cells. With
-    // no formula in the table there is nothing to redo.
-    if (m_nodes.isEmpty() && m_pending.isEmpty())
+    const bool vertical = orientation == Qt::Vertical;
+    QList<int> lines;
+    for (const QModelIndex &index : selectedIndexes())
+        lines.append(vertical ? index.row() : index.column());
+    if (lines.isEmpty() && currentIndex().isValid())
+        lines.append(vertical ? currentIndex().row() : currentIndex().column());
+    if (lines.isEmpty())
         return;
-    m_structureDirty = true;
-    if (m_batchDepth == 0)
-        flush();
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    // Runs of adjacent lines, removed from the bottom up as one step.
+    m_undo_stack->beginMacro(vertical ? tr("Remove rows") : tr("Remove columns"));
+    for (qsizetype end = lines.size(); end > 0;) {
+        qsizetype begin = end - 1;
+        while (begin > 0 && lines[begin - 1] == lines[begin] - 1)
+            --begin;
+        if (vertical)
+            removeRows(lines[begin], int(end - begin));
+        else
+            removeColumns(lines[begin], int(end - begin));
+        end = begin;
+    }
+    m_undo_stack->endMacro();
 }
 
-void CleverTableWidget::onLinesInserted(Qt::Orientation orientation, int /*first*/, int last)
+void CleverTableWidget::contextMenuEvent(QContextMenuEvent *event)
 {
-    // Lines added at the end move no cell; the new cells are empty and change nothing.
-    const int count = orientation == Qt::Vertical ? rowCount() : columnCount();
-    if (last == count - 1)
-        return;
-    onStructureChanged();
-}
-
-void CleverTableWidget::onLinesRemoved(Qt::Orientation orientation, int first)
-{
-    const int count = orientation == Qt::Vertical ? rowCount() : columnCount();
-    if (first != count) {
-        onStructureChanged();
-        return;
-    }
-    // Lines cut off at the end move no cell, but their items are gone without a data change:
-    // the formulas there leave the graph, and the formulas that named cells there read again.
-    auto wasCut = [&](Key key) { return (orientation == Qt::Vertical ? rowOf(key) : columnOf(key)) >= first; };
-    for (auto it = m_nodes.cbegin(); it != m_nodes.cend(); ++it) {
-        if (wasCut(it.key()))
-            noteChanged(it.key());
-    }
-    if (m_batchDepth == 0)
-        flush();
-}
-
-void CleverTableWidget::noteChanged(Key key)
-{
-    m_pending.insert(key);
-}
-
-void CleverTableWidget::flush()
-{
-    if (m_flushing || m_recalculating)
-        return; // the running flush picks the change up
-    m_flushing = true;
-    // Each round handles what changed in the previous one (a host slot reacting to a change may
-    // edit cells); the bound keeps hosts that keep editing from turning this into a hang.
-    for (int round = 0; round < 64 && (m_structureDirty || !m_pending.isEmpty()); ++round) {
-        if (m_structureDirty) {
-            m_structureDirty = false;
-            m_pending.clear();
-            rebuildGraph();
-            QList<Key> formulas;
-            for (auto it = m_nodes.cbegin(); it != m_nodes.cend(); ++it) {
-                if (it->formula)
-                    formulas.append(it.key());
-            }
-            recalculate(formulas, true);
-            continue;
-        }
-        const QList<Key> changed = m_pending.values();
-        m_pending.clear();
-        for (const Key key : changed)
-            updateNode(key);
-        recalculate(changed, false);
-    }
-    m_flushing = false;
-}
-
-QList<CleverTableWidget::Key> CleverTableWidget::precedentsOf(const CleverTableWidgetItem &cell, Key self) const
-{
-    QList<Key> precedents;
-    if (!cell.is_formula || !cell.args)
-        return precedents;
-    if (cell.result && cell.result->startsWith(QLatin1String("#ERR: ")) && !formulaParses(cell.rawText()))
-        return precedents;
-    for (const QString &arg : std::as_const(*cell.args)) {
-        const std::optional<CleverTableWidgetItem::CellIndex> index = cell.label2index(arg);
-        if (!index || index->first < 0 || index->second < 0)
-            continue;
-        const Key key = keyOf(index->first, index->second);
-        // A formula that names its own cell reports that itself.
-        if (key != self && !precedents.contains(key))
-            precedents.append(key);
-    }
-    return precedents;
-}
-
-void CleverTableWidget::updateNode(Key key)
-{
-    const auto *cell = dynamic_cast<const CleverTableWidgetItem *>(item(rowOf(key), columnOf(key)));
-    const bool isFormula = cell && cell->is_formula;
-    QList<Key> oldPrecedents;
-    QList<Key> newPrecedents;
-    auto node = m_nodes.find(key);
-    if (isFormula) {
-        newPrecedents = precedentsOf(*cell, key);
-        if (node == m_nodes.end())
-            node = m_nodes.insert(key, Node());
-        // A formula cell that arrived with its text already set (a host's setItem, a cell the
-        // model filled before placing it) was evaluated outside the table and must read again.
-        if (!node->formula || node->item != cell) {
-            m_placed.insert(key);
-            node->item = cell;
-        }
-        node->formula = true;
-        if (node->precedents == newPrecedents)
-            return;
-        oldPrecedents = std::exchange(node->precedents, newPrecedents);
-    } else {
-        if (node == m_nodes.end() || !node->formula)
-            return;
-        oldPrecedents = std::exchange(node->precedents, {});
-        node->formula = false;
-        node->item = nullptr;
-        if (node->dependents.isEmpty())
-            m_nodes.erase(node);
-    }
-    // No iterator into m_nodes is held from here on: inserting may rehash it.
-    for (const Key from : std::as_const(oldPrecedents)) {
-        const auto precedent = m_nodes.find(from);
-        if (precedent == m_nodes.end())
-            continue;
-        precedent->dependents.removeOne(key);
-        if (precedent->dependents.isEmpty() && !precedent->formula)
-            m_nodes.erase(precedent);
-    }
-    for (const Key from : std::as_const(newPrecedents))
-        m_nodes[from].dependents.append(key);
-}
-
-void CleverTableWidget::rebuildGraph()
-{
-    m_nodes.clear();
-    for (int r = 0; r < rowCount(); ++r) {
-        for (int c = 0; c < columnCount(); ++c) {
-            const auto *cell = dynamic_cast<const CleverTableWidgetItem *>(item(r, c));
-            if (!cell || !cell->is_formula)
-                continue;
-            const Key key = keyOf(r, c);
-            const QList<Key> precedents = precedentsOf(*cell, key);
-            Node &node = m_nodes[key];
-            node.formula = true;
-            node.item = cell;
-            node.precedents = precedents;
-            for (const Key from : precedents)
-                m_nodes[from].dependents.append(key);
-        }
-    }
-}
-
-// Evaluates again, in dependency order, every formula that depends on a cell in `changed`
-// (directly or through other formulas). A formula whose named cells all lie outside that set was
-// either not touched or already evaluated by its own setText, with current inputs; `evaluateAll`
-// evaluates every formula reached all the same, for when cells have moved.
-//
-// The order comes from the strongly connected components of the reached part of the graph
-// (Tarjan's algorithm, iterative, so a long chain cannot exhaust the stack): they come out with
-// every component after those that depend on it, so the reversed list is a topological order. A
-// component of more than one cell is a reference cycle.
-void CleverTableWidget::recalculate(const QList<Key> &changed, bool evaluateAll)
-{
-    // The reached cells, numbered in the order found, and the edges among them as index lists.
-    // A node is marked with the number of this pass, so reaching needs one lookup, and none for
-    // cells found before. Nothing inserts into m_nodes during the pass: the pointers stay valid.
-    if (++m_generation == 0) {
-        for (Node &node : m_nodes)
-            node.mark = 0;
-        m_generation = 1;
-    }
-    std::vector<Key> nodes;
-    std::vector<Node *> reached;
-    const auto reach = [&](Key key) {
-        const auto found = m_nodes.find(key);
-        if (found == m_nodes.end())
-            return -1; // neither a formula nor named by one
-        Node &node = *found;
-        if (node.mark != m_generation) {
-            node.mark = m_generation;
-            node.local = int(nodes.size());
-            nodes.push_back(key);
-            reached.push_back(&node);
-        }
-        return node.local;
+    QMenu menu(this);
+    const auto add = [&menu](const QString &text, const QKeySequence &key, bool enabled, auto slot) {
+        QAction *action = menu.addAction(text);
+        action->setShortcut(key);
+        action->setEnabled(enabled);
+        QObject::connect(action, &QAction::triggered, slot);
     };
-    for (const Key key : changed)
-        reach(key);
-    std::vector<int> edgeStart;
-    std::vector<int> edges;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        edgeStart.push_back(int(edges.size()));
-        for (const Key dependent : std::as_const(reached[i]->dependents))
-            edges.push_back(reach(dependent));
-    }
-    const int count = int(nodes.size());
-    edgeStart.push_back(int(edges.size()));
-    // A cell with an edge into it names a reached cell, whose value may have changed.
-    std::vector<char> readsReached(count, 0);
-    for (const int to : std::as_const(edges))
-        readsReached[to] = 1;
-
-    // Tarjan's strongly connected components. Each component is a run of `order`; the runs
-    // come out with every component after those that depend on it.
-    std::vector<int> index(count, -1), low(count, 0);
-    std::vector<char> onStack(count, 0);
-    std::vector<int> stack, order, componentEnd;
-    order.reserve(count);
-    struct Frame {
-        int node;
-        int nextEdge;
-    };
-    std::vector<Frame> frames;
-    int counter = 0;
-    for (int start = 0; start < count; ++start) {
-        if (index[start] >= 0)
-            continue;
-        frames.push_back({start, edgeStart[start]});
-        index[start] = low[start] = counter++;
-        stack.push_back(start);
-        onStack[start] = 1;
-        while (!frames.empty()) {
-            Frame &frame = frames.back();
-            const int v = frame.node;
-            if (frame.nextEdge < edgeStart[v + 1]) {
-                const int w = edges[frame.nextEdge++];
-                if (index[w] < 0) {
-                    index[w] = low[w] = counter++;
-                    stack.push_back(w);
-                    onStack[w] = 1;
-                    frames.push_back({w, edgeStart[w]}); // `frame` is not used after this
-                } else if (onStack[w]) {
-                    low[v] = std::min(low[v], index[w]);
-                }
-                continue;
-            }
-            if (low[v] == index[v]) {
-                int w;
-                do {
-                    w = stack.back();
-                    stack.pop_back();
-                    onStack[w] = 0;
-                    order.push_back(w);
-                } while (w != v);
-                componentEnd.push_back(int(order.size()));
-            }
-            frames.pop_back();
-            if (!frames.empty()) {
-                const int parent = frames.back().node;
-                low[parent] = std::min(low[parent], low[v]);
-            }
-        }
-    }
-
-    // In topological order: a cycle shows its error in each of its cells; any other formula is
-    // evaluated when it names a reached cell (or was just placed, or everything is redone).
-    const bool blockModel = !isSortingEnabled();
-    QList<QTableWidgetItem *> evaluated;
-    QList<Key> evaluatedKeys;
-    {
-        // Each setText notifies the model twice; with many cells those notifications cost more
-        // than the evaluation. They are held back and the view is updated once afterwards.
-        // With sorting on, a change may move rows and the model must be heard.
-        const QSignalBlocker blocker(blockModel ? model() : nullptr);
-        m_recalculating = true;
-        for (qsizetype c = qsizetype(componentEnd.size()) - 1; c >= 0; --c) {
-            const int begin = c > 0 ? componentEnd[c - 1] : 0;
-            const int end = componentEnd[c];
-            if (end - begin > 1) {
-                for (int i = begin; i < end; ++i) {
-                    const Key key = nodes[order[i]];
-                    auto *cell = dynamic_cast<CleverTableWidgetItem *>(item(rowOf(key), columnOf(key)));
-                    if (!cell || !cell->is_formula)
-                        continue;
-                    cell->result = QString(circularReferenceText);
-                    cell->value.reset();
-                    cell->setDisplayText(*cell->result);
-                    evaluated.append(cell);
-                    evaluatedKeys.append(key);
-                }
-                continue;
-            }
-            const int v = order[begin];
-            const Key key = nodes[v];
-            if (!(readsReached[v] || evaluateAll || m_placed.contains(key)))
-                continue;
-            auto *cell = dynamic_cast<CleverTableWidgetItem *>(item(rowOf(key), columnOf(key)));
-            if (!cell || !cell->is_formula)
-                continue;
-            try {
-                cell->setText(cell->rawText());
-            } catch (const std::invalid_argument &) {
-                // A negative count of decimals a host gave setFormat: the cell holds its new
-                // result and only its formatting failed. The other cells still need theirs.
-            }
-            evaluated.append(cell);
-            evaluatedKeys.append(key);
-        }
-        m_recalculating = false;
-    }
-    m_placed.clear();
-    if (evaluated.isEmpty())
-        return;
-    if (blockModel) {
-        viewport()->update();
-        // The held-back notifications, for hosts that listen; the positions are known here,
-        // which spares asking each item for its row and column.
-        const bool itemListeners = isSignalConnected(QMetaMethod::fromSignal(&QTableWidget::itemChanged));
-        const bool cellListeners = isSignalConnected(QMetaMethod::fromSignal(&QTableWidget::cellChanged));
-        if (!itemListeners && !cellListeners)
-            return;
-        for (qsizetype i = 0; i < evaluated.size(); ++i) {
-            if (itemListeners)
-                emit itemChanged(evaluated[i]);
-            if (cellListeners)
-                emit cellChanged(rowOf(evaluatedKeys[i]), columnOf(evaluatedKeys[i]));
-        }
-    }
+    const bool hasSelection = !selectedIndexes().isEmpty();
+    add(tr("Cut"), QKeySequence::Cut, hasSelection, [this] { cutSelection(); });
+    add(tr("Copy"), QKeySequence::Copy, hasSelection, [this] { copySelection(); });
+    add(tr("Paste"), QKeySequence::Paste, true, [this] { paste(); });
+    add(tr("Clear"), QKeySequence::Delete, hasSelection, [this] { clearSelectedCells(); });
+    menu.addSeparator();
+    const QModelIndex current = currentIndex();
+    menu.addAction(m_insert_rows);
+    add(tr("Insert rows below"), QKeySequence(), true, [this, current] {
+        const QModelIndexList selected = selectedIndexes();
+        int last = current.isValid() ? current.row() : rowCount() - 1;
+        for (const QModelIndex &index : selected)
+            last = std::max(last, index.row());
+        insertRows(last + 1, 1);
+    });
+    menu.addAction(m_remove_rows);
+    menu.addSeparator();
+    menu.addAction(m_insert_columns);
+    add(tr("Insert columns right"), QKeySequence(), true, [this, current] {
+        const QModelIndexList selected = selectedIndexes();
+        int last = current.isValid() ? current.column() : columnCount() - 1;
+        for (const QModelIndex &index : selected)
+            last = std::max(last, index.column());
+        insertColumns(last + 1, 1);
+    });
+    menu.addAction(m_remove_columns);
+    m_remove_rows->setEnabled(rowCount() > 0);
+    m_remove_columns->setEnabled(columnCount() > 0);
+    menu.exec(event->globalPos());
+    m_remove_rows->setEnabled(true);
+    m_remove_columns->setEnabled(true);
+    event->accept();
 }

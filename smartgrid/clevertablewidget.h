@@ -2,43 +2,62 @@
 
 #include <smartgrid/smartgrid_export.h>
 
-#include <QHash>
 #include <QList>
-#include <QSet>
 #include <QStringList>
 #include <QTableWidget>
 
+#include <memory>
+
 class CleverTableWidgetItem;
+class QAction;
 class QMimeData;
 class QUndoStack;
 
 // A QTableWidget whose cells the user edits as formula cells (CleverTableWidgetItem), with the
-// behaviour of a small spreadsheet.
+// behaviour of a small spreadsheet. It is the view, the undo history and the keys; which cells
+// depend on which and in which order formulas are evaluated again is decided by the widget-free
+// core (smartgrid/sheetgraph.h), and each formula is evaluated by its cell, which reads the cells
+// it names through this table.
 //
 // - A cell the user fills in by editing, pasting or loading becomes a CleverTableWidgetItem, so
 //   typing "=A1*2" stores the formula and shows its result. So does a cell the model creates on
-//   its own (a drop, or model()->setData on an empty position): its text goes through setText.
+//   its own (a drop, or model()->setData on an empty position).
 // - The cell editor opens on a formula cell's raw text (the formula itself, not its result), and
-//   a committed edit goes through CleverTableWidgetItem::setText, which re-evaluates it.
+//   a committed edit goes through CleverTableWidgetItem::setText, which re-evaluates it. A text
+//   written into a formula cell's display or edit role from outside the cell's own operations
+//   (model()->setData, a drop, setDisplayText) is taken as the cell's new text and goes through
+//   setText too, so that the raw text and the cells reading it agree with what is shown.
 // - Plain QTableWidgetItems that a host puts into the table stay plain; edits, pastes and undo
 //   change their text and keep them plain.
 // - Recalculation: whenever a cell changes (an edit, setText on a formula cell, setItem, takeItem,
 //   a paste, an undo, rows or columns added or removed), every formula that depends on it,
-//   directly or through other formulas, is evaluated again in dependency order. A formula cell
-//   evaluates one level deep (it reads the current result of the cells it names), so the order is
-//   what makes chains correct. Cells on a reference cycle show "#ERR: circular reference".
-//   While the recalculated cells are evaluated their model notifications are held back (unless
-//   sorting is on, when a change may move rows); afterwards the view repaints once and
-//   itemChanged and cellChanged are emitted for each recalculated cell. Host slots that change
-//   cells in response are handled in a further round, never by nested recalculation.
-// - Ctrl+C copies the selection as tab-separated raw texts, Ctrl+V pastes such a block at the
-//   current cell (formulas copied from this table have their references moved by the distance
-//   between source and target), Delete clears the selected cells; Ctrl+Z undoes and
-//   Ctrl+Shift+Z or Ctrl+Y redoes edits, pastes, clears and loads.
-// - Columns are headed A, B, C … (AA after Z) and rows 1, 2, 3 … unless the host sets a header
-//   item, which then wins.
+//   directly or through other formulas, is evaluated again in dependency order, once. A formula
+//   cell evaluates one level deep (it reads the current result of the cells it names), so the
+//   order is what makes chains correct. Cells on a reference cycle show "#ERR: circular
+//   reference". The table's own writes (edits, pastes, loads, undo) and the recalculated cells
+//   hold back their model notifications (unless sorting is on, when a change may move rows);
+//   afterwards the view repaints once and itemChanged and cellChanged are emitted for each
+//   written or recalculated cell. Host slots that change cells in response are handled in a
+//   further round, never by nested recalculation.
+// - A load (setCells) writes the plain cells first and then evaluates the formulas in row order,
+//   each once; only a formula that read a formula further down is evaluated again.
+// - Ctrl+C copies the selection as tab-separated raw texts, Ctrl+X cuts it, Ctrl+V pastes such a
+//   block at the current cell (formulas copied from this table have their references moved by
+//   the distance between source and target), Delete clears the selected cells; Ctrl+Z undoes and
+//   Ctrl+Shift+Z or Ctrl+Y redoes edits, pastes, clears, loads, inserted and removed rows and
+//   columns and column names.
+// - The table grows as the user moves: Down or Enter on the last row adds a row, Right or Tab on
+//   the last column adds a column (one undo step for a run of them). Ctrl++ (or Ctrl+=) inserts
+//   rows above the selected ones, Ctrl+- removes the selected rows; with Alt the same for columns.
+//   The context menu offers these and the clipboard operations. Typing on a selected cell
+//   replaces it and F2 edits it where the host's edit triggers allow it (AnyKeyPressed and
+//   EditKeyPressed); Delete clears whatever the triggers.
+// - Columns are headed A, B, C … (AA after Z), or "A · name" once the host names them
+//   (setColumnNames, setCells with names); rows 1, 2, 3 …. A header item the host sets wins.
+// - A text too wide for its cell shows in full as the cell's tooltip.
 //
-// The table starts with no rows and no columns; hosts raise the counts as they need.
+// The table starts with no rows and no columns; hosts raise the counts as they need. It never
+// grows beyond maximumCellCount cells by itself: an edit, paste or load beyond that is refused.
 class SMARTGRID_EXPORT CleverTableWidget : public QTableWidget {
     Q_OBJECT
 public:
@@ -49,23 +68,31 @@ public:
     // The text a cell on a reference cycle shows.
     static const QLatin1String circularReferenceText;
 
+    // The most cells (rows × columns) that an edit, a paste, a load or a key makes the table
+    // hold; a write that would need more is refused and changes nothing.
+    static constexpr qint64 maximumCellCount = 100'000'000;
+
     explicit CleverTableWidget(QWidget *parent = nullptr);
     ~CleverTableWidget() override;
 
     // The formula cell at (row, column), or null when the cell is empty or holds a plain item.
     CleverTableWidgetItem *formulaItem(int row, int column) const;
 
-    // The table's undo history: cell edits, pastes, clears and loads, one step per user action.
+    // The table's undo history: one step per user action.
     QUndoStack *undoStack() const;
 
     // Sets the text of one cell as one undoable step, as a user edit does: an empty cell becomes
     // a formula cell, a plain item keeps being plain. Grows the table when the cell lies outside.
-    void setCellText(int row, int column, const QString &text);
+    // Returns false, changing nothing, for a negative position or one beyond maximumCellCount.
+    bool setCellText(int row, int column, const QString &text);
 
     // Replaces the whole table by `rawTexts` (one list per row; the table gets as many rows as
-    // the list and as many columns as its longest row), as one undoable step. Non-empty texts
-    // become formula cells; empty texts leave the cell empty.
-    void setCells(const QList<QStringList> &rawTexts);
+    // the list and as many columns as its longest row) and the column names by `columnNames`, as
+    // one undoable step. Non-empty texts become formula cells; empty texts leave the cell empty.
+    // Undo gives back the cells, the size and the names of before; the step keeps only the state
+    // that is not in the table, compactly. Returns false, changing nothing, for a table beyond
+    // maximumCellCount.
+    bool setCells(const QList<QStringList> &rawTexts, const QStringList &columnNames = {});
 
     // The raw text of every cell, row by row (formulas as typed, plain items' texts, "" for
     // empty cells), rowCount() lists of columnCount() texts.
@@ -74,8 +101,33 @@ public:
     // The raw text of the cell: a formula cell's rawText(), a plain item's text(), or "".
     QString cellRawText(int row, int column) const;
 
+    // The cell's value as formulas read it: a formula cell's text() (a formula's result), a plain
+    // item's text(), or "".
+    QString cellText(int row, int column) const;
+
+    // The names of the columns, which the header shows after the letters ("A · LSTAT"), as one
+    // undoable step. Names beyond the last column are kept for columns added later; an empty
+    // name shows the letters alone. Names move with inserted and removed columns.
+    void setColumnNames(const QStringList &names);
+    QStringList columnNames() const;
+    // The name of `column`, or "" when it has none.
+    QString columnName(int column) const;
+
+    // Inserts `count` empty rows before `row` (0 ..= rowCount()), or removes `count` rows from
+    // `row` on, as one undoable step; the same for columns. Formulas keep their text, so a
+    // reference names the same label as before. Returns false, changing nothing, for a range
+    // outside the table or beyond maximumCellCount.
+    bool insertRows(int row, int count = 1);
+    bool removeRows(int row, int count = 1);
+    bool insertColumns(int column, int count = 1);
+    bool removeColumns(int column, int count = 1);
+
+    // Evaluates every formula again, in dependency order.
+    void recalculate();
+
     // Clipboard operations, also bound to the standard keys.
     void copySelection() const;
+    void cutSelection();
     void paste();
     void clearSelectedCells();
 
@@ -86,69 +138,25 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    struct Sheet;
     friend class CellsCommand;
-    friend class RecalcBatch;
+    friend class LoadCommand;
+    friend class LinesCommand;
 
-    enum class CellKind { Empty, Plain, Formula };
-    struct CellState {
-        CellKind kind = CellKind::Empty;
-        QString text;
-        bool operator==(const CellState &) const = default;
-    };
-    struct CellWrite {
-        int row;
-        int column;
-        CellState before;
-        CellState after;
-    };
-    using Key = quint64; // (row << 32) | column
+    void insertSelectedLines(Qt::Orientation orientation);
+    void removeSelectedLines(Qt::Orientation orientation);
+    bool growToward(CursorAction cursorAction);
+    void moveCurrentDown();
 
-    static Key keyOf(int row, int column);
-    static int rowOf(Key key);
-    static int columnOf(Key key);
-
-    CellState cellState(int row, int column) const;
-    void applyState(int row, int column, const CellState &state);
-    void applyCells(int rows, int columns, const QList<CellWrite> &writes, bool forward);
-    void pushWrites(const QString &actionText, int rows, int columns, QList<CellWrite> writes);
-
-    // Recalculation.
-    void onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
-    void onStructureChanged();
-    void onLinesInserted(Qt::Orientation orientation, int first, int last);
-    void onLinesRemoved(Qt::Orientation orientation, int first);
-    void noteChanged(Key key);
-    void flush();
-    void updateNode(Key key);
-    QList<Key> precedentsOf(const CleverTableWidgetItem &cell, Key self) const;
-    void rebuildGraph();
-    void recalculate(const QList<Key> &changed, bool evaluateAll);
-    void beginBatch();
-    void endBatch();
-
-    QUndoStack *m_undoStack;
-
-    // The dependency graph, one node per formula cell and per cell a formula names.
-    struct Node {
-        QList<Key> precedents; // of a formula: the cells it names
-        // The formula cells naming this cell. Short lists: iterating a small QSet walks all its
-        // buckets, and this walk is the inner loop of every recalculation.
-        QList<Key> dependents;
-        const QTableWidgetItem *item = nullptr; // of a formula: the item last seen (compared only)
-        bool formula = false;
-        quint32 mark = 0; // the recalculation pass that last reached it, and its number there
-        int local = 0;
-    };
-    QHash<Key, Node> m_nodes;
-    quint32 m_generation = 0;
-    // The formula cells newly placed since the last recalculation.
-    QSet<Key> m_placed;
-
-    QSet<Key> m_pending;
-    bool m_structureDirty = false;
-    int m_batchDepth = 0;
-    bool m_flushing = false;
-    bool m_recalculating = false;
+    std::unique_ptr<Sheet> m_sheet;
+    QUndoStack *m_undo_stack;
+    QAction *m_insert_rows;
+    QAction *m_remove_rows;
+    QAction *m_insert_columns;
+    QAction *m_remove_columns;
 };

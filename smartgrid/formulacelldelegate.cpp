@@ -3,7 +3,11 @@
 #include <smartgrid/clevertablewidget.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QApplication>
 #include <QMetaProperty>
+#include <QToolTip>
 
 #include <memory>
 
@@ -31,7 +35,7 @@ CleverTableWidget *FormulaCellDelegate::table() const
 
 void FormulaCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    const auto *cell = dynamic_cast<const CleverTableWidgetItem *>(table()->item(index.row(), index.column()));
+    const CleverTableWidgetItem *cell = table()->formulaItem(index.row(), index.column());
     const QMetaProperty property = textUserProperty(editor);
     if (cell && property.isValid()) {
         property.write(editor, cell->rawText());
@@ -46,7 +50,7 @@ void FormulaCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *mode
     const QMetaProperty property = textUserProperty(editor);
     // An editor that does not edit text, or a plain item holding something other than text (a
     // number the host stored as such): the ordinary path.
-    const bool plain = item && !dynamic_cast<const CleverTableWidgetItem *>(item);
+    const bool plain = item && !table()->formulaItem(index.row(), index.column());
     if (!property.isValid()
         || (plain && item->data(Qt::EditRole).isValid() && item->data(Qt::EditRole).typeId() != QMetaType::QString)) {
         QStyledItemDelegate::setModelData(editor, model, index);
@@ -59,4 +63,32 @@ void FormulaCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *mode
     // One undoable edit: an empty cell becomes a formula cell, a formula cell gets the text
     // through setText, a plain item stays plain.
     table()->setCellText(index.row(), index.column(), text);
+}
+
+bool FormulaCellDelegate::isCutOff(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    if (item.text.isEmpty())
+        return false;
+    const QWidget *widget = item.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    // The text's room as the style paints it: its rectangle less the focus frame's margins.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect room =
+        style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).adjusted(margin, 0, -margin, 0);
+    const QSize needed = item.fontMetrics.size(0, item.text);
+    return needed.width() > room.width() || needed.height() > room.height();
+}
+
+bool FormulaCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index)
+{
+    if (event && view && event->type() == QEvent::ToolTip && index.isValid() && !index.data(Qt::ToolTipRole).isValid()
+        && isCutOff(option, index)) {
+        QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view->viewport(),
+                           view->visualRect(index));
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

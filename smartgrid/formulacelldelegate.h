@@ -13,12 +13,20 @@ class CleverTableWidget;
 // formula cells through rawText() and setText() (by way of the table's undoable
 // CleverTableWidget::setCellText), creates a formula cell when the user fills an empty cell, and
 // edits plain items' texts the same undoable way.
+//
+// A text that does not fit its cell (a long formula error, mostly) shows in full as the cell's
+// tooltip, unless the item has a tooltip of its own.
 class FormulaCellDelegate final : public QStyledItemDelegate {
 public:
     explicit FormulaCellDelegate(CleverTableWidget *table);
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+    // Whether the cell's text is cut off at `option`'s size.
+    bool isCutOff(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
 private:
     CleverTableWidget *table() const;

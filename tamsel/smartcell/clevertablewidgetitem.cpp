@@ -1,5 +1,6 @@
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
+#include <quenth/formulatext.h>
 #include <quenth/quenth.h>
 
 #include <QDebug>
@@ -19,7 +20,7 @@
 
 namespace {
 
-const QLatin1String errorPrefix("#ERR: ");
+constexpr QLatin1String errorPrefix = quenth::formula_error_prefix;
 
 // Lists of more names than this are searched through a hash, shorter ones one by one.
 constexpr qsizetype linearSearchLimit = 16;
@@ -37,17 +38,6 @@ bool isAsciiDigit(char16_t c)
 bool isAsciiLetterOrDigit(char16_t c)
 {
     return isAsciiLetter(c) || isAsciiDigit(c);
-}
-
-// A formula is a text whose first character after leading white space is "=". Trailing white
-// space cannot change that, so looking from the front is enough.
-bool isFormulaText(const QString &text)
-{
-    for (const QChar c : text) {
-        if (!c.isSpace())
-            return c == u'=';
-    }
-    return false;
 }
 
 // Qt's debug channel is filtered per category; build trace texts only when they will be shown.
@@ -592,7 +582,7 @@ std::optional<CleverTableWidgetItem::ResultPair> CleverTableWidgetItem::_calc_fo
 void CleverTableWidgetItem::setText(const QString &text)
 {
     _raw_data = text;
-    if (isFormulaText(text)) {
+    if (quenth::is_formula_text(text)) {
         is_formula = true;
         const std::optional<ResultPair> outcome = _calc_formula(text);
         setEditText(text);

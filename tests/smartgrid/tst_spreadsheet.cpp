@@ -34,6 +34,14 @@ private slots:
     void undoRedo();
     void plainHostItemsKeepWorking();
     void modelMadeCellsAreFormulaCells();
+    void eachFormulaEvaluatedOnce_data();
+    void eachFormulaEvaluatedOnce();
+    void loadUndoRedo();
+    void formulaWithManyReferences();
+    void badNumberFormatStaysInsideTheUndoStack();
+    void positionsBeyondTheLimitAreRefused();
+    void modelWritesGoThroughTheFormulaCell_data();
+    void modelWritesGoThroughTheFormulaCell();
     void headers();
     void headersArePaintedWithLetters();
     void formInputTableHasNoHeaderItems();
@@ -526,6 +534,201 @@ void TestSpreadsheet::modelMadeCellsAreFormulaCells()
     QVERIFY(model->setData(model->index(0, 1), QStringLiteral("tip"), Qt::ToolTipRole));
     QCOMPARE(cell->rawText(), QStringLiteral("=A1+1"));
     QCOMPARE(cell->toolTip(), QStringLiteral("tip"));
+}
+
+// Counts the formula evaluations of `work` by the trace line each one writes.
+template <typename Work>
+int evaluations(Work &&work)
+{
+    static int parsed = 0;
+    parsed = 0;
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            if (text.startsWith(QLatin1String("Parsed formula: ")))
+                ++parsed;
+        });
+    work();
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    return parsed;
+}
+
+void TestSpreadsheet::eachFormulaEvaluatedOnce_data()
+{
+    QTest::addColumn<Cells>("cells");
+    QTest::addColumn<int>("onLoad");
+    QTest::addColumn<int>("onEdit"); // after A1 becomes 7
+    QTest::addColumn<QString>("last"); // the last cell of column B after the edit
+    QTest::addColumn<int>("onSameText"); // A2 set again to the text it holds
+
+    Cells fill, down, up;
+    for (int r = 1; r <= 50; ++r) {
+        fill.append({QString::number(r), QStringLiteral("=A%1*2").arg(r)});
+        down.append(
+            {r == 1 ? QStringLiteral("1") : QStringLiteral("=A%1+1").arg(r - 1), QStringLiteral("=A%1").arg(r)});
+        // Each formula reads the row below it: the fill meets them in the wrong order.
+        up.append({r == 1 ? QStringLiteral("1") : QStringLiteral("=B%1+1").arg(r), QStringLiteral("=A%1").arg(r + 1)});
+    }
+    up.last()[1] = QStringLiteral("=A1");
+    QTest::newRow("B = A*2") << fill << 50 << 1 << QStringLiteral("100.0") << 0;
+    QTest::newRow("chain down") << down << 99 << 99 << QStringLiteral("56.0") << 1;
+    // B50 reads A1, A50 reads B50, B49 reads A50, ...: one path through both columns, upwards,
+    // so that every formula but B50 reads one evaluated after it.
+    QTest::newRow("chain up") << up << 99 + 98 << 99 << QStringLiteral("7.0") << 1;
+}
+
+// A load evaluates each formula once when the references follow the rows, and again only what
+// read a formula further down; an edit evaluates each dependent formula once.
+void TestSpreadsheet::eachFormulaEvaluatedOnce()
+{
+    QFETCH(Cells, cells);
+    QFETCH(int, onLoad);
+    QFETCH(int, onEdit);
+    QFETCH(QString, last);
+    QFETCH(int, onSameText);
+
+    QWidget window;
+    auto *table = new CleverTableWidget(&window);
+    QCOMPARE(evaluations([&] { table->setCells(cells); }), onLoad);
+    QCOMPARE(evaluations([&] { table->setCellText(0, 0, QStringLiteral("7")); }), onEdit);
+    QCOMPARE(shown(*table, int(cells.size()) - 1, 1), last);
+    // A host's setText with the text a cell holds evaluates that cell alone: its value stays.
+    QCOMPARE(evaluations([&] { table->formulaItem(1, 0)->setText(table->cellRawText(1, 0)); }), onSameText);
+}
+
+// A load is one step that undo takes back with the cells, the size and the plain items of before,
+// as often as the user goes back and forth.
+void TestSpreadsheet::loadUndoRedo()
+{
+    Sheet sheet({{QStringLiteral("1"), QStringLiteral("=A1*2")}});
+    CleverTableWidget &table = *sheet.table;
+    table.setColumnCount(3);
+    table.setItem(0, 2, new QTableWidgetItem(QStringLiteral("p")));
+    const Cells before = table.rawCells();
+    const Cells loaded{{"10"}, {"=A1+1"}, {"=A2+1"}};
+    table.setCells(loaded);
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(table.rawCells(), loaded);
+        QCOMPARE(shown(table, QStringLiteral("A3")), QStringLiteral("12.0"));
+        table.undoStack()->undo();
+        QCOMPARE(table.rawCells(), before);
+        QCOMPARE(shown(table, QStringLiteral("B1")), QStringLiteral("2.0"));
+        QVERIFY(table.item(0, 2));
+        QVERIFY(!table.formulaItem(0, 2));
+        table.undoStack()->redo();
+    }
+    // An edit after the load is undone first, then the load.
+    table.setCellText(0, 0, QStringLiteral("20"));
+    QCOMPARE(shown(table, QStringLiteral("A3")), QStringLiteral("22.0"));
+    table.undoStack()->undo();
+    QCOMPARE(shown(table, QStringLiteral("A3")), QStringLiteral("12.0"));
+    table.undoStack()->undo();
+    QCOMPARE(table.rawCells(), before);
+}
+
+// A formula naming 20 000 cells is entered, summed, and follows an edit of any cell it names.
+void TestSpreadsheet::formulaWithManyReferences()
+{
+    constexpr int count = 20000;
+    Cells cells;
+    QString formula = QStringLiteral("=A1");
+    for (int r = 0; r < count; ++r) {
+        cells.append({QStringLiteral("1")});
+        if (r > 0)
+            formula += QStringLiteral("+A%1").arg(r + 1);
+    }
+    Sheet sheet(cells);
+    CleverTableWidget &table = *sheet.table;
+    table.setCellText(0, 1, formula + QStringLiteral("+A1"));
+    QCOMPARE(shown(table, 0, 1), QStringLiteral("20001.0"));
+    table.setCellText(count / 2, 0, QStringLiteral("3"));
+    QCOMPARE(shown(table, 0, 1), QStringLiteral("20003.0"));
+    table.setCellText(0, 0, QStringLiteral("2"));
+    QCOMPARE(shown(table, 0, 1), QStringLiteral("20005.0"));
+}
+
+// A cell whose number format cannot be applied (a negative count of decimals) still takes edits
+// and undo as steps of the history; nothing is thrown through the undo stack.
+void TestSpreadsheet::badNumberFormatStaysInsideTheUndoStack()
+{
+    Sheet sheet({{QStringLiteral("1"), QStringLiteral("=A1*2")}});
+    CleverTableWidget &table = *sheet.table;
+    CleverTableWidgetItem *cell = table.formulaItem(0, 0);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, cell->setFormat(-1));
+
+    table.setCellText(0, 0, QStringLiteral("5"));
+    QCOMPARE(table.undoStack()->count(), 1);
+    QCOMPARE(cell->rawText(), QStringLiteral("5"));
+    QCOMPARE(shown(table, QStringLiteral("B1")), QStringLiteral("10.0"));
+    table.undoStack()->undo();
+    QCOMPARE(cell->rawText(), QStringLiteral("1"));
+    QCOMPARE(shown(table, QStringLiteral("B1")), QStringLiteral("2.0"));
+    table.undoStack()->redo();
+    QCOMPARE(shown(table, QStringLiteral("B1")), QStringLiteral("10.0"));
+}
+
+// Positions whose row or column count would not fit an int, or a table beyond the cell limit,
+// are refused and change nothing.
+void TestSpreadsheet::positionsBeyondTheLimitAreRefused()
+{
+    Sheet sheet({{QStringLiteral("1")}});
+    CleverTableWidget &table = *sheet.table;
+    constexpr int last = std::numeric_limits<int>::max();
+    QVERIFY(!table.setCellText(last, 0, QStringLiteral("x")));
+    QVERIFY(!table.setCellText(0, last, QStringLiteral("x")));
+    QVERIFY(!table.setCellText(last - 1, 0, QStringLiteral("x"))); // INT_MAX rows: beyond the cell limit
+    QVERIFY(!table.setCellText(-1, 0, QStringLiteral("x")));
+    QVERIFY(!table.insertRows(1, last));
+    QVERIFY(!table.insertColumns(0, last));
+    auto data = std::make_unique<QMimeData>();
+    data->setText(QStringLiteral("1\n2"));
+    table.pasteMimeData(data.get(), last - 1, 0);
+    QCOMPARE(table.rowCount(), 1);
+    QCOMPARE(table.columnCount(), 1);
+    QCOMPARE(table.undoStack()->count(), 0);
+    QVERIFY(table.setCellText(2, 3, QStringLiteral("x")));
+    QCOMPARE(table.rowCount(), 3);
+    QCOMPARE(table.columnCount(), 4);
+}
+
+void TestSpreadsheet::modelWritesGoThroughTheFormulaCell_data()
+{
+    QTest::addColumn<QVariant>("written");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<QString>("reader"); // B1 = A1*2
+
+    QTest::newRow("number text") << QVariant(QStringLiteral("5")) << int(Qt::EditRole) << QStringLiteral("5")
+                                 << QStringLiteral("10.0");
+    QTest::newRow("display role") << QVariant(QStringLiteral("6")) << int(Qt::DisplayRole) << QStringLiteral("6")
+                                  << QStringLiteral("12.0");
+    QTest::newRow("a double") << QVariant(2.5) << int(Qt::EditRole) << QStringLiteral("2.5") << QStringLiteral("5.0");
+    QTest::newRow("formula") << QVariant(QStringLiteral("=4*2")) << int(Qt::EditRole) << QStringLiteral("=4*2")
+                             << QStringLiteral("16.0");
+}
+
+// A text written through the model into a formula cell, the host's own or one the table made,
+// becomes its raw text through setText: the cell, its display and the cells reading it agree.
+void TestSpreadsheet::modelWritesGoThroughTheFormulaCell()
+{
+    QFETCH(QVariant, written);
+    QFETCH(int, role);
+    QFETCH(QString, raw);
+    QFETCH(QString, reader);
+
+    for (const bool hostsOwn : {true, false}) {
+        Sheet sheet({{QStringLiteral("3"), QStringLiteral("=A1*2")}});
+        CleverTableWidget &table = *sheet.table;
+        if (hostsOwn)
+            table.setItem(0, 0, new CleverTableWidgetItem(QStringLiteral("3")));
+        QCOMPARE(shown(table, QStringLiteral("B1")), QStringLiteral("6.0"));
+        QVERIFY(table.model()->setData(table.model()->index(0, 0), written, role));
+        CleverTableWidgetItem *cell = table.formulaItem(0, 0);
+        QCOMPARE(cell->rawText(), raw);
+        QCOMPARE(table.model()->index(0, 0).data().toString(), cell->text());
+        QCOMPARE(shown(table, QStringLiteral("B1")), reader);
+    }
 }
 
 void TestSpreadsheet::headers()
