@@ -1,12 +1,12 @@
 #include <smartgrid/clevertablewidget.h>
 
-#include <smartgrid/blocktext.h>
 #include <smartgrid/cellheaderview.h>
 #include <smartgrid/cellrecords.h>
 #include <smartgrid/sheetgraph.h>
 
 #include "formulacelldelegate.h"
 
+#include <dataio/delimitedtext.h>
 #include <quenth/formulatext.h>
 #include <quenth/quenth.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
@@ -346,47 +346,61 @@ struct CleverTableWidget::Sheet final : smartgrid::SheetCells {
                 changes.rewired = rewired;
                 changes.placed = placed;
             }
-            const std::vector<CellKey> written = run(changes);
+            std::vector<CellKey> written = run(changes);
             placed.clear();
             // With sorting on, the model was heard and the table told its listeners itself.
             if (!table.isSortingEnabled())
-                report(written);
+                report(std::move(written));
         }
     }
 
     // Tells the view and the hosts about cells whose notifications were held back: `cells`, and
-    // the ones of `more` that are not among them.
-    void report(const std::vector<CellKey> &cells, std::vector<CellKey> more = {})
+    // the ones of `more` that are not among them. The model announces each run of changed cells
+    // down a column with one dataChanged (so a host that listens to the model hears a load or a
+    // recalculated chain as one change), upon which QTableWidget reports the run's first cell with
+    // itemChanged and cellChanged; the others are reported here, for hosts that listen.
+    void report(std::vector<CellKey> cells, std::vector<CellKey> more = {})
     {
-        if (cells.empty() && more.empty())
+        if (!more.empty()) {
+            cells.insert(cells.end(), more.begin(), more.end());
+            more.clear();
+        }
+        if (cells.empty())
             return;
-        table.viewport()->update();
+        const auto byColumn = [](CellKey a, CellKey b) {
+            return keyColumn(a) != keyColumn(b) ? keyColumn(a) < keyColumn(b) : keyRow(a) < keyRow(b);
+        };
+        if (!std::is_sorted(cells.begin(), cells.end(), byColumn))
+            std::sort(cells.begin(), cells.end(), byColumn);
+        cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+
         const bool itemListeners = table.isSignalConnected(QMetaMethod::fromSignal(&QTableWidget::itemChanged));
         const bool cellListeners = table.isSignalConnected(QMetaMethod::fromSignal(&QTableWidget::cellChanged));
-        if (!itemListeners && !cellListeners)
-            return;
-        const auto tell = [&](CellKey key) {
-            const int r = keyRow(key);
-            const int c = keyColumn(key);
-            if (itemListeners) {
-                if (QTableWidgetItem *item = table.item(r, c))
-                    emit table.itemChanged(item);
+        const QList<int> roles{Qt::DisplayRole, Qt::EditRole};
+        QAbstractItemModel *model = table.model();
+        for (std::size_t begin = 0; begin < cells.size();) {
+            std::size_t end = begin + 1;
+            while (end < cells.size() && keyColumn(cells[end]) == keyColumn(cells[begin])
+                   && keyRow(cells[end]) == keyRow(cells[end - 1]) + 1)
+                ++end;
+            const int column = keyColumn(cells[begin]);
+            {
+                const ScopedCount<int> ours(quiet);
+                emit model->dataChanged(model->index(keyRow(cells[begin]), column),
+                                        model->index(keyRow(cells[end - 1]), column), roles);
             }
-            if (cellListeners)
-                emit table.cellChanged(r, c);
-        };
-        std::sort(more.begin(), more.end());
-        more.erase(std::unique(more.begin(), more.end()), more.end());
-        std::vector<char> told(more.size(), 0);
-        for (const CellKey key : cells) {
-            const auto found = std::lower_bound(more.begin(), more.end(), key);
-            if (found != more.end() && *found == key)
-                told[std::size_t(found - more.begin())] = 1;
-            tell(key);
-        }
-        for (std::size_t i = 0; i < more.size(); ++i) {
-            if (!told[i])
-                tell(more[i]);
+            if (itemListeners || cellListeners) {
+                for (std::size_t i = begin + 1; i < end; ++i) {
+                    const int r = keyRow(cells[i]);
+                    if (itemListeners) {
+                        if (QTableWidgetItem *item = table.item(r, column))
+                            emit table.itemChanged(item);
+                    }
+                    if (cellListeners)
+                        emit table.cellChanged(r, column);
+                }
+            }
+            begin = end;
         }
     }
 
@@ -646,7 +660,7 @@ struct CleverTableWidget::Sheet final : smartgrid::SheetCells {
             if (!writeAndRecalculate(size, forEach, replaceAll, written, recalculated))
                 return;
         }
-        report(written, recalculated);
+        report(std::move(written), std::move(recalculated));
         flush();
     }
 
@@ -1271,7 +1285,7 @@ QMimeData *CleverTableWidget::selectionMimeData() const
     QList<QStringList> block(bottom - top + 1, QStringList(right - left + 1));
     for (const QModelIndex &index : selected)
         block[index.row() - top][index.column() - left] = cellRawText(index.row(), index.column());
-    const QString text = smartgrid::blockText(block);
+    const QString text = dataio::clipboardText(block);
 
     QString origin;
     appendDecimal(origin, top);
@@ -1336,9 +1350,11 @@ void CleverTableWidget::pasteMimeData(const QMimeData *data, int row, int column
         text = data->text();
     }
 
-    const QList<QStringList> block = smartgrid::parseBlockText(text);
-    if (block.isEmpty())
+    // The clipboard's text is read by the same codec as data files, with the clipboard's rules.
+    const dataio::Expected<QList<QStringList>> read = dataio::clipboardRows(text);
+    if (!read || read->isEmpty())
         return;
+    const QList<QStringList> &block = *read;
     int blockColumns = 0;
     for (const QStringList &line : block)
         blockColumns = std::max(blockColumns, int(line.size()));

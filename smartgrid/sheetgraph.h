@@ -5,11 +5,11 @@
 // asks the sheet for values and evaluations through SheetCells, so it is tested without a
 // QApplication and without any item.
 //
-// smartgrid/ builds two libraries. tamsel::sheetcore (sheetgraph.h, cellrecords.h, blocktext.h)
-// is plain C++ on Qt Core: the dependency graph, the compact cell records of the undo history
-// and the clipboard's text form of a block of cells. tamsel::smartgrid is the table
-// widget on top of it (CleverTableWidget, its header view and cell delegate), which keeps the
-// cells, evaluates them through the formula cell and owns the undo history and the keys.
+// smartgrid/ builds two libraries. tamsel::sheetcore (sheetgraph.h, cellrecords.h) is plain C++
+// on Qt Core: the dependency graph and the compact cell records of the undo history.
+// tamsel::smartgrid is the table widget on top of it (CleverTableWidget, its header view and cell
+// delegate), which keeps the cells, evaluates them through the formula cell, and owns the undo
+// history, the clipboard (through dataio's text codec) and the keys.
 
 #include <smartgrid/sheetcore_export.h>
 
