@@ -167,22 +167,30 @@ void PlotPanel::createLayerControls()
     m_include_all_action->setObjectName(QStringLiteral("includeAllAction"));
     m_exclude_button->setMenu(exclude);
 
+    // Undo and redo of exclusions. The actions' texts name the change ("Undo exclude row 3"): the
+    // buttons show them as tooltips and keep a short text of their own where there is no icon.
     QUndoStack *history = m_exclusion->undoStack();
-    // The actions' texts name the change ("Undo exclude row 3"), the buttons' tooltips show them.
-    QAction *undo = history->createUndoAction(this, tr("Undo"));
-    undo->setObjectName(QStringLiteral("undoExclusionAction"));
-    undo->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo")));
-    QAction *redo = history->createRedoAction(this, tr("Redo"));
-    redo->setObjectName(QStringLiteral("redoExclusionAction"));
-    redo->setIcon(QIcon::fromTheme(QStringLiteral("edit-redo")));
+    m_undo_action = history->createUndoAction(this, tr("Undo"));
+    m_undo_action->setObjectName(QStringLiteral("undoExclusionAction"));
+    m_redo_action = history->createRedoAction(this, tr("Redo"));
+    m_redo_action->setObjectName(QStringLiteral("redoExclusionAction"));
     m_undo_button = toolButton(page, "undoExclusionBtn");
-    m_undo_button->setDefaultAction(undo);
+    m_undo_button->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo")));
     m_redo_button = toolButton(page, "redoExclusionBtn");
-    m_redo_button->setDefaultAction(redo);
-    for (QToolButton *button : {m_undo_button, m_redo_button})
+    m_redo_button->setIcon(QIcon::fromTheme(QStringLiteral("edit-redo")));
+    for (auto [button, action] : {std::pair{m_undo_button, m_undo_action}, std::pair{m_redo_button, m_redo_action}}) {
         button->setToolButtonStyle(button->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+        const auto follow = [button = button, action = action] {
+            button->setEnabled(action->isEnabled());
+            button->setToolTip(action->text());
+        };
+        follow();
+        connect(action, &QAction::changed, button, follow);
+        connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
+    }
     // Ctrl+Z on the plot tab undoes an exclusion; on the data tab the table's own undo has it.
-    for (auto [action, key] : {std::pair{undo, QKeySequence::Undo}, std::pair{redo, QKeySequence::Redo}}) {
+    for (auto [action, key] :
+         {std::pair{m_undo_action, QKeySequence::Undo}, std::pair{m_redo_action, QKeySequence::Redo}}) {
         auto *shortcut = new QShortcut(key, page);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, action, &QAction::trigger);
@@ -232,6 +240,8 @@ void PlotPanel::retranslate()
     m_exclude_button->setToolTip(tr("Drag across points to exclude them from the next fit, or include them again. "
                                     "A click on a point, or Shift and drag, does the same in any mode."));
     m_include_all_action->setText(tr("Include all points"));
+    m_undo_button->setText(tr("Undo"));
+    m_redo_button->setText(tr("Redo"));
     m_view->setLegendName(plotview::Series::Data, tr("data"));
     m_view->setLegendName(plotview::Series::Excluded, tr("excluded"));
     m_view->setLegendName(plotview::Series::Fit, tr("fit"));
@@ -314,11 +324,13 @@ void PlotPanel::showStatus()
         parts << m_action_status;
     if (m_has_data && !m_exclusion->isEmpty()) {
         const qsizetype shown = m_exclusion->indicesIn(m_data).size();
-        parts << tr("%1 points excluded from the next fit.").arg(numberText(shown));
+        parts << (shown == 1 ? tr("1 point excluded from the next fit.")
+                             : tr("%1 points excluded from the next fit.").arg(numberText(shown)));
     }
-    if (m_has_data && m_view->pointsLeftOut() > 0)
-        parts << tr("%1 points with values ≤ 0 are not on the logarithmic axes.")
-                     .arg(numberText(m_view->pointsLeftOut()));
+    if (const int left_out = m_view->pointsLeftOut(); m_has_data && left_out > 0)
+        parts << (left_out == 1
+                      ? tr("1 point with a value ≤ 0 is not on the logarithmic axes.")
+                      : tr("%1 points with values ≤ 0 are not on the logarithmic axes.").arg(numberText(left_out)));
     if (!m_layer_note.isEmpty())
         parts << m_layer_note;
     m_status->setText(parts.join(u' '));
@@ -592,9 +604,30 @@ QString PlotPanel::valueWithError(double value, std::optional<double> error)
         + quenth::format_number(*error / scale, decimals, false) + u')' + exponentText(exponent);
 }
 
+QString PlotPanel::equationLine(const fitting::FitResult &fit)
+{
+    // Four significant digits for the coefficients: the lines below give them exactly enough.
+    int decimals = 0;
+    bool scientific = false;
+    for (const fitting::Coefficient &coefficient : fit.coefficients) {
+        const double magnitude = std::abs(coefficient.value);
+        if (magnitude == 0.0 || !std::isfinite(magnitude))
+            continue;
+        if (magnitude >= 1e6 || magnitude < 1e-4)
+            scientific = true;
+        decimals = std::max(decimals, 3 - decimalExponent(magnitude));
+    }
+    const fitting::NumberStyle style{scientific ? 3 : std::clamp(decimals, 0, 8), scientific};
+    const QString machine = fitting::equationText(fit, style);
+    const auto readable = quenth::readable_expression(machine);
+    return readable ? *readable : machine;
+}
+
 QString PlotPanel::fitLabelText(const fitting::FitResult &fit)
 {
     QStringList lines;
+    if (const QString equation = equationLine(fit); !equation.isEmpty())
+        lines << equation;
     for (const fitting::Coefficient &coefficient : fit.coefficients)
         lines << coefficient.name + QStringLiteral(" = ") + valueWithError(coefficient.value, coefficient.std_error);
     if (fit.r2)

@@ -90,9 +90,11 @@ public:
     static QList<QPointF> sampleCurve(const Curve &curve, double lower, double upper, int steps,
                                       bool logarithmic = false);
 
-    // The fit label: one line per coefficient, value ± standard error rounded to the error's
-    // second digit, then r². Lines are separated by '\n'.
+    // The fit label: the equation as people write it, one line per coefficient, value ± standard
+    // error rounded to the error's second digit, then r². Lines are separated by '\n'.
     static QString fitLabelText(const fitting::FitResult &fit);
+    // The fitted equation with four significant digits, as people write it: "y = 0.1250 + 1.120x".
+    static QString equationLine(const fitting::FitResult &fit);
     // "1.234 ± 0.056", "(1.23 ± 0.05)e+06"; the value alone in six digits without an error.
     static QString valueWithError(double value, std::optional<double> error);
 
@@ -183,6 +185,8 @@ private:
     QAction *m_ninety_five_action = nullptr;
     QToolButton *m_exclude_button = nullptr;
     QAction *m_include_all_action = nullptr;
+    QAction *m_undo_action = nullptr;
+    QAction *m_redo_action = nullptr;
     QToolButton *m_undo_button = nullptr;
     QToolButton *m_redo_button = nullptr;
 };

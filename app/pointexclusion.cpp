@@ -88,9 +88,9 @@ void PointExclusion::reset()
     setRows({});
 }
 
-dataio::DataSet PointExclusion::apply(const dataio::DataSet &data) const
+dataio::DataSet PointExclusion::apply(const dataio::DataSet &data, const std::set<qsizetype> &rows)
 {
-    if (m_rows.empty())
+    if (rows.empty())
         return data;
     dataio::DataSet kept = data;
     kept.x.clear();
@@ -98,7 +98,7 @@ dataio::DataSet PointExclusion::apply(const dataio::DataSet &data) const
     kept.sigma.clear();
     kept.rows.clear();
     for (std::size_t i = 0; i < data.rows.size(); ++i) {
-        if (isExcluded(data.rows[i]))
+        if (rows.count(data.rows[i]) > 0)
             continue;
         kept.x.push_back(data.x[i]);
         kept.y.push_back(data.y[i]);

@@ -36,7 +36,10 @@ public:
     QUndoStack *undoStack() const { return m_history; }
 
     // The data set without the points of excluded rows.
-    dataio::DataSet apply(const dataio::DataSet &data) const;
+    dataio::DataSet apply(const dataio::DataSet &data) const { return apply(data, m_rows); }
+    // The same for a copy of rows() taken on the window's thread, for a fit that reads its data
+    // set on a worker while the user may go on excluding points.
+    static dataio::DataSet apply(const dataio::DataSet &data, const std::set<qsizetype> &rows);
     // The indices of the points of `data` whose rows are excluded, ascending.
     QList<int> indicesIn(const dataio::DataSet &data) const;
 

@@ -378,6 +378,14 @@
         <translation>残差</translation>
     </message>
     <message>
+        <source>1 point excluded from the next fit.</source>
+        <translation>1 个数据点不参与下一次拟合。</translation>
+    </message>
+    <message>
+        <source>1 point with a value ≤ 0 is not on the logarithmic axes.</source>
+        <translation>1 个数值 ≤ 0 的数据点无法显示在对数坐标轴上。</translation>
+    </message>
+    <message>
         <source>%1 points excluded from the next fit.</source>
         <translation>%1 个数据点不参与下一次拟合。</translation>
     </message>

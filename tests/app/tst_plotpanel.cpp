@@ -1,6 +1,7 @@
 // The plot tab and the fit tab's curve button, driven through the window's own widgets.
 #include "imagecheck.h"
 #include "datapanel.h"
+#include "language.h"
 #include "plotpanel.h"
 #include "pointexclusion.h"
 #include "widget.h"
@@ -29,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
+#include <QScopeGuard>
 #include <QUndoStack>
 
 #include <cmath>
@@ -52,6 +55,7 @@ private slots:
     void axisTitlesFollowTheColumns();
     void layersFromTheFit();
     void layersNeedAFit();
+    void layersFromTheFitTab();
     void exclusionIsUndoable();
     void exclusionBandIsOneStep();
     void excludedRowsLeaveTheFitData();
@@ -60,6 +64,7 @@ private slots:
     void sampleRange();
     void valueWithError_data();
     void valueWithError();
+    void picturesOfTheLayers();
 };
 
 namespace {
@@ -90,7 +95,8 @@ struct Window {
     // A fit of the chosen columns by a parabola, handed to the plot panel as the fit panel would.
     void fitParabola()
     {
-        const dataio::DataSet set = data()->dataSet();
+        // The points the fit panel would fit: the excluded rows left out.
+        const dataio::DataSet set = plot->exclusion()->apply(data()->dataSet());
         fitting::FitRequest request;
         request.degree = 2;
         auto result = fitting::fit(request, set.x, set.y);
@@ -416,9 +422,11 @@ void TestPlotPanel::layersFromTheFit()
     // The label: each coefficient with its error, and r².
     QVERIFY(window.view->isFitLabelVisible());
     const QStringList lines = window.view->fitLabel().split(u'\n');
-    QCOMPARE(lines.size(), 4);
-    QVERIFY(lines[0].startsWith(QStringLiteral("a0 = ")) && lines[0].contains(QStringLiteral(" ± ")));
-    QVERIFY(lines[3].startsWith(QStringLiteral("r² = ")));
+    QCOMPARE(lines.size(), 5);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("y = ")) && lines[0].contains(QStringLiteral("x²")),
+             qPrintable(lines[0]));
+    QVERIFY(lines[1].startsWith(QStringLiteral("a0 = ")) && lines[1].contains(QStringLiteral(" ± ")));
+    QVERIFY(lines[4].startsWith(QStringLiteral("r² = ")));
 
     // Switched off, each layer goes; the plot without a curve has none of them.
     window.check("residualsCheck", false);
@@ -448,6 +456,20 @@ void TestPlotPanel::layersNeedAFit()
     QVERIFY2(window.status().contains(QLatin1String("label needs")), qPrintable(window.status()));
 }
 
+void TestPlotPanel::layersFromTheFitTab()
+{
+    // The window's own fit panel hands its fit over: bands and label from the fit button's fit.
+    Window window;
+    QVERIFY(window.loaded);
+    window.check("fitLabelCheck");
+    window.action("confidenceBandAction")->setChecked(true);
+    window.click("fitBtn");
+    window.click("curveBtn");
+    QVERIFY2(window.view->hasConfidenceBand(), qPrintable(window.status()));
+    QVERIFY(window.view->isFitLabelVisible());
+    QVERIFY(window.view->fitLabel().contains(QStringLiteral("r² = ")));
+}
+
 void TestPlotPanel::exclusionIsUndoable()
 {
     Window window;
@@ -457,7 +479,7 @@ void TestPlotPanel::exclusionIsUndoable()
     QTest::mouseClick(window.view, Qt::LeftButton, Qt::NoModifier, window.pixelOf(2));
     QCOMPARE(exclusion->rows(), (std::set<qsizetype>{2}));
     QCOMPARE(window.view->excludedPoints(), QList<int>{2});
-    QVERIFY2(window.status().contains(QLatin1String("1 points excluded")), qPrintable(window.status()));
+    QVERIFY2(window.status().contains(QLatin1String("1 point excluded")), qPrintable(window.status()));
 
     // Another plot keeps it: it is a row of the table, not a point of one plot.
     window.click("plotBtn");
@@ -544,7 +566,7 @@ void TestPlotPanel::logAxesLeaveOutAndSampleEvenly()
     window.check("logXCheck");
     QCOMPARE(window.view->xAxisScale(), plotview::AxisScale::Logarithmic);
     QCOMPARE(window.view->pointsLeftOut(), 1);
-    QVERIFY2(window.status().contains(QStringLiteral("1 points with values ≤ 0")), qPrintable(window.status()));
+    QVERIFY2(window.status().contains(QStringLiteral("1 point with a value ≤ 0")), qPrintable(window.status()));
     // The curve spans the positive x, in steps even on the log axis.
     const QList<QPointF> curve = window.view->curve();
     QCOMPARE(curve.first().x(), 2.0);
@@ -613,6 +635,58 @@ void TestPlotPanel::valueWithError()
     QFETCH(double, error);
     QFETCH(QString, text);
     QCOMPARE(PlotPanel::valueWithError(value, std::isnan(error) ? std::nullopt : std::optional(error)), text);
+}
+
+// The plot tab with every layer, as a user sees it; the pictures go into the directory named by
+// TAMSEL_SCREENSHOTS when it is set (docs/screenshots/ holds them).
+void TestPlotPanel::picturesOfTheLayers()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("signal.csv"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("time,signal\n");
+        // A parabola with a fixed, irregular scatter (no random numbers: the picture stays the same).
+        const double scatter[] = {0.8,  -1.1, 0.3,  1.6, -0.4, -1.9, 0.9,  0.2, -0.7, 1.2,  -1.4, 0.5, 2.6,
+                                  -0.2, 0.7,  -1.0, 0.1, 1.4,  -0.6, -1.5, 0.9, 0.4,  -0.9, 1.1,  -0.3};
+        for (int i = 0; i < 25; ++i) {
+            const double x = 0.5 + 0.5 * i;
+            out.write(
+                QStringLiteral("%1,%2\n").arg(x).arg(3 + 2.2 * x - 0.09 * x * x + scatter[i], 0, 'f', 3).toUtf8());
+        }
+    }
+    // In English; afterwards the catalogues go again, as the other tests expect.
+    const auto restore = qScopeGuard([] { qDeleteAll(qApp->findChildren<QTranslator *>()); });
+    QVERIFY(tamsel::app::setLanguage(*qApp, tamsel::app::Language::English));
+    Window window(false);
+    QVERIFY(!window.data()->loadFile(file));
+    window.widget.resize(900, 720);
+    window.showPlotTab();
+    window.fitParabola();
+    window.check("legendShowCheck");
+    window.check("fitLabelCheck");
+    window.action("confidenceBandAction")->setChecked(true);
+    window.action("predictionBandAction")->setChecked(true);
+    window.click("curveBtn");
+    QTest::mouseClick(window.view, Qt::LeftButton, Qt::NoModifier, window.pixelOf(12)); // the outlier
+    window.fitParabola(); // fitted again without it
+    window.plot->updateCurve();
+    QCoreApplication::processEvents();
+    const QImage bands = window.widget.grab().toImage();
+    window.check("residualsCheck");
+    QCoreApplication::processEvents();
+    const QImage residuals = window.widget.grab().toImage();
+    QVERIFY(distinctColours(bands) > 20);
+    QVERIFY(bands != residuals);
+    QVERIFY(window.view->isExcluded(12));
+
+    const QString target = qEnvironmentVariable("TAMSEL_SCREENSHOTS");
+    if (!target.isEmpty()) {
+        QVERIFY(bands.save(QDir(target).filePath(QStringLiteral("plot-bands.png"))));
+        QVERIFY(residuals.save(QDir(target).filePath(QStringLiteral("plot-residuals.png"))));
+    }
 }
 
 QTEST_MAIN(TestPlotPanel)
