@@ -3,7 +3,6 @@
 #include "appsettings.h"
 #include "longjob.h"
 #include "tabledata.h"
-#include "xydata.h"
 
 #include <dataio/datafile.h>
 #include <smartgrid/clevertablewidget.h>
@@ -36,6 +35,20 @@ QString rawTextOf(const QTableWidgetItem *item)
     if (const auto *cell = dynamic_cast<const CleverTableWidgetItem *>(item))
         return cell->rawText();
     return item->text();
+}
+
+// The 0-based column a chooser names: its item data, or for the form's own items ("1", "2") the
+// number of its text.
+std::optional<int> chosenColumn(const QComboBox &chooser)
+{
+    if (const QVariant data = chooser.currentData(); data.typeId() == QMetaType::Int)
+        return data.toInt() >= 0 ? std::optional(data.toInt()) : std::nullopt;
+    const QByteArray text = chooser.currentText().trimmed().toLatin1();
+    int column = 0;
+    const auto [end, error] = std::from_chars(text.constData(), text.constData() + text.size(), column);
+    if (error != std::errc() || end != text.constData() + text.size() || column < 1)
+        return std::nullopt;
+    return column - 1;
 }
 
 bool samePath(const QString &a, const QString &b)
@@ -237,6 +250,7 @@ DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), ui(ui)
     m_recent_button->setMenu(m_recent_menu);
     ui.hhbox->insertWidget(ui.hhbox->indexOf(ui.saveBtn) + 1, m_recent_button);
     updateRecentMenu();
+    addSigmaChooser();
     connect(ui.inputTable->undoStack(), &QUndoStack::cleanChanged, this,
             [this](bool clean) { emit modifiedChanged(!clean); });
 
@@ -246,6 +260,7 @@ DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), ui(ui)
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ui.verticalLayout_3->addWidget(m_status);
     retranslateHostTexts();
+    fillColumnChoosers(false, m_header);
     ui.inputEdit->installEventFilter(this);
     // The window's LanguageChange event retranslates the form (see eventFilter).
     if (QWidget *top = window())
@@ -411,6 +426,10 @@ dataio::ColumnChoice DataPanel::columnChoice() const
     dataio::ColumnChoice choice;
     choice.x = chosenColumn(*ui.xDataBox).value_or(-1);
     choice.y = chosenColumn(*ui.yDataBox).value_or(-1);
+    if (const int sigma = m_sigma_box->currentData().toInt(); m_sigma_box->currentIndex() > 0 && sigma >= 0)
+        choice.sigma = sigma;
+    choice.sigma_mode =
+        m_sigma_mode_box->currentIndex() == 1 ? dataio::SigmaMode::Relative : dataio::SigmaMode::Absolute;
     return choice;
 }
 
@@ -461,14 +480,20 @@ DataPanel::ColumnPick DataPanel::followColumns(ColumnPick before, const QStringL
         return std::nullopt;
     };
     if (columns <= 0)
-        return {-1, -1};
+        return {-1, -1, -1};
     const std::optional<int> x = follow(before.x);
     const std::optional<int> y = follow(before.y);
-    ColumnPick pick{std::min(x.value_or(0), columns - 1), std::min(y.value_or(1), columns - 1)};
+    ColumnPick pick{std::min(x.value_or(0), columns - 1), std::min(y.value_or(1), columns - 1), -1};
     // One column for both is never the outcome of a change: it is what gave a silent y = x fit
     // after a one-column file was followed by a wider one.
-    if ((loaded || !x || !y) && pick.x == pick.y && columns >= 2)
-        pick = {0, 1};
+    if ((loaded || !x || !y) && pick.x == pick.y && columns >= 2) {
+        pick.x = 0;
+        pick.y = 1;
+    }
+    // σ only ever stays on a column it was on: weights from a column nobody chose would change
+    // the fit behind the user's back.
+    if (before.sigma >= 0)
+        pick.sigma = follow(before.sigma).value_or(-1);
     return pick;
 }
 
@@ -483,16 +508,21 @@ void DataPanel::fillColumnChoosers(bool loaded, const QStringList &oldNames)
 {
     const int columns = ui.inputTable->columnCount();
     const dataio::ColumnChoice choice = columnChoice();
-    const ColumnPick pick = followColumns({choice.x, choice.y}, oldNames, m_header, columns, loaded);
-    const auto refill = [&](QComboBox *chooser, int chosen) {
+    const ColumnPick pick =
+        followColumns({choice.x, choice.y, choice.sigma.value_or(-1)}, oldNames, m_header, columns, loaded);
+    const auto refill = [&](QComboBox *chooser, int chosen, bool withNone) {
         const QSignalBlocker blocker(chooser);
         chooser->clear();
+        if (withNone)
+            chooser->addItem(tr("none"), -1);
         for (int column = 0; column < columns; ++column)
             chooser->addItem(chooserText(column, m_header.value(column)), column);
-        chooser->setCurrentIndex(chosen);
+        chooser->setCurrentIndex(withNone ? chosen + 1 : chosen);
     };
-    refill(ui.xDataBox, pick.x);
-    refill(ui.yDataBox, pick.y);
+    refill(ui.xDataBox, pick.x, false);
+    refill(ui.yDataBox, pick.y, false);
+    refill(m_sigma_box, pick.sigma, true);
+    showSigmaMode();
     noteDataChange();
     warnSameColumn();
 }
@@ -501,13 +531,17 @@ void DataPanel::warnSameColumn()
 {
     const dataio::ColumnChoice choice = columnChoice();
     const bool same = choice.x >= 0 && choice.x == choice.y;
+    const bool sigmaShared = choice.sigma && (*choice.sigma == choice.x || *choice.sigma == choice.y);
     if (same) {
         m_status->setText(tr("X and Y are the same column (%1): choose two different columns to fit or plot.")
                               .arg(ui.xDataBox->currentText()));
+    } else if (sigmaShared) {
+        m_status->setText(tr("σ is taken from the X or Y column (%1): choose the column of the standard deviations.")
+                              .arg(m_sigma_box->currentText()));
     } else if (m_warned_same_column) {
         m_status->setText(m_last_status);
     }
-    m_warned_same_column = same;
+    m_warned_same_column = same || sigmaShared;
 }
 
 void DataPanel::setStatus(const QString &text)
@@ -704,11 +738,52 @@ void DataPanel::setInputExpanded(bool expanded)
     ui.inputEdit->setMinimumHeight(expanded ? expanded_input_height / 2 : 0);
 }
 
+void DataPanel::addSigmaChooser()
+{
+    // Next to the X and Y choosers: the column of the standard deviations of y (weights of the
+    // fit, error bars of the plot), and whether they are absolute or only relative.
+    m_sigma_label = new QLabel(ui.tabIn);
+    m_sigma_label->setObjectName(QStringLiteral("sigmaLabel"));
+    m_sigma_box = new QComboBox(ui.tabIn);
+    m_sigma_box->setObjectName(QStringLiteral("sigmaDataBox"));
+    m_sigma_box->addItem(QString(), -1);
+    m_sigma_mode_box = new QComboBox(ui.tabIn);
+    m_sigma_mode_box->setObjectName(QStringLiteral("sigmaModeBox"));
+    m_sigma_mode_box->addItems({QString(), QString()});
+    ui.hhbox->addWidget(m_sigma_label);
+    ui.hhbox->addWidget(m_sigma_box);
+    ui.hhbox->addWidget(m_sigma_mode_box);
+    showSigmaMode();
+    connect(m_sigma_box, &QComboBox::currentIndexChanged, this, [this] {
+        showSigmaMode();
+        noteDataChange();
+        warnSameColumn();
+    });
+    connect(m_sigma_mode_box, &QComboBox::currentIndexChanged, this, &DataPanel::noteDataChange);
+}
+
+void DataPanel::showSigmaMode()
+{
+    // Shown only with a σ column: the tool row has no room to spare at the window's first size.
+    const bool chosen = m_sigma_box->currentIndex() > 0;
+    m_sigma_mode_box->setEnabled(chosen);
+    m_sigma_mode_box->setVisible(chosen);
+}
+
 void DataPanel::retranslateHostTexts()
 {
     m_recent_button->setText(tr("Recent"));
     m_recent_button->setToolTip(tr("Load a file opened or saved lately"));
     updateRecentMenu();
+    m_sigma_label->setText(tr("σ (column)"));
+    m_sigma_box->setItemText(0, tr("none"));
+    m_sigma_box->setToolTip(tr("The column of the standard deviations of Y: weights of the fit, error bars of "
+                               "the plot. Every σ must be positive."));
+    m_sigma_mode_box->setItemText(0, tr("absolute"));
+    m_sigma_mode_box->setItemText(1, tr("relative"));
+    m_sigma_mode_box->setToolTip(tr("Absolute: σ in the units of Y; the parameter errors follow from σ alone. "
+                                    "Relative: only the ratios of σ count; the errors are scaled by the "
+                                    "scatter of the fit."));
 }
 
 void DataPanel::retranslate()

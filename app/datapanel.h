@@ -17,6 +17,7 @@ class AppSettings;
 
 #include <optional>
 
+class QComboBox;
 class QFileDialog;
 class QKeyEvent;
 class QLabel;
@@ -103,10 +104,11 @@ public:
     // column has no header). A choice is kept where its column still exists (after a load: the
     // column of the same header when both files have headers, else the same position);
     // otherwise the first two columns are taken, and so they are when a change would leave X
-    // and Y on one column.
+    // and Y on one column. A σ column is kept by the same rule, and otherwise dropped.
     struct ColumnPick {
         int x = 0;
         int y = 1;
+        int sigma = -1; // none
         friend bool operator==(const ColumnPick &, const ColumnPick &) = default;
     };
     static ColumnPick followColumns(ColumnPick before, const QStringList &oldNames, const QStringList &newNames,
@@ -141,6 +143,8 @@ private:
     void updateRecentMenu();
     void openRecentFile(const QString &path);
     void retranslateHostTexts();
+    void addSigmaChooser();
+    void showSigmaMode();
     void showError(const QString &title, const QString &text);
     void setLoading(bool loading);
     std::optional<QString> applyLoaded(const QString &path, dataio::ReadResult result);
@@ -163,6 +167,9 @@ private:
     tamsel::app::AppSettings *m_settings = nullptr;
     QToolButton *m_recent_button = nullptr;
     QMenu *m_recent_menu = nullptr;
+    QLabel *m_sigma_label = nullptr;
+    QComboBox *m_sigma_box = nullptr;
+    QComboBox *m_sigma_mode_box = nullptr;
     QLabel *m_status = nullptr;
     QPointer<QMessageBox> m_error_box;
     QPointer<tamsel::app::LongJob> m_load_job;

@@ -194,6 +194,34 @@
         <source>Load a file opened or saved lately</source>
         <translation>加载最近打开或保存的文件</translation>
     </message>
+    <message>
+        <source>none</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>σ (column)</source>
+        <translation>σ(列)</translation>
+    </message>
+    <message>
+        <source>The column of the standard deviations of Y: weights of the fit, error bars of the plot. Every σ must be positive.</source>
+        <translation>Y 的标准差所在的列：用作拟合的权重和图中的误差棒。每个 σ 都必须为正数。</translation>
+    </message>
+    <message>
+        <source>absolute</source>
+        <translation>绝对</translation>
+    </message>
+    <message>
+        <source>relative</source>
+        <translation>相对</translation>
+    </message>
+    <message>
+        <source>Absolute: σ in the units of Y; the parameter errors follow from σ alone. Relative: only the ratios of σ count; the errors are scaled by the scatter of the fit.</source>
+        <translation>绝对：σ 的单位与 Y 相同，参数误差只由 σ 决定。相对：只有 σ 之间的比例有意义，误差按拟合的离散程度缩放。</translation>
+    </message>
+    <message>
+        <source>σ is taken from the X or Y column (%1): choose the column of the standard deviations.</source>
+        <translation>σ 取自 X 或 Y 列（%1）：请选择标准差所在的列。</translation>
+    </message>
 </context>
 <context>
     <name>PlotPanel</name>

@@ -44,6 +44,7 @@ private slots:
     void choicesFollowColumns();
     void widerFileAfterOneColumnFileGivesTwoColumns();
     void readersNoteShowsInTheStatus();
+    void sigmaColumn();
 };
 
 namespace {
@@ -599,7 +600,11 @@ void TestDataPanel::choicesFollowColumns_data()
         << Pick{2, 0} << housing << reordered << 3 << true << Pick{0, 2};
     QTest::newRow("a named column gone") << Pick{1, 2} << housing << reordered << 3 << true << Pick{0, 1};
     QTest::newRow("names only before: by position") << Pick{2, 1} << housing << none << 3 << true << Pick{2, 1};
-    QTest::newRow("no columns") << Pick{0, 1} << none << none << 0 << false << Pick{-1, -1};
+    QTest::newRow("no columns") << Pick{0, 1} << none << none << 0 << false << Pick{-1, -1, -1};
+    QTest::newRow("sigma follows its header") << Pick{0, 1, 2} << housing << reordered << 3 << true << Pick{2, 1, 0};
+    QTest::newRow("sigma gone with its header") << Pick{2, 0, 1} << housing << reordered << 3 << true << Pick{0, 2, -1};
+    QTest::newRow("sigma beyond the new columns") << Pick{0, 1, 3} << none << none << 3 << true << Pick{0, 1, -1};
+    QTest::newRow("no sigma stays none") << Pick{0, 1, -1} << none << none << 5 << true << Pick{0, 1, -1};
 }
 
 void TestDataPanel::choicesFollowColumns()
@@ -613,6 +618,7 @@ void TestDataPanel::choicesFollowColumns()
     const DataPanel::ColumnPick pick = DataPanel::followColumns(before, oldNames, newNames, columns, loaded);
     QCOMPARE(pick.x, after.x);
     QCOMPARE(pick.y, after.y);
+    QCOMPARE(pick.sigma, after.sigma);
 }
 
 // The reproducer of a silent y = x fit: a one-column file, then a two-column file. The second
@@ -666,6 +672,54 @@ void TestDataPanel::readersNoteShowsInTheStatus()
     QCOMPARE(window.data->header().value(0), QStringLiteral("température"));
     QVERIFY2(window.data->statusLabel()->text().contains(QLatin1String("Windows-1252")),
              qPrintable(window.data->statusLabel()->text()));
+}
+
+// The σ chooser beside the X and Y choosers: the data set carries σ and its meaning, a σ that is
+// not positive is named by its row, and a σ column a new file lacks is dropped, not guessed.
+void TestDataPanel::sigmaColumn()
+{
+    QTemporaryDir dir;
+    const QString withSigma = dir.filePath(QStringLiteral("sigma.csv"));
+    const QString without = dir.filePath(QStringLiteral("plain.csv"));
+    for (const auto &[path, text] : {std::pair{withSigma, QByteArray("t,v,dv\n1,10,0.5\n2,20,0\n3,30,1.5\n")},
+                                     std::pair{without, QByteArray("t,v,w\n1,2,3\n")}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    Window window;
+    auto *sigma = child<QComboBox>(window.widget, "sigmaDataBox");
+    auto *mode = child<QComboBox>(window.widget, "sigmaModeBox");
+    QVERIFY(sigma && mode);
+    QCOMPARE(sigma->currentIndex(), 0); // none
+    QVERIFY(!mode->isEnabled());
+    QVERIFY(!mode->isVisible());
+    QVERIFY(!window.data->dataSet().hasSigma());
+
+    QCOMPARE(window.data->loadFile(withSigma), std::nullopt);
+    QCOMPARE(items(*sigma),
+             (QStringList{QStringLiteral("none"), QStringLiteral("1 · t"), QStringLiteral("2 · v"),
+                          QStringLiteral("3 · dv")}));
+    sigma->setCurrentIndex(3);
+    QVERIFY(mode->isEnabled());
+    QVERIFY(mode->isVisible());
+    mode->setCurrentIndex(1);
+    dataio::DataSet data = window.data->dataSet();
+    QCOMPARE(data.sigma_column->name(), QStringLiteral("dv"));
+    QCOMPARE(data.sigma_mode, dataio::SigmaMode::Relative);
+    QCOMPARE(data.sigma, (std::vector<double>{0.5, 1.5}));
+    QCOMPARE(data.x, (std::vector<double>{1, 3}));
+    QVERIFY2(data.sigmaProblem().contains(QLatin1String("row 2")), qPrintable(data.sigmaProblem()));
+
+    // σ on the Y column is warned of.
+    sigma->setCurrentIndex(2);
+    QVERIFY(window.data->statusLabel()->text().contains(QLatin1String("X or Y column")));
+    sigma->setCurrentIndex(3);
+
+    QCOMPARE(window.data->loadFile(without), std::nullopt);
+    QCOMPARE(sigma->currentIndex(), 0);
+    QVERIFY(!mode->isEnabled());
+    QVERIFY(!window.data->dataSet().hasSigma());
 }
 
 QTEST_MAIN(TestDataPanel)
