@@ -15,6 +15,8 @@ function(tamsel_add_library name)
   set(target tamsel_${name})
   add_library(${target} SHARED ${ARG_SOURCES})
   add_library(tamsel::${name} ALIAS ${target})
+  # Every library, for the catalogues' lupdate run (app/CMakeLists.txt).
+  set_property(GLOBAL APPEND PROPERTY TAMSEL_LIBRARY_TARGETS ${target})
   set_target_properties(${target} PROPERTIES
     EXPORT_NAME ${name}
     VERSION ${PROJECT_VERSION}

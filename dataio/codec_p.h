@@ -9,11 +9,7 @@
 namespace dataio::detail {
 
 // Messages go through the "dataio" translation context, so that the application's catalogues can
-// carry them.
-inline QString tr(const char *text)
-{
-    return QCoreApplication::translate("dataio", text);
-}
+// carry them; each call names it, so that lupdate files them there too.
 
 // Maps the work of one stage onto the caller's progress: `done` units of this stage are reported
 // as `base + done * scale`, out of `total`.

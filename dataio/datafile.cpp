@@ -27,8 +27,6 @@ namespace dataio {
 
 namespace {
 
-using detail::tr;
-
 constexpr QChar tab = u'\t';
 constexpr qint64 read_chunk = qint64(1) << 20;
 
@@ -46,14 +44,16 @@ QString sizeText(qint64 bytes)
 {
     constexpr qint64 mib = qint64(1024) * 1024;
     if (bytes >= mib && bytes % mib == 0)
-        return tr("%1 MiB").arg(bytes / mib);
-    return tr("%1 bytes").arg(bytes);
+        return QCoreApplication::translate("dataio", "%1 MiB").arg(bytes / mib);
+    return QCoreApplication::translate("dataio", "%1 bytes").arg(bytes);
 }
 
 DataError tooLarge(qint64 limit)
 {
-    return DataError{DataError::Kind::Limit, std::nullopt,
-                     tr("the file is larger than %1, the largest size that can be loaded").arg(sizeText(limit))};
+    return DataError{
+        DataError::Kind::Limit, std::nullopt,
+        QCoreApplication::translate("dataio", "the file is larger than %1, the largest size that can be loaded")
+            .arg(sizeText(limit))};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -147,7 +147,8 @@ qsizetype lineOfOffset(View text, qsizetype offset)
 
 DataError binaryFile(qsizetype line)
 {
-    return contentError(line, tr("the file holds a NUL character, it is not a text file"));
+    return contentError(line,
+                        QCoreApplication::translate("dataio", "the file holds a NUL character, it is not a text file"));
 }
 
 std::optional<qsizetype> firstLoneSurrogate(QStringView text)
@@ -170,12 +171,13 @@ Expected<Decoded> decodeUtf16(QByteArrayView bytes, QStringConverter::Encoding e
 {
     if (bytes.size() % 2 != 0)
         return contentError(lineOfOffset(bytes, bytes.size() - 1),
-                            tr("the file ends in the middle of a UTF-16 character"));
+                            QCoreApplication::translate("dataio", "the file ends in the middle of a UTF-16 character"));
     QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     Decoded out{decoder(bytes), {}};
     // The decoder passes surrogates without their partner through; they are no characters.
     if (const auto bad = firstLoneSurrogate(out.text))
-        return contentError(lineOfOffset(QStringView(out.text), *bad), tr("cannot read the file as UTF-16"));
+        return contentError(lineOfOffset(QStringView(out.text), *bad),
+                            QCoreApplication::translate("dataio", "cannot read the file as UTF-16"));
     if (const qsizetype nul = out.text.indexOf(QChar(u'\0')); nul >= 0)
         return binaryFile(lineOfOffset(QStringView(out.text), nul));
     return out;
@@ -203,8 +205,10 @@ Expected<Decoded> decode(QByteArrayView bytes)
     // guess would only hide; text without any is an 8-bit encoding, most likely Windows-1252.
     const Utf8Scan scan = scanUtf8(bytes);
     if (bom || scan.has_multibyte)
-        return contentError(lineOfOffset(bytes, scan.first_invalid.value_or(0)), tr("cannot read the file as UTF-8"));
-    return Decoded{fromWindows1252(bytes), tr("The file is not UTF-8; it was read as Windows-1252.")};
+        return contentError(lineOfOffset(bytes, scan.first_invalid.value_or(0)),
+                            QCoreApplication::translate("dataio", "cannot read the file as UTF-8"));
+    return Decoded{fromWindows1252(bytes),
+                   QCoreApplication::translate("dataio", "The file is not UTF-8; it was read as Windows-1252.")};
 }
 
 // Decodes and parses. `owner`, when given, holds the bytes and is emptied once they are decoded,
@@ -242,7 +246,8 @@ Expected<QByteArray> readAll(QIODevice &device, const ReadOptions &options, qint
         bytes.resize(old_size + room);
         const qint64 got = device.read(bytes.data() + old_size, room);
         if (got < 0)
-            return fileError(tr("cannot read the file: %1").arg(device.errorString()));
+            return fileError(
+                QCoreApplication::translate("dataio", "cannot read the file: %1").arg(device.errorString()));
         bytes.resize(old_size + got);
         if (bytes.size() > options.max_size)
             return tooLarge(options.max_size);
@@ -256,7 +261,7 @@ Expected<QByteArray> readAll(QIODevice &device, const ReadOptions &options, qint
 ReadResult readDevice(QIODevice &device, const ReadOptions &options)
 {
     if (!device.isReadable())
-        return fileError(tr("the file is not open for reading"));
+        return fileError(QCoreApplication::translate("dataio", "the file is not open for reading"));
     const qint64 size = device.isSequential() ? 0 : device.size() - device.pos();
     if (size > options.max_size)
         return tooLarge(options.max_size);
@@ -283,14 +288,14 @@ std::optional<QString> notRegular(mode_t mode)
     if (S_ISREG(mode))
         return std::nullopt;
     if (S_ISDIR(mode))
-        return tr("it is a folder, not a file");
+        return QCoreApplication::translate("dataio", "it is a folder, not a file");
     if (S_ISFIFO(mode))
-        return tr("it is a FIFO (named pipe), not a regular file");
+        return QCoreApplication::translate("dataio", "it is a FIFO (named pipe), not a regular file");
     if (S_ISSOCK(mode))
-        return tr("it is a socket, not a regular file");
+        return QCoreApplication::translate("dataio", "it is a socket, not a regular file");
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return tr("it is a device, not a regular file");
-    return tr("it is not a regular file");
+        return QCoreApplication::translate("dataio", "it is a device, not a regular file");
+    return QCoreApplication::translate("dataio", "it is not a regular file");
 }
 
 // Opens a regular file for reading without ever blocking: the kind of file is checked before the
@@ -301,12 +306,12 @@ Expected<int> openRegularFile(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     struct stat info {};
     if (::stat(native.constData(), &info) != 0)
-        return fileError(tr("cannot open the file: %1").arg(systemError(errno)));
+        return fileError(QCoreApplication::translate("dataio", "cannot open the file: %1").arg(systemError(errno)));
     if (auto reason = notRegular(info.st_mode))
-        return fileError(tr("cannot open the file: %1").arg(*reason));
+        return fileError(QCoreApplication::translate("dataio", "cannot open the file: %1").arg(*reason));
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return fileError(tr("cannot open the file: %1").arg(systemError(errno)));
+        return fileError(QCoreApplication::translate("dataio", "cannot open the file: %1").arg(systemError(errno)));
     std::optional<QString> reason;
     if (::fstat(fd, &info) != 0)
         reason = systemError(errno);
@@ -317,7 +322,7 @@ Expected<int> openRegularFile(const QString &path)
         reason = systemError(errno);
     if (reason) {
         ::close(fd);
-        return fileError(tr("cannot open the file: %1").arg(*reason));
+        return fileError(QCoreApplication::translate("dataio", "cannot open the file: %1").arg(*reason));
     }
     return fd;
 }
@@ -333,13 +338,13 @@ std::optional<QString> unwritable(QStringView cell)
     for (qsizetype i = 0; i < cell.size(); ++i) {
         const QChar c = cell[i];
         if (c.isNull())
-            return tr("a NUL character");
+            return QCoreApplication::translate("dataio", "a NUL character");
         if (c.isHighSurrogate() && i + 1 < cell.size() && cell[i + 1].isLowSurrogate()) {
             ++i;
             continue;
         }
         if (c.isSurrogate())
-            return tr("a broken character (a lone UTF-16 surrogate)");
+            return QCoreApplication::translate("dataio", "a broken character (a lone UTF-16 surrogate)");
     }
     return std::nullopt;
 }
@@ -350,14 +355,16 @@ std::optional<DataError> findUnwritableCell(const DataTable &table)
         if (auto what = unwritable(table.header[c]))
             return DataError{
                 DataError::Kind::Content, std::nullopt,
-                tr("the title of column %1 holds %2, which a text file cannot keep").arg(columnLetters(int(c)), *what)};
+                QCoreApplication::translate("dataio", "the title of column %1 holds %2, which a text file cannot keep")
+                    .arg(columnLetters(int(c)), *what)};
     }
     for (qsizetype r = 0; r < table.rows.size(); ++r) {
         for (qsizetype c = 0; c < table.rows.rowLength(r); ++c) {
             if (auto what = unwritable(table.rows.cell(r, c)))
-                return DataError{DataError::Kind::Content, std::nullopt,
-                                 tr("cell %1%2 holds %3, which a text file cannot keep")
-                                     .arg(columnLetters(int(c)), QString::number(r + 1), *what)};
+                return DataError{
+                    DataError::Kind::Content, std::nullopt,
+                    QCoreApplication::translate("dataio", "cell %1%2 holds %3, which a text file cannot keep")
+                        .arg(columnLetters(int(c)), QString::number(r + 1), *what)};
         }
     }
     return std::nullopt;
@@ -376,7 +383,8 @@ std::optional<QString> writeAll(QSaveFile &file, QByteArrayView bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return n < 0 ? systemError(errno) : tr("the file system took no more bytes");
+            return n < 0 ? systemError(errno)
+                         : QCoreApplication::translate("dataio", "the file system took no more bytes");
         done += n;
     }
     return std::nullopt;
@@ -389,7 +397,7 @@ std::optional<QString> writeAll(QSaveFile &file, QByteArrayView bytes)
 
 DataError writeError(const QString &reason)
 {
-    return fileError(tr("cannot write the file: %1").arg(reason));
+    return fileError(QCoreApplication::translate("dataio", "cannot write the file: %1").arg(reason));
 }
 
 } // namespace
@@ -423,15 +431,16 @@ ReadResult readFile(const QString &path, const ReadOptions &options)
         return fd.error();
     if (!file.open(*fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(*fd);
-        return fileError(tr("cannot open the file: %1").arg(file.errorString()));
+        return fileError(QCoreApplication::translate("dataio", "cannot open the file: %1").arg(file.errorString()));
     }
 #else
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
-        return fileError(tr("cannot open the file: %1").arg(tr("it is not a regular file")));
+        return fileError(QCoreApplication::translate("dataio", "cannot open the file: %1")
+                             .arg(QCoreApplication::translate("dataio", "it is not a regular file")));
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fileError(tr("cannot open the file: %1").arg(file.errorString()));
+        return fileError(QCoreApplication::translate("dataio", "cannot open the file: %1").arg(file.errorString()));
 #endif
     return readData(file, options);
 }
@@ -458,7 +467,8 @@ Expected<QByteArray> writeData(const DataTable &table, const WriteOptions &optio
         });
         return out;
     } catch (const std::bad_alloc &) {
-        return DataError{DataError::Kind::Limit, std::nullopt, tr("there is not enough memory to write the table")};
+        return DataError{DataError::Kind::Limit, std::nullopt,
+                         QCoreApplication::translate("dataio", "there is not enough memory to write the table")};
     }
 }
 
@@ -493,7 +503,7 @@ Expected<SaveReport> writeFile(const QString &path, const DataTable &table, cons
             return !failure;
         });
     } catch (const std::bad_alloc &) {
-        failure = tr("there is not enough memory to write the table");
+        failure = QCoreApplication::translate("dataio", "there is not enough memory to write the table");
     }
 #ifdef Q_OS_UNIX
     // The data must be on the disk before the rename makes it the file: some file systems report
@@ -505,7 +515,9 @@ Expected<SaveReport> writeFile(const QString &path, const DataTable &table, cons
         if (::fstat(file.handle(), &written_info) != 0)
             failure = systemError(errno);
         else if (qint64(written_info.st_size) != written)
-            failure = tr("the file system kept %1 of the %2 bytes written").arg(written_info.st_size).arg(written);
+            failure = QCoreApplication::translate("dataio", "the file system kept %1 of the %2 bytes written")
+                          .arg(written_info.st_size)
+                          .arg(written);
     }
 #else
     if (!failure && !file.flush())

@@ -14,11 +14,6 @@ namespace dataio {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("dataio::DataSet", text);
-}
-
 QString numberText(qsizetype value)
 {
     char buffer[24];
@@ -92,19 +87,21 @@ QString columnLetters(int column)
     return letters;
 }
 
+// The texts name their context ("dataio::DataSet") in each call, so that lupdate files them
+// where the translators look them up.
 QString skipReasonText(SkipReason reason)
 {
     switch (reason) {
     case SkipReason::Empty:
-        return tr("empty");
+        return QCoreApplication::translate("dataio::DataSet", "empty");
     case SkipReason::NotANumber:
-        return tr("not a number");
+        return QCoreApplication::translate("dataio::DataSet", "not a number");
     case SkipReason::FailedFormula:
-        return tr("a formula without a value");
+        return QCoreApplication::translate("dataio::DataSet", "a formula without a value");
     case SkipReason::NotFinite:
-        return tr("not a finite number");
+        return QCoreApplication::translate("dataio::DataSet", "not a finite number");
     case SkipReason::SigmaNotPositive:
-        return tr("σ not positive");
+        return QCoreApplication::translate("dataio::DataSet", "σ not positive");
     }
     return QString();
 }
@@ -227,14 +224,14 @@ QString DataSet::sigmaProblem() const
     for (const SkippedRow &skip : skipped) {
         if (skip.reason != SkipReason::SigmaNotPositive)
             continue;
-        lines.append(tr("row %1: σ (column %2) is %3; σ must be positive.")
+        lines.append(QCoreApplication::translate("dataio::DataSet", "row %1: σ (column %2) is %3; σ must be positive.")
                          .arg(numberText(skip.row + 1), columnLetters(skip.column), skip.text.trimmed()));
         if (lines.size() == 3)
             break;
     }
     const qsizetype more = skippedFor(SkipReason::SigmaNotPositive) - lines.size();
     if (more > 0)
-        lines.append(tr("%1 more rows with σ ≤ 0.").arg(numberText(more)));
+        lines.append(QCoreApplication::translate("dataio::DataSet", "%1 more rows with σ ≤ 0.").arg(numberText(more)));
     return lines.join(u' ');
 }
 
@@ -249,19 +246,24 @@ QStringList DataSet::skippedLines(qsizetype limit) const
         const QString text = skip.text.trimmed();
         switch (skip.reason) {
         case SkipReason::Empty:
-            lines.append(tr("row %1: column %2 is empty").arg(row, column));
+            lines.append(QCoreApplication::translate("dataio::DataSet", "row %1: column %2 is empty").arg(row, column));
             break;
         case SkipReason::NotANumber:
-            lines.append(tr("row %1: column %2 is not a number: \"%3\"").arg(row, column, text));
+            lines.append(QCoreApplication::translate("dataio::DataSet", "row %1: column %2 is not a number: \"%3\"")
+                             .arg(row, column, text));
             break;
         case SkipReason::FailedFormula:
-            lines.append(tr("row %1: the formula in column %2 has no value: %3").arg(row, column, text));
+            lines.append(
+                QCoreApplication::translate("dataio::DataSet", "row %1: the formula in column %2 has no value: %3")
+                    .arg(row, column, text));
             break;
         case SkipReason::NotFinite:
-            lines.append(tr("row %1: column %2 is not finite: %3").arg(row, column, text));
+            lines.append(QCoreApplication::translate("dataio::DataSet", "row %1: column %2 is not finite: %3")
+                             .arg(row, column, text));
             break;
         case SkipReason::SigmaNotPositive:
-            lines.append(tr("row %1: σ in column %2 is not positive: %3").arg(row, column, text));
+            lines.append(QCoreApplication::translate("dataio::DataSet", "row %1: σ in column %2 is not positive: %3")
+                             .arg(row, column, text));
             break;
         }
     }

@@ -11,8 +11,6 @@ namespace dataio {
 
 namespace {
 
-using detail::tr;
-
 constexpr QChar tab = u'\t';
 constexpr QChar quote = u'"';
 // Tab first: a comma inside a cell is common in semicolon and tab files (decimal commas), while
@@ -193,8 +191,9 @@ public:
         if (m_pos < m_text.size() && m_text[m_pos] == quote) {
             std::optional<DataError> error = readQuoted(field.text);
             if (!error && !finishField(field, true))
-                error = DataError{DataError::Kind::Content, m_line,
-                                  tr("unexpected text after the closing quote of a field")};
+                error = DataError{
+                    DataError::Kind::Content, m_line,
+                    QCoreApplication::translate("dataio", "unexpected text after the closing quote of a field")};
             if (!error) {
                 field.quoted = true;
                 return std::nullopt;
@@ -298,7 +297,8 @@ private:
             }
             if (next < 0) {
                 m_pos = m_text.size();
-                return DataError{DataError::Kind::Content, start_line, tr("unterminated quoted field")};
+                return DataError{DataError::Kind::Content, start_line,
+                                 QCoreApplication::translate("dataio", "unterminated quoted field")};
             }
             if (next + 1 < m_text.size() && m_text[next + 1] == quote) {
                 escaped = true;
@@ -525,7 +525,8 @@ private:
         if (cells <= m_options.max_cells)
             return std::nullopt;
         return DataError{DataError::Kind::Limit, std::nullopt,
-                         tr("too many cells: %1 rows by %2 columns exceed the %3 cells a table can take")
+                         QCoreApplication::translate(
+                             "dataio", "too many cells: %1 rows by %2 columns exceed the %3 cells a table can take")
                              .arg(rows.size())
                              .arg(rows.columnCount())
                              .arg(m_options.max_cells)};
@@ -743,7 +744,7 @@ QString DataError::text() const
 {
     if (!line)
         return message;
-    return tr("line %1: %2").arg(QString::number(*line), message);
+    return QCoreApplication::translate("dataio", "line %1: %2").arg(QString::number(*line), message);
 }
 
 qsizetype DataTable::columnCount() const
@@ -760,12 +761,14 @@ namespace detail {
 
 DataError cancelled()
 {
-    return DataError{DataError::Kind::Cancelled, std::nullopt, tr("reading was cancelled")};
+    return DataError{DataError::Kind::Cancelled, std::nullopt,
+                     QCoreApplication::translate("dataio", "reading was cancelled")};
 }
 
 DataError outOfMemory()
 {
-    return DataError{DataError::Kind::Limit, std::nullopt, tr("there is not enough memory to read the text")};
+    return DataError{DataError::Kind::Limit, std::nullopt,
+                     QCoreApplication::translate("dataio", "there is not enough memory to read the text")};
 }
 
 ReadResult readText(QStringView text, const ReadOptions &options, ProgressMeter meter)

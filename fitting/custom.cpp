@@ -214,7 +214,8 @@ Expected<Solution> fitCustom(const FitRequest &request, const Points &points)
     const auto modelBlock = quenth::BlockProgram::compile(std::span<const quenth::Program>(&program, 1), 0);
     const auto derivativeBlock = quenth::BlockProgram::compile(derivatives, 0);
     if (!modelBlock || !derivativeBlock)
-        return Error{ErrorKind::BadExpression, tr("The expression cannot be compiled for fitting.")};
+        return Error{ErrorKind::BadExpression,
+                     QCoreApplication::translate("fitting", "The expression cannot be compiled for fitting.")};
     ExpressionResiduals residuals{*modelBlock, *derivativeBlock, points.x, points.y};
 
     // Every start is tried on an evenly spread sample of the points when there are many; the
@@ -293,10 +294,12 @@ Expected<Solution> fitCustom(const FitRequest &request, const Points &points)
         optima = std::move(refined);
     }
     if (optima.empty())
-        return Error{ErrorKind::NoConvergence,
-                     tr("The fit of %1 did not converge from any start; the function may be undefined "
-                        "at the data or need other parameters.")
-                         .arg(expression.trimmed())};
+        return Error{
+            ErrorKind::NoConvergence,
+            QCoreApplication::translate("fitting",
+                                        "The fit of %1 did not converge from any start; the function may be undefined "
+                                        "at the data or need other parameters.")
+                .arg(expression.trimmed())};
     const Optimum &found = optima.front();
     const Eigen::VectorXd *best = &found.parameters;
 

@@ -401,7 +401,9 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
         outcome.iterations += first;
     }
     if (!outcome.stopped)
-        return Error{ErrorKind::NoConvergence, tr("The exponential fit did not converge from the log-linear start.")};
+        return Error{
+            ErrorKind::NoConvergence,
+            QCoreApplication::translate("fitting", "The exponential fit did not converge from the log-linear start.")};
 
     // (J^T J)^-1 = (R^T R)^-1 with R the triangular factor of the Jacobian at the optimum.
     // A factor that is not finite means the sums behind the steps overflowed: what the iteration

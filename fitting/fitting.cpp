@@ -24,26 +24,23 @@ std::vector<double> Model::solve(double y, double lo, double hi) const
     return sampledRoots(*this, y, lo, hi);
 }
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("fitting", text);
-}
-
 Error tooFewPoints(int needed, int available)
 {
-    const QString need = needed == 1 ? tr("The fit needs at least 1 usable point")
-                                     : tr("The fit needs at least %1 usable points").arg(needed);
-    const QString have = available == 0 ? tr("the data has none.")
-        : available == 1                ? tr("the data has only 1.")
-                                        : tr("the data has only %1.").arg(available);
+    const QString need = needed == 1
+        ? QCoreApplication::translate("fitting", "The fit needs at least 1 usable point")
+        : QCoreApplication::translate("fitting", "The fit needs at least %1 usable points").arg(needed);
+    const QString have = available == 0 ? QCoreApplication::translate("fitting", "the data has none.")
+        : available == 1                ? QCoreApplication::translate("fitting", "the data has only 1.")
+                         : QCoreApplication::translate("fitting", "the data has only %1.").arg(available);
     return Error{ErrorKind::TooFewPoints, need + QStringLiteral("; ") + have};
 }
 
 Error outOfRange()
 {
     return Error{ErrorKind::NoConvergence,
-                 tr("The fit leaves the range of numbers; try shifting or rescaling x, or "
-                    "dividing y by a power of ten.")};
+                 QCoreApplication::translate("fitting",
+                                             "The fit leaves the range of numbers; try shifting or rescaling x, or "
+                                             "dividing y by a power of ten.")};
 }
 
 bool keepGoing(const FitRequest &request, double fraction)
@@ -53,7 +50,7 @@ bool keepGoing(const FitRequest &request, double fraction)
 
 Error cancelled()
 {
-    return Error{ErrorKind::Cancelled, tr("The fit was cancelled.")};
+    return Error{ErrorKind::Cancelled, QCoreApplication::translate("fitting", "The fit was cancelled.")};
 }
 
 } // namespace detail
@@ -184,14 +181,18 @@ QString exclusionText(ModelKind kind, std::span<const double> x, std::span<const
     }
     QStringList parts;
     if (outside > 0) {
-        const QString model = kind == ModelKind::Logarithmic ? detail::tr("The logarithmic model needs x > 0")
-                                                             : detail::tr("The power model needs x > 0");
-        parts << (outside == 1 ? detail::tr("%1, and 1 point has x ≤ 0").arg(model)
-                               : detail::tr("%1, and %2 points have x ≤ 0").arg(model).arg(outside));
+        const QString model = kind == ModelKind::Logarithmic
+            ? QCoreApplication::translate("fitting", "The logarithmic model needs x > 0")
+            : QCoreApplication::translate("fitting", "The power model needs x > 0");
+        parts << (outside == 1
+                      ? QCoreApplication::translate("fitting", "%1, and 1 point has x ≤ 0").arg(model)
+                      : QCoreApplication::translate("fitting", "%1, and %2 points have x ≤ 0").arg(model).arg(outside));
     }
     if (notFinite > 0)
-        parts << (notFinite == 1 ? detail::tr("1 point has a value that is not a finite number")
-                                 : detail::tr("%1 points have values that are not finite numbers").arg(notFinite));
+        parts << (notFinite == 1
+                      ? QCoreApplication::translate("fitting", "1 point has a value that is not a finite number")
+                      : QCoreApplication::translate("fitting", "%1 points have values that are not finite numbers")
+                            .arg(notFinite));
     return parts.join(QStringLiteral("; ")) + QLatin1Char('.');
 }
 
@@ -206,7 +207,8 @@ std::optional<Error> checkRequest(const FitRequest &request, std::span<const dou
         return Error{ErrorKind::InvalidInput, QStringLiteral("Unknown function type.")};
     if (request.kind == ModelKind::Polynomial && (request.degree < 1 || request.degree > maxPolynomialDegree))
         return Error{ErrorKind::InvalidInput,
-                     detail::tr("The polynomial degree must be from 1 to %1.").arg(maxPolynomialDegree)};
+                     QCoreApplication::translate("fitting", "The polynomial degree must be from 1 to %1.")
+                         .arg(maxPolynomialDegree)};
     if (request.intercept && !std::isfinite(*request.intercept) && request.kind != ModelKind::Custom)
         return Error{ErrorKind::InvalidInput, QStringLiteral("The intercept is not a finite number.")};
     return std::nullopt;
@@ -326,16 +328,19 @@ std::vector<double> residuals(const FitResult &result, std::span<const double> x
 Expected<Band> band(const FitResult &result, std::span<const double> x, BandKind kind, std::optional<double> level)
 {
     if (!result.model)
-        return Error{ErrorKind::InvalidInput, detail::tr("There is no fitted function.")};
+        return Error{ErrorKind::InvalidInput, QCoreApplication::translate("fitting", "There is no fitted function.")};
     if (level && !(*level > 0.0 && *level < 1.0))
-        return Error{ErrorKind::InvalidInput, detail::tr("The level of a band must lie between 0 and 1.")};
+        return Error{ErrorKind::InvalidInput,
+                     QCoreApplication::translate("fitting", "The level of a band must lie between 0 and 1.")};
     const detail::Model &model = *result.model;
     const Eigen::MatrixXd &covariance = model.bandCovariance;
     const int dof = result.used - result.free_coefficients;
     if (covariance.size() == 0 || !result.residual_std_error || dof <= 0)
-        return Error{ErrorKind::InvalidInput,
-                     detail::tr("The fit has no standard errors, so it has no band: it needs more points than "
-                                "coefficients and coefficients that the data determine.")};
+        return Error{
+            ErrorKind::InvalidInput,
+            QCoreApplication::translate("fitting",
+                                        "The fit has no standard errors, so it has no band: it needs more points than "
+                                        "coefficients and coefficients that the data determine.")};
     const double variance = *result.residual_std_error * *result.residual_std_error;
     const double factor = level ? studentTQuantile((1.0 + *level) / 2.0, dof) : 1.0;
 
@@ -367,19 +372,20 @@ QString convergenceText(Convergence convergence)
 {
     switch (convergence) {
     case Convergence::Exact:
-        return detail::tr("solved exactly: the model is linear in its coefficients");
+        return QCoreApplication::translate("fitting", "solved exactly: the model is linear in its coefficients");
     case Convergence::SmallReduction:
-        return detail::tr("converged: the sum of squares no longer decreased");
+        return QCoreApplication::translate("fitting", "converged: the sum of squares no longer decreased");
     case Convergence::SmallStep:
-        return detail::tr("converged: the coefficients no longer changed");
+        return QCoreApplication::translate("fitting", "converged: the coefficients no longer changed");
     case Convergence::SmallGradient:
-        return detail::tr("converged: the residuals are orthogonal to the model's derivatives");
+        return QCoreApplication::translate("fitting",
+                                           "converged: the residuals are orthogonal to the model's derivatives");
     case Convergence::ZeroResidual:
-        return detail::tr("converged: the model passes through every point");
+        return QCoreApplication::translate("fitting", "converged: the model passes through every point");
     case Convergence::IterationLimit:
-        return detail::tr("stopped at the iteration limit without converging");
+        return QCoreApplication::translate("fitting", "stopped at the iteration limit without converging");
     case Convergence::Stalled:
-        return detail::tr("stalled: no step reduced the sum of squares");
+        return QCoreApplication::translate("fitting", "stalled: no step reduced the sum of squares");
     }
     return QString();
 }
@@ -390,24 +396,34 @@ QString warningText(const Warning &warning)
     const bool one = warning.parameters.size() == 1;
     switch (warning.doubt) {
     case Doubt::IterationLimit:
-        return detail::tr("The iteration stopped at its limit before it converged: the result may not be the "
-                          "best fit.");
+        return QCoreApplication::translate(
+            "fitting",
+            "The iteration stopped at its limit before it converged: the result may not be the "
+            "best fit.");
     case Doubt::Stalled:
-        return detail::tr("The iteration stalled before it converged: the result may not be the best fit.");
+        return QCoreApplication::translate(
+            "fitting", "The iteration stalled before it converged: the result may not be the best fit.");
     case Doubt::Undetermined:
         if (names.isEmpty())
-            return detail::tr("The data cannot determine the coefficients: other values fit as well.");
-        return one ? detail::tr("The data cannot determine %1: other values fit as well.").arg(names)
-                   : detail::tr("The data cannot determine %1 apart: other combinations of their values fit as "
-                                "well.")
+            return QCoreApplication::translate("fitting",
+                                               "The data cannot determine the coefficients: other values fit as well.");
+        return one ? QCoreApplication::translate("fitting", "The data cannot determine %1: other values fit as well.")
+                         .arg(names)
+                   : QCoreApplication::translate(
+                         "fitting",
+                         "The data cannot determine %1 apart: other combinations of their values fit as "
+                         "well.")
                          .arg(names);
     case Doubt::AtBound:
-        return one ? detail::tr("%1 ended at a bound: the best fit may lie beyond it.").arg(names)
-                   : detail::tr("%1 ended at bounds: the best fit may lie beyond them.").arg(names);
+        return one
+            ? QCoreApplication::translate("fitting", "%1 ended at a bound: the best fit may lie beyond it.").arg(names)
+            : QCoreApplication::translate("fitting", "%1 ended at bounds: the best fit may lie beyond them.")
+                  .arg(names);
     case Doubt::NoBetterThanConstant:
-        return detail::tr("The model fits the data no better than a constant (r^2 <= 0).");
+        return QCoreApplication::translate("fitting", "The model fits the data no better than a constant (r^2 <= 0).");
     case Doubt::EqualsStart:
-        return detail::tr("The result is the start the iteration began with: the fit found no way to improve it.");
+        return QCoreApplication::translate(
+            "fitting", "The result is the start the iteration began with: the fit found no way to improve it.");
     }
     return QString();
 }
@@ -417,17 +433,23 @@ QString adviceText(Doubt doubt)
     switch (doubt) {
     case Doubt::IterationLimit:
     case Doubt::Stalled:
-        return detail::tr("Give start values closer to the expected answer, or rescale x and y to ordinary sizes.");
+        return QCoreApplication::translate(
+            "fitting", "Give start values closer to the expected answer, or rescale x and y to ordinary sizes.");
     case Doubt::Undetermined:
-        return detail::tr("Fix one of these coefficients, remove one from the model, or use data that separates "
-                          "their effects.");
+        return QCoreApplication::translate(
+            "fitting",
+            "Fix one of these coefficients, remove one from the model, or use data that separates "
+            "their effects.");
     case Doubt::AtBound:
-        return detail::tr("Widen the bound if the model allows it, or fix the coefficient at the bound.");
+        return QCoreApplication::translate(
+            "fitting", "Widen the bound if the model allows it, or fix the coefficient at the bound.");
     case Doubt::NoBetterThanConstant:
-        return detail::tr("Check that the model suits the data, and give start values of the right size.");
+        return QCoreApplication::translate(
+            "fitting", "Check that the model suits the data, and give start values of the right size.");
     case Doubt::EqualsStart:
-        return detail::tr("Give other start values: at this start the model does not change with its "
-                          "coefficients.");
+        return QCoreApplication::translate("fitting",
+                                           "Give other start values: at this start the model does not change with its "
+                                           "coefficients.");
     }
     return QString();
 }

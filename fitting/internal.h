@@ -6,6 +6,7 @@
 
 #include <Eigen/Dense>
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -104,9 +105,6 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
 // the columns of the triangle R of the Jacobian, scaled to unit length, that take part in a
 // near-null direction (singular value below 1e-10 of the largest), and every column that is zero.
 std::vector<int> undeterminedColumns(const Eigen::MatrixXd &triangle);
-
-// The text for the user of the fitting engine: `text` through the translators of context "fitting".
-QString tr(const char *text);
 
 // Number texts for equations: a value standing alone, and one standing after an operator
 // (negative numbers in parentheses).

@@ -76,9 +76,11 @@ Expected<Solution> fitLogarithmic(std::optional<double> intercept, const Points 
     qr.setThreshold(1e-13);
     qr.compute(triangle.topLeftCorner(free, free));
     if (qr.rank() < free)
-        return Error{ErrorKind::RankDeficient,
-                     intercept ? tr("With a fixed a the fit needs an x other than 1.")
-                               : tr("The logarithmic fit needs at least 2 distinct x values.")};
+        return Error{
+            ErrorKind::RankDeficient,
+            intercept
+                ? QCoreApplication::translate("fitting", "With a fixed a the fit needs an x other than 1.")
+                : QCoreApplication::translate("fitting", "The logarithmic fit needs at least 2 distinct x values.")};
     const Eigen::VectorXd solution = qr.solve(triangle.col(free).head(free));
     const Eigen::MatrixXd covariance = unscaledCovarianceFrom(qr);
     const double residual = triangle(free, free);

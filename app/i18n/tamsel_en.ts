@@ -2,6 +2,831 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>CleverTableWidget</name>
+    <message>
+        <source>Insert rows above</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove rows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert columns left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove columns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit %1%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name columns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Insert %n rows</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Remove row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Remove %n rows</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Insert column</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Insert %n columns</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Remove column</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Remove %n columns</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add column</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert rows below</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert columns right</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DataPanel</name>
+    <message>
+        <source>Edit cell</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Another file is being loaded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading %1 …</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading %1 was cancelled; the table is as it was.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot load %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot load %1: the file holds no data rows.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot load %1: there is not enough memory for a table of this size.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loaded %1: %2 rows, %3 columns.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot save %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saved %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X and Y are the same column (%1): choose two different columns to fit or plot.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data files (*.csv *.tsv *.txt *.dat)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Comma separated (*.csv)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tab separated (*.tsv *.txt)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 — %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear the list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 no longer exists.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load a file opened or saved lately</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FitPanel</name>
+    <message>
+        <source>the settings are not valid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>too few points</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>rank deficiency, the data cannot determine the coefficients</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>bad custom expression</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no convergence</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no solution</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is no data to fit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no usable rows: the chosen X or Y column is not in the table.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X and Y are the same column (%1): choose two different columns on the data tab.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>choose a function type.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>bad custom expression: enter an expression in x, e.g. a1*x+exp(b*x)-c^x.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A custom expression has no fixed intercept: the intercept setting was not used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>bad intercept: &quot;%1&quot; is not a finite number.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no usable rows: no row holds numbers in both the X and the Y column (%1 rows skipped).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fitting…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the fit was cancelled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fit failed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>n/a</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No fit yet: compute the coefficients first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter an X value.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a finite number.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The fitted function has no finite value at x=%1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter a Y value.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The fitted function is constant: every x in the data range gives y=%1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No x in the data range [%1, %2] gives y=%3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FitReport</name>
+    <message>
+        <source>row %1: x = %2 is not positive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>adjusted r^2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RMSE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>residual standard error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>sum of squared residuals</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>log-likelihood</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AIC</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AICc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>BIC</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>polynomial of degree %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>exponential y = a·e^(bx)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>exponential y = a·b^x</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>logarithmic y = a + b·ln x</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>power y = a·x^b</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>custom y = %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>x = %1, y = %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, σ = %1 (absolute)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, σ = %1 (relative)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The table and the text below still show the previous fit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>n/a</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The fit settings have changed since this fit; they apply at the next fit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The table has changed since this fit; it shows the data as they were at the press of the fit button.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Doubtful fit: the result may not be the best fit, or its coefficients may mean less than they seem.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>What to try:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not defined: every y equals the reference value.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>coefficient</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>standard error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>95% confidence interval</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>fixed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>model: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>how the fit ended: %1, after %2 iterations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>how the fit ended: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>data: typed into the table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>data file: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>columns: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>points used: %1, outside the model&apos;s domain: %2, rows skipped: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>… and %1 more skipped rows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>… and %1 more rows outside the model&apos;s domain</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>points left out of the starting estimate (y of the other sign): %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>correlations of the coefficients</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>covariance of the coefficients</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>x is not positive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fit report</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Doubtful fit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>quantity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>data file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>typed into the table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>columns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>points used</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>rows skipped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>outside the model&apos;s domain</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>how the fit ended</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>iterations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>95% lower</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>95% upper</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Correlations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Covariance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rows left out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>… and further rows, counted above</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ModelLibrary</name>
+    <message>
+        <source>Gaussian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lorentzian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logistic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Michaelis–Menten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exponential decay with offset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Damped sine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Two exponentials</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PlotPanel</name>
+    <message>
+        <source>Undo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Residuals</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the residuals y - f(x) in a panel under the plot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error bars</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show y ± σ for each point when a σ column is chosen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fit label</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the fitted coefficients with their errors and r² on the plot; drag it to move it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Log X</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logarithmic X axis; points with X ≤ 0 are left out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Log Y</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logarithmic Y axis; points with Y ≤ 0 are left out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bands</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confidence band of the fitted curve and prediction band of new points</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confidence band</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prediction band</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>±1σ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>95 %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exclude points</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Drag across points to exclude them from the next fit, or include them again. A click on a point, or Shift and drag, does the same in any mode.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Include all points</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>excluded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>fit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>confidence band</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>prediction band</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>residual</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 point excluded from the next fit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 points excluded from the next fit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 point with a value ≤ 0 is not on the logarithmic axes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 points with values ≤ 0 are not on the logarithmic axes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose the X and Y columns on the data tab first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Columns %1 and %2 hold no pair of numbers to plot.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 points.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 points; %2 rows without two numbers were left out.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The σ column holds relative weights: no error bars.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no fitted curve yet: compute the coefficients on the fit tab first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The curve needs data with at least two different X values.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Curve drawn in %1 steps, the most that are drawn.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Curve drawn in %1 steps.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The bands need the fit&apos;s coefficients: fit again on the fit tab.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No bands: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The fit label needs the fit&apos;s coefficients: fit again on the fit tab.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot save %1: give the file a suffix (.png, .svg or .pdf).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot save %1: unknown image type or the file cannot be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save plot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plot size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Height</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PNG image (*.png)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SVG drawing (*.svg)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PDF document (*.pdf)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saved %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PointExclusion</name>
+    <message>
+        <source>exclude row %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>exclude %1 points</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>include row %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>include %1 points</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>exclude %1 and include %2 points</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>include all points</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Widget</name>
     <message>
         <source>Widget</source>
@@ -113,7 +938,7 @@
     </message>
     <message>
         <source>X轴数据及绘图坐标数字显示的小数位数</source>
-        <translation>Decimals shown for the X data and the plot's X coordinates</translation>
+        <translation>Decimals shown for the X data and the plot&apos;s X coordinates</translation>
     </message>
     <message>
         <source>科学记数法</source>
@@ -121,7 +946,7 @@
     </message>
     <message>
         <source>X轴数据及绘图坐标是否采用科学计数法</source>
-        <translation>Show the X data and the plot's X coordinates in scientific notation</translation>
+        <translation>Show the X data and the plot&apos;s X coordinates in scientific notation</translation>
     </message>
     <message>
         <source>Y轴</source>
@@ -133,11 +958,11 @@
     </message>
     <message>
         <source>Y轴数据及绘图坐标数字显示的小数位数</source>
-        <translation>Decimals shown for the Y data and the plot's Y coordinates</translation>
+        <translation>Decimals shown for the Y data and the plot&apos;s Y coordinates</translation>
     </message>
     <message>
         <source>Y轴数据及绘图坐标是否采用科学计数法</source>
-        <translation>Show the Y data and the plot's Y coordinates in scientific notation</translation>
+        <translation>Show the Y data and the plot&apos;s Y coordinates in scientific notation</translation>
     </message>
     <message>
         <source>显示图表标题</source>
@@ -322,6 +1147,542 @@
     <message>
         <source>根据给定的Y值计算X值结果</source>
         <translation>X computed from the given Y value</translation>
+    </message>
+</context>
+<context>
+    <name>dataio</name>
+    <message>
+        <source>unexpected text after the closing quote of a field</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unterminated quoted field</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>too many cells: %1 rows by %2 columns exceed the %3 cells a table can take</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reading was cancelled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is not enough memory to read the text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 MiB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file is larger than %1, the largest size that can be loaded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file holds a NUL character, it is not a text file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file ends in the middle of a UTF-16 character</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read the file as UTF-16</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read the file as UTF-8</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is not UTF-8; it was read as Windows-1252.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read the file: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file is not open for reading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is a folder, not a file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is a FIFO (named pipe), not a regular file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is a socket, not a regular file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is a device, not a regular file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot open the file: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a NUL character</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a broken character (a lone UTF-16 surrogate)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the title of column %1 holds %2, which a text file cannot keep</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cell %1%2 holds %3, which a text file cannot keep</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file system took no more bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot write the file: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is not enough memory to write the table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file system kept %1 of the %2 bytes written</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>dataio::DataSet</name>
+    <message>
+        <source>empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a formula without a value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a finite number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>σ not positive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>row %1: σ (column %2) is %3; σ must be positive.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 more rows with σ ≤ 0.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>row %1: column %2 is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>row %1: column %2 is not a number: &quot;%3&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>row %1: the formula in column %2 has no value: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>row %1: column %2 is not finite: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>row %1: σ in column %2 is not positive: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>fitting</name>
+    <message>
+        <source>The fit needs at least 1 usable point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The fit needs at least %1 usable points</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the data has none.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the data has only 1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the data has only %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The fit leaves the range of numbers; try shifting or rescaling x, or dividing y by a power of ten.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The fit was cancelled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The logarithmic model needs x &gt; 0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The power model needs x &gt; 0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, and 1 point has x ≤ 0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, and %2 points have x ≤ 0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 point has a value that is not a finite number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 points have values that are not finite numbers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The polynomial degree must be from 1 to %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no fitted function.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The level of a band must lie between 0 and 1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The fit has no standard errors, so it has no band: it needs more points than coefficients and coefficients that the data determine.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>solved exactly: the model is linear in its coefficients</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>converged: the sum of squares no longer decreased</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>converged: the coefficients no longer changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>converged: the residuals are orthogonal to the model&apos;s derivatives</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>converged: the model passes through every point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stopped at the iteration limit without converging</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stalled: no step reduced the sum of squares</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The iteration stopped at its limit before it converged: the result may not be the best fit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The iteration stalled before it converged: the result may not be the best fit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The data cannot determine the coefficients: other values fit as well.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The data cannot determine %1: other values fit as well.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The data cannot determine %1 apart: other combinations of their values fit as well.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 ended at a bound: the best fit may lie beyond it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 ended at bounds: the best fit may lie beyond them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The model fits the data no better than a constant (r^2 &lt;= 0).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The result is the start the iteration began with: the fit found no way to improve it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Give start values closer to the expected answer, or rescale x and y to ordinary sizes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fix one of these coefficients, remove one from the model, or use data that separates their effects.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Widen the bound if the model allows it, or fix the coefficient at the bound.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check that the model suits the data, and give start values of the right size.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Give other start values: at this start the model does not change with its coefficients.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The exponential fit did not converge from the log-linear start.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With a fixed a the fit needs an x other than 1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The logarithmic fit needs at least 2 distinct x values.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The expression cannot be compiled for fitting.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The fit of %1 did not converge from any start; the function may be undefined at the data or need other parameters.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>plotview::PlotStyleDialog</name>
+    <message>
+        <source>Plot style</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Point colour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Marker size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Curve colour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line width</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose a colour</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>tamsel</name>
+    <message>
+        <source>Fits function curves to scatter data.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Render the window off screen at its initial size, save it as PNG to &lt;file&gt; and exit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interface language: en (English) or zh (Chinese); the system&apos;s language by default.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load the data file &lt;file&gt; into the input table.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fit and plot the loaded data, save a PNG picture of each tab into &lt;directory&gt; and exit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>directory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write the formula cells&apos; trace lines to standard error.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tamsel: --screenshot needs a file name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tamsel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set). Start tamsel in a desktop session, or render it with --screenshot FILE.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tamsel: unknown language %1 (use en or zh)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tamsel: screenshots failed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tamsel: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tamsel: screenshot failed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the window could not be rendered</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the window has no tabs to render</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot create %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>tamsel::Window</name>
+    <message>
+        <source>Load data…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save as…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tamsel[*]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1[*] — tamsel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unsaved changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The table has changes that are not saved. Save them before closing?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The changes to %1 are not saved. Save them before closing?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;tamsel&lt;/b&gt; %1&lt;/p&gt;&lt;p&gt;Fits function curves to scatter data.&lt;/p&gt;&lt;p&gt;Built with Qt %2, running on Qt %3.&lt;/p&gt;&lt;p&gt;MIT licence&lt;/p&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About tamsel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>tamsel::app::Application</name>
+    <message>
+        <source>There was not enough memory to complete the last action. It was stopped; the window and its data are still there. Closing other programs or working on a smaller table may help.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The last action stopped with an unexpected error and did not complete.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The last action stopped with an unexpected error and did not complete: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>tamsel::app::LongJob</name>
+    <message>
+        <source>Cancelling…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is not enough memory for this.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the work stopped with an error.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the work stopped with an error: %1</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

@@ -224,248 +224,6 @@
     </message>
 </context>
 <context>
-    <name>PlotPanel</name>
-    <message>
-        <source>Choose the X and Y columns on the data tab first.</source>
-        <translation>请先在输入页选择X列和Y列。</translation>
-    </message>
-    <message>
-        <source>Columns %1 and %2 hold no pair of numbers to plot.</source>
-        <translation>第 %1 列和第 %2 列中没有可绘制的数值对。</translation>
-    </message>
-    <message>
-        <source>%1 points.</source>
-        <translation>%1 个数据点。</translation>
-    </message>
-    <message>
-        <source>%1 points; %2 rows without two numbers were left out.</source>
-        <translation>%1 个数据点；%2 行缺少两个数值，未绘制。</translation>
-    </message>
-    <message>
-        <source>There is no fitted curve yet: compute the coefficients on the fit tab first.</source>
-        <translation>尚无拟合曲线：请先在输出页计算系数。</translation>
-    </message>
-    <message>
-        <source>The curve needs data with at least two different X values.</source>
-        <translation>绘制曲线需要至少两个不同的X值。</translation>
-    </message>
-    <message>
-        <source>Curve drawn in %1 steps, the most that are drawn.</source>
-        <translation>曲线按 %1 步绘制，已达上限。</translation>
-    </message>
-    <message>
-        <source>Curve drawn in %1 steps.</source>
-        <translation>曲线按 %1 步绘制。</translation>
-    </message>
-    <message>
-        <source>Cannot save %1: give the file a suffix (.png, .svg or .pdf).</source>
-        <translation>无法保存 %1：请给出文件后缀（.png、.svg 或 .pdf）。</translation>
-    </message>
-    <message>
-        <source>Cannot save %1: unknown image type or the file cannot be written.</source>
-        <translation>无法保存 %1：未知的图片类型或文件无法写入。</translation>
-    </message>
-    <message>
-        <source>Save plot</source>
-        <translation>保存图片</translation>
-    </message>
-    <message>
-        <source>Plot size</source>
-        <translation>绘图大小</translation>
-    </message>
-    <message>
-        <source>Width</source>
-        <translation>宽度</translation>
-    </message>
-    <message>
-        <source>Height</source>
-        <translation>高度</translation>
-    </message>
-    <message>
-        <source>PNG image (*.png)</source>
-        <translation>PNG 图片 (*.png)</translation>
-    </message>
-    <message>
-        <source>SVG drawing (*.svg)</source>
-        <translation>SVG 矢量图 (*.svg)</translation>
-    </message>
-    <message>
-        <source>PDF document (*.pdf)</source>
-        <translation>PDF 文档 (*.pdf)</translation>
-    </message>
-    <message>
-        <source>Saved %1.</source>
-        <translation>已保存 %1。</translation>
-    </message>
-    <message>
-        <source>Residuals</source>
-        <translation>残差</translation>
-    </message>
-    <message>
-        <source>Show the residuals y - f(x) in a panel under the plot</source>
-        <translation>在绘图下方的面板中显示残差 y - f(x)</translation>
-    </message>
-    <message>
-        <source>Error bars</source>
-        <translation>误差棒</translation>
-    </message>
-    <message>
-        <source>Show y ± σ for each point when a σ column is chosen</source>
-        <translation>选择了σ列时，为每个数据点显示 y ± σ</translation>
-    </message>
-    <message>
-        <source>Fit label</source>
-        <translation>拟合标签</translation>
-    </message>
-    <message>
-        <source>Show the fitted coefficients with their errors and r² on the plot; drag it to move it</source>
-        <translation>在绘图上显示拟合系数及其误差和 r²；可拖动它改变位置</translation>
-    </message>
-    <message>
-        <source>Log X</source>
-        <translation>对数X</translation>
-    </message>
-    <message>
-        <source>Logarithmic X axis; points with X ≤ 0 are left out</source>
-        <translation>X轴采用对数坐标；X ≤ 0 的数据点不显示</translation>
-    </message>
-    <message>
-        <source>Log Y</source>
-        <translation>对数Y</translation>
-    </message>
-    <message>
-        <source>Logarithmic Y axis; points with Y ≤ 0 are left out</source>
-        <translation>Y轴采用对数坐标；Y ≤ 0 的数据点不显示</translation>
-    </message>
-    <message>
-        <source>Bands</source>
-        <translation>区间带</translation>
-    </message>
-    <message>
-        <source>Confidence band of the fitted curve and prediction band of new points</source>
-        <translation>拟合曲线的置信带和新数据点的预测带</translation>
-    </message>
-    <message>
-        <source>Confidence band</source>
-        <translation>置信带</translation>
-    </message>
-    <message>
-        <source>Prediction band</source>
-        <translation>预测带</translation>
-    </message>
-    <message>
-        <source>±1σ</source>
-        <translation>±1σ</translation>
-    </message>
-    <message>
-        <source>95 %</source>
-        <translation>95 %</translation>
-    </message>
-    <message>
-        <source>Exclude points</source>
-        <translation>排除数据点</translation>
-    </message>
-    <message>
-        <source>Drag across points to exclude them from the next fit, or include them again. A click on a point, or Shift and drag, does the same in any mode.</source>
-        <translation>拖动框选数据点，将其从下一次拟合中排除或重新纳入。在任何模式下，单击数据点或按住 Shift 拖动也可以这样做。</translation>
-    </message>
-    <message>
-        <source>Include all points</source>
-        <translation>纳入全部数据点</translation>
-    </message>
-    <message>
-        <source>Undo</source>
-        <translation>撤销</translation>
-    </message>
-    <message>
-        <source>Redo</source>
-        <translation>重做</translation>
-    </message>
-    <message>
-        <source>data</source>
-        <translation>数据</translation>
-    </message>
-    <message>
-        <source>excluded</source>
-        <translation>已排除</translation>
-    </message>
-    <message>
-        <source>fit</source>
-        <translation>拟合</translation>
-    </message>
-    <message>
-        <source>confidence band</source>
-        <translation>置信带</translation>
-    </message>
-    <message>
-        <source>prediction band</source>
-        <translation>预测带</translation>
-    </message>
-    <message>
-        <source>residual</source>
-        <translation>残差</translation>
-    </message>
-    <message>
-        <source>1 point excluded from the next fit.</source>
-        <translation>1 个数据点不参与下一次拟合。</translation>
-    </message>
-    <message>
-        <source>1 point with a value ≤ 0 is not on the logarithmic axes.</source>
-        <translation>1 个数值 ≤ 0 的数据点无法显示在对数坐标轴上。</translation>
-    </message>
-    <message>
-        <source>%1 points excluded from the next fit.</source>
-        <translation>%1 个数据点不参与下一次拟合。</translation>
-    </message>
-    <message>
-        <source>%1 points with values ≤ 0 are not on the logarithmic axes.</source>
-        <translation>%1 个数值 ≤ 0 的数据点无法显示在对数坐标轴上。</translation>
-    </message>
-    <message>
-        <source>The σ column holds relative weights: no error bars.</source>
-        <translation>σ列为相对权重：不显示误差棒。</translation>
-    </message>
-    <message>
-        <source>The bands need the fit&apos;s coefficients: fit again on the fit tab.</source>
-        <translation>区间带需要拟合系数：请在输出页重新拟合。</translation>
-    </message>
-    <message>
-        <source>No bands: %1</source>
-        <translation>无区间带：%1</translation>
-    </message>
-    <message>
-        <source>The fit label needs the fit&apos;s coefficients: fit again on the fit tab.</source>
-        <translation>拟合标签需要拟合系数：请在输出页重新拟合。</translation>
-    </message>
-</context>
-<context>
-    <name>PointExclusion</name>
-    <message>
-        <source>exclude row %1</source>
-        <translation>排除第 %1 行</translation>
-    </message>
-    <message>
-        <source>exclude %1 points</source>
-        <translation>排除 %1 个数据点</translation>
-    </message>
-    <message>
-        <source>include row %1</source>
-        <translation>纳入第 %1 行</translation>
-    </message>
-    <message>
-        <source>include %1 points</source>
-        <translation>纳入 %1 个数据点</translation>
-    </message>
-    <message>
-        <source>exclude %1 and include %2 points</source>
-        <translation>排除 %1 个、纳入 %2 个数据点</translation>
-    </message>
-    <message>
-        <source>include all points</source>
-        <translation>纳入全部数据点</translation>
-    </message>
-</context>
-<context>
     <name>FitPanel</name>
     <message>
         <source>the settings are not valid</source>
@@ -570,174 +328,6 @@
     <message>
         <source>the fit was cancelled.</source>
         <translation>拟合已取消。</translation>
-    </message>
-</context>
-<context>
-    <name>dataio::DataSet</name>
-    <message>
-        <source>empty</source>
-        <translation>空</translation>
-    </message>
-    <message>
-        <source>not a number</source>
-        <translation>不是数字</translation>
-    </message>
-    <message>
-        <source>a formula without a value</source>
-        <translation>公式没有值</translation>
-    </message>
-    <message>
-        <source>not a finite number</source>
-        <translation>不是有限数</translation>
-    </message>
-    <message>
-        <source>σ not positive</source>
-        <translation>σ 不是正数</translation>
-    </message>
-    <message>
-        <source>row %1: σ (column %2) is %3; σ must be positive.</source>
-        <translation>第 %1 行：σ（%2 列）为 %3；σ 必须为正数。</translation>
-    </message>
-    <message>
-        <source>%1 more rows with σ ≤ 0.</source>
-        <translation>另有 %1 行 σ ≤ 0。</translation>
-    </message>
-    <message>
-        <source>row %1: column %2 is empty</source>
-        <translation>第 %1 行：%2 列为空</translation>
-    </message>
-    <message>
-        <source>row %1: column %2 is not a number: &quot;%3&quot;</source>
-        <translation>第 %1 行：%2 列不是数字：“%3”</translation>
-    </message>
-    <message>
-        <source>row %1: the formula in column %2 has no value: %3</source>
-        <translation>第 %1 行：%2 列的公式没有值：%3</translation>
-    </message>
-    <message>
-        <source>row %1: column %2 is not finite: %3</source>
-        <translation>第 %1 行：%2 列不是有限数：%3</translation>
-    </message>
-    <message>
-        <source>row %1: σ in column %2 is not positive: %3</source>
-        <translation>第 %1 行：%2 列的 σ 不是正数：%3</translation>
-    </message>
-</context>
-<context>
-    <name>tamsel::app::LongJob</name>
-    <message>
-        <source>Cancelling…</source>
-        <translation>正在取消…</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>there is not enough memory for this.</source>
-        <translation>内存不足。</translation>
-    </message>
-    <message>
-        <source>the work stopped with an error.</source>
-        <translation>运行出错而中止。</translation>
-    </message>
-    <message>
-        <source>the work stopped with an error: %1</source>
-        <translation>运行出错而中止：%1</translation>
-    </message>
-</context>
-<context>
-    <name>tamsel</name>
-    <message>
-        <source>Fits function curves to scatter data.</source>
-        <translation>根据散点数据拟合函数曲线。</translation>
-    </message>
-    <message>
-        <source>Render the window off screen at its initial size, save it as PNG to &lt;file&gt; and exit.</source>
-        <translation>在屏幕外按初始大小渲染窗口，保存为 PNG 文件 &lt;file&gt; 后退出。</translation>
-    </message>
-    <message>
-        <source>file</source>
-        <translation>文件</translation>
-    </message>
-    <message>
-        <source>Interface language: en (English) or zh (Chinese); the system's language by default.</source>
-        <translation>界面语言：en（英文）或 zh（中文）；默认使用系统语言。</translation>
-    </message>
-    <message>
-        <source>language</source>
-        <translation>语言</translation>
-    </message>
-    <message>
-        <source>Load the data file &lt;file&gt; into the input table.</source>
-        <translation>将数据文件 &lt;file&gt; 加载到输入表格。</translation>
-    </message>
-    <message>
-        <source>Fit and plot the loaded data, save a PNG picture of each tab into &lt;directory&gt; and exit.</source>
-        <translation>拟合并绘制已加载的数据，将每个标签页保存为 PNG 图片到 &lt;directory&gt; 后退出。</translation>
-    </message>
-    <message>
-        <source>directory</source>
-        <translation>目录</translation>
-    </message>
-    <message>
-        <source>Write the formula cells' trace lines to standard error.</source>
-        <translation>将公式单元格的跟踪信息写到标准错误输出。</translation>
-    </message>
-    <message>
-        <source>tamsel: --screenshot needs a file name</source>
-        <translation>tamsel：--screenshot 需要文件名</translation>
-    </message>
-    <message>
-        <source>tamsel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set). Start tamsel in a desktop session, or render it with --screenshot FILE.</source>
-        <translation>tamsel：未找到显示器（DISPLAY 和 WAYLAND_DISPLAY 均未设置）。请在桌面会话中启动 tamsel，或用 --screenshot 文件 渲染窗口。</translation>
-    </message>
-    <message>
-        <source>tamsel: unknown language %1 (use en or zh)</source>
-        <translation>tamsel：未知语言 %1（请用 en 或 zh）</translation>
-    </message>
-    <message>
-        <source>tamsel: screenshots failed: %1</source>
-        <translation>tamsel：截图失败：%1</translation>
-    </message>
-    <message>
-        <source>tamsel: %1</source>
-        <translation>tamsel：%1</translation>
-    </message>
-    <message>
-        <source>tamsel: screenshot failed: %1</source>
-        <translation>tamsel：截图失败：%1</translation>
-    </message>
-    <message>
-        <source>the window could not be rendered</source>
-        <translation>无法渲染窗口</translation>
-    </message>
-    <message>
-        <source>cannot write %1</source>
-        <translation>无法写入 %1</translation>
-    </message>
-    <message>
-        <source>the window has no tabs to render</source>
-        <translation>窗口没有可渲染的标签页</translation>
-    </message>
-    <message>
-        <source>cannot create %1</source>
-        <translation>无法创建 %1</translation>
-    </message>
-</context>
-<context>
-    <name>tamsel::app::Application</name>
-    <message>
-        <source>There was not enough memory to complete the last action. It was stopped; the window and its data are still there. Closing other programs or working on a smaller table may help.</source>
-        <translation>内存不足，上一个操作未能完成，已被中止；窗口和数据仍然保留。关闭其他程序或使用较小的表格可能会有帮助。</translation>
-    </message>
-    <message>
-        <source>The last action stopped with an unexpected error and did not complete.</source>
-        <translation>上一个操作因意外错误而中止，未能完成。</translation>
-    </message>
-    <message>
-        <source>The last action stopped with an unexpected error and did not complete: %1</source>
-        <translation>上一个操作因意外错误而中止，未能完成：%1</translation>
     </message>
 </context>
 <context>
@@ -1019,6 +609,745 @@
     </message>
 </context>
 <context>
+    <name>PlotPanel</name>
+    <message>
+        <source>Choose the X and Y columns on the data tab first.</source>
+        <translation>请先在输入页选择X列和Y列。</translation>
+    </message>
+    <message>
+        <source>Columns %1 and %2 hold no pair of numbers to plot.</source>
+        <translation>第 %1 列和第 %2 列中没有可绘制的数值对。</translation>
+    </message>
+    <message>
+        <source>%1 points.</source>
+        <translation>%1 个数据点。</translation>
+    </message>
+    <message>
+        <source>%1 points; %2 rows without two numbers were left out.</source>
+        <translation>%1 个数据点；%2 行缺少两个数值，未绘制。</translation>
+    </message>
+    <message>
+        <source>There is no fitted curve yet: compute the coefficients on the fit tab first.</source>
+        <translation>尚无拟合曲线：请先在输出页计算系数。</translation>
+    </message>
+    <message>
+        <source>The curve needs data with at least two different X values.</source>
+        <translation>绘制曲线需要至少两个不同的X值。</translation>
+    </message>
+    <message>
+        <source>Curve drawn in %1 steps, the most that are drawn.</source>
+        <translation>曲线按 %1 步绘制，已达上限。</translation>
+    </message>
+    <message>
+        <source>Curve drawn in %1 steps.</source>
+        <translation>曲线按 %1 步绘制。</translation>
+    </message>
+    <message>
+        <source>Cannot save %1: give the file a suffix (.png, .svg or .pdf).</source>
+        <translation>无法保存 %1：请给出文件后缀（.png、.svg 或 .pdf）。</translation>
+    </message>
+    <message>
+        <source>Cannot save %1: unknown image type or the file cannot be written.</source>
+        <translation>无法保存 %1：未知的图片类型或文件无法写入。</translation>
+    </message>
+    <message>
+        <source>Save plot</source>
+        <translation>保存图片</translation>
+    </message>
+    <message>
+        <source>Plot size</source>
+        <translation>绘图大小</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>宽度</translation>
+    </message>
+    <message>
+        <source>Height</source>
+        <translation>高度</translation>
+    </message>
+    <message>
+        <source>PNG image (*.png)</source>
+        <translation>PNG 图片 (*.png)</translation>
+    </message>
+    <message>
+        <source>SVG drawing (*.svg)</source>
+        <translation>SVG 矢量图 (*.svg)</translation>
+    </message>
+    <message>
+        <source>PDF document (*.pdf)</source>
+        <translation>PDF 文档 (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Saved %1.</source>
+        <translation>已保存 %1。</translation>
+    </message>
+    <message>
+        <source>Residuals</source>
+        <translation>残差</translation>
+    </message>
+    <message>
+        <source>Show the residuals y - f(x) in a panel under the plot</source>
+        <translation>在绘图下方的面板中显示残差 y - f(x)</translation>
+    </message>
+    <message>
+        <source>Error bars</source>
+        <translation>误差棒</translation>
+    </message>
+    <message>
+        <source>Show y ± σ for each point when a σ column is chosen</source>
+        <translation>选择了σ列时，为每个数据点显示 y ± σ</translation>
+    </message>
+    <message>
+        <source>Fit label</source>
+        <translation>拟合标签</translation>
+    </message>
+    <message>
+        <source>Show the fitted coefficients with their errors and r² on the plot; drag it to move it</source>
+        <translation>在绘图上显示拟合系数及其误差和 r²；可拖动它改变位置</translation>
+    </message>
+    <message>
+        <source>Log X</source>
+        <translation>对数X</translation>
+    </message>
+    <message>
+        <source>Logarithmic X axis; points with X ≤ 0 are left out</source>
+        <translation>X轴采用对数坐标；X ≤ 0 的数据点不显示</translation>
+    </message>
+    <message>
+        <source>Log Y</source>
+        <translation>对数Y</translation>
+    </message>
+    <message>
+        <source>Logarithmic Y axis; points with Y ≤ 0 are left out</source>
+        <translation>Y轴采用对数坐标；Y ≤ 0 的数据点不显示</translation>
+    </message>
+    <message>
+        <source>Bands</source>
+        <translation>区间带</translation>
+    </message>
+    <message>
+        <source>Confidence band of the fitted curve and prediction band of new points</source>
+        <translation>拟合曲线的置信带和新数据点的预测带</translation>
+    </message>
+    <message>
+        <source>Confidence band</source>
+        <translation>置信带</translation>
+    </message>
+    <message>
+        <source>Prediction band</source>
+        <translation>预测带</translation>
+    </message>
+    <message>
+        <source>±1σ</source>
+        <translation>±1σ</translation>
+    </message>
+    <message>
+        <source>95 %</source>
+        <translation>95 %</translation>
+    </message>
+    <message>
+        <source>Exclude points</source>
+        <translation>排除数据点</translation>
+    </message>
+    <message>
+        <source>Drag across points to exclude them from the next fit, or include them again. A click on a point, or Shift and drag, does the same in any mode.</source>
+        <translation>拖动框选数据点，将其从下一次拟合中排除或重新纳入。在任何模式下，单击数据点或按住 Shift 拖动也可以这样做。</translation>
+    </message>
+    <message>
+        <source>Include all points</source>
+        <translation>纳入全部数据点</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>撤销</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>重做</translation>
+    </message>
+    <message>
+        <source>data</source>
+        <translation>数据</translation>
+    </message>
+    <message>
+        <source>excluded</source>
+        <translation>已排除</translation>
+    </message>
+    <message>
+        <source>fit</source>
+        <translation>拟合</translation>
+    </message>
+    <message>
+        <source>confidence band</source>
+        <translation>置信带</translation>
+    </message>
+    <message>
+        <source>prediction band</source>
+        <translation>预测带</translation>
+    </message>
+    <message>
+        <source>residual</source>
+        <translation>残差</translation>
+    </message>
+    <message>
+        <source>1 point excluded from the next fit.</source>
+        <translation>1 个数据点不参与下一次拟合。</translation>
+    </message>
+    <message>
+        <source>1 point with a value ≤ 0 is not on the logarithmic axes.</source>
+        <translation>1 个数值 ≤ 0 的数据点无法显示在对数坐标轴上。</translation>
+    </message>
+    <message>
+        <source>%1 points excluded from the next fit.</source>
+        <translation>%1 个数据点不参与下一次拟合。</translation>
+    </message>
+    <message>
+        <source>%1 points with values ≤ 0 are not on the logarithmic axes.</source>
+        <translation>%1 个数值 ≤ 0 的数据点无法显示在对数坐标轴上。</translation>
+    </message>
+    <message>
+        <source>The σ column holds relative weights: no error bars.</source>
+        <translation>σ列为相对权重：不显示误差棒。</translation>
+    </message>
+    <message>
+        <source>The bands need the fit&apos;s coefficients: fit again on the fit tab.</source>
+        <translation>区间带需要拟合系数：请在输出页重新拟合。</translation>
+    </message>
+    <message>
+        <source>No bands: %1</source>
+        <translation>无区间带：%1</translation>
+    </message>
+    <message>
+        <source>The fit label needs the fit&apos;s coefficients: fit again on the fit tab.</source>
+        <translation>拟合标签需要拟合系数：请在输出页重新拟合。</translation>
+    </message>
+</context>
+<context>
+    <name>PointExclusion</name>
+    <message>
+        <source>exclude row %1</source>
+        <translation>排除第 %1 行</translation>
+    </message>
+    <message>
+        <source>exclude %1 points</source>
+        <translation>排除 %1 个数据点</translation>
+    </message>
+    <message>
+        <source>include row %1</source>
+        <translation>纳入第 %1 行</translation>
+    </message>
+    <message>
+        <source>include %1 points</source>
+        <translation>纳入 %1 个数据点</translation>
+    </message>
+    <message>
+        <source>exclude %1 and include %2 points</source>
+        <translation>排除 %1 个、纳入 %2 个数据点</translation>
+    </message>
+    <message>
+        <source>include all points</source>
+        <translation>纳入全部数据点</translation>
+    </message>
+</context>
+<context>
+    <name>Widget</name>
+    <message>
+        <source>指数</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>根据散点数据拟合函数曲线</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更改界面主题风格</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>主题</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关于本软件...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关于...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>从文件加载数据</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>加载</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存数据到文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>刷新表格并初始化X轴和Y轴数据</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X轴数据(列)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>选择作为X轴数据输入的列</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Y轴数据(列)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>选择作为Y轴数据输入的列</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>输入单元格坐标</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>输入框</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>展开输入框</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>展开</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>输入</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X轴</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>显示轴标题</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>输入X轴标题</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>小数位数</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X轴数据及绘图坐标数字显示的小数位数</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X轴数据及绘图坐标是否采用科学计数法</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>科学记数法</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Y轴</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>输入Y轴标题</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Y轴数据及绘图坐标数字显示的小数位数</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Y轴数据及绘图坐标是否采用科学计数法</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>是否在绘图中显示标题</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>显示图表标题</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>输入图表标题</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>是否显示图例标签</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>显示图例</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>刷新绘图显示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设置绘图参数</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设置绘图</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设置绘图区域大小</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设置大小</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自适应绘图区域大小</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自适应大小</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>复制图片到剪贴板</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>绘图</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>方法</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>多项式</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>对数</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>乘幂</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自定义</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>选择拟合的函数类型</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自定义表达式，支持简单函数</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>多项式次数</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>输入多项式函数的次数，最小次数为1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设置截距</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>输入截距数值</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X点</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>给定X值</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>根据给定的X值计算Y值</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>计算Y值</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>根据给定的X值计算Y值结果</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>输出系数的小数位数</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>输出系数是否采用科学计数法</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>根据输入散点数据计算拟合曲线的系数</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>计算系数</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>是否对拟合曲线进行细化</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>曲线细化</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>细化等级n，原X轴范围按10^n分割</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更新绘图显示并添加拟合的函数曲线</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更新曲线</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Y点</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>给定Y值</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>根据给定的Y值计算X值</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>计算X值</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>根据给定的Y值计算X值结果</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>输出</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Widget</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>dataio</name>
+    <message>
+        <source>unexpected text after the closing quote of a field</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unterminated quoted field</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>too many cells: %1 rows by %2 columns exceed the %3 cells a table can take</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reading was cancelled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is not enough memory to read the text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 MiB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file is larger than %1, the largest size that can be loaded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file holds a NUL character, it is not a text file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file ends in the middle of a UTF-16 character</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read the file as UTF-16</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read the file as UTF-8</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is not UTF-8; it was read as Windows-1252.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read the file: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file is not open for reading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is a folder, not a file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is a FIFO (named pipe), not a regular file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is a socket, not a regular file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is a device, not a regular file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot open the file: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a NUL character</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a broken character (a lone UTF-16 surrogate)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the title of column %1 holds %2, which a text file cannot keep</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cell %1%2 holds %3, which a text file cannot keep</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file system took no more bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot write the file: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is not enough memory to write the table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file system kept %1 of the %2 bytes written</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>dataio::DataSet</name>
+    <message>
+        <source>empty</source>
+        <translation>空</translation>
+    </message>
+    <message>
+        <source>not a number</source>
+        <translation>不是数字</translation>
+    </message>
+    <message>
+        <source>a formula without a value</source>
+        <translation>公式没有值</translation>
+    </message>
+    <message>
+        <source>not a finite number</source>
+        <translation>不是有限数</translation>
+    </message>
+    <message>
+        <source>σ not positive</source>
+        <translation>σ 不是正数</translation>
+    </message>
+    <message>
+        <source>row %1: σ (column %2) is %3; σ must be positive.</source>
+        <translation>第 %1 行：σ（%2 列）为 %3；σ 必须为正数。</translation>
+    </message>
+    <message>
+        <source>%1 more rows with σ ≤ 0.</source>
+        <translation>另有 %1 行 σ ≤ 0。</translation>
+    </message>
+    <message>
+        <source>row %1: column %2 is empty</source>
+        <translation>第 %1 行：%2 列为空</translation>
+    </message>
+    <message>
+        <source>row %1: column %2 is not a number: &quot;%3&quot;</source>
+        <translation>第 %1 行：%2 列不是数字：“%3”</translation>
+    </message>
+    <message>
+        <source>row %1: the formula in column %2 has no value: %3</source>
+        <translation>第 %1 行：%2 列的公式没有值：%3</translation>
+    </message>
+    <message>
+        <source>row %1: column %2 is not finite: %3</source>
+        <translation>第 %1 行：%2 列不是有限数：%3</translation>
+    </message>
+    <message>
+        <source>row %1: σ in column %2 is not positive: %3</source>
+        <translation>第 %1 行：%2 列的 σ 不是正数：%3</translation>
+    </message>
+</context>
+<context>
     <name>fitting</name>
     <message>
         <source>The fit of %1 did not converge from any start; the function may be undefined at the data or need other parameters.</source>
@@ -1188,6 +1517,116 @@
         <source>The logarithmic fit needs at least 2 distinct x values.</source>
         <translation>对数拟合至少需要 2 个不同的 x 值。</translation>
     </message>
+    <message>
+        <source>The expression cannot be compiled for fitting.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>plotview::PlotStyleDialog</name>
+    <message>
+        <source>Plot style</source>
+        <translation>绘图样式</translation>
+    </message>
+    <message>
+        <source>Point colour</source>
+        <translation>散点颜色</translation>
+    </message>
+    <message>
+        <source>Marker size</source>
+        <translation>散点大小</translation>
+    </message>
+    <message>
+        <source>Curve colour</source>
+        <translation>曲线颜色</translation>
+    </message>
+    <message>
+        <source>Line width</source>
+        <translation>线宽</translation>
+    </message>
+    <message>
+        <source>Choose a colour</source>
+        <translation>选择颜色</translation>
+    </message>
+</context>
+<context>
+    <name>tamsel</name>
+    <message>
+        <source>Fits function curves to scatter data.</source>
+        <translation>根据散点数据拟合函数曲线。</translation>
+    </message>
+    <message>
+        <source>Render the window off screen at its initial size, save it as PNG to &lt;file&gt; and exit.</source>
+        <translation>在屏幕外按初始大小渲染窗口，保存为 PNG 文件 &lt;file&gt; 后退出。</translation>
+    </message>
+    <message>
+        <source>file</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>Interface language: en (English) or zh (Chinese); the system&apos;s language by default.</source>
+        <translation>界面语言：en（英文）或 zh（中文）；默认使用系统语言。</translation>
+    </message>
+    <message>
+        <source>language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Load the data file &lt;file&gt; into the input table.</source>
+        <translation>将数据文件 &lt;file&gt; 加载到输入表格。</translation>
+    </message>
+    <message>
+        <source>Fit and plot the loaded data, save a PNG picture of each tab into &lt;directory&gt; and exit.</source>
+        <translation>拟合并绘制已加载的数据，将每个标签页保存为 PNG 图片到 &lt;directory&gt; 后退出。</translation>
+    </message>
+    <message>
+        <source>directory</source>
+        <translation>目录</translation>
+    </message>
+    <message>
+        <source>Write the formula cells&apos; trace lines to standard error.</source>
+        <translation>将公式单元格的跟踪信息写到标准错误输出。</translation>
+    </message>
+    <message>
+        <source>tamsel: --screenshot needs a file name</source>
+        <translation>tamsel：--screenshot 需要文件名</translation>
+    </message>
+    <message>
+        <source>tamsel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set). Start tamsel in a desktop session, or render it with --screenshot FILE.</source>
+        <translation>tamsel：未找到显示器（DISPLAY 和 WAYLAND_DISPLAY 均未设置）。请在桌面会话中启动 tamsel，或用 --screenshot 文件 渲染窗口。</translation>
+    </message>
+    <message>
+        <source>tamsel: unknown language %1 (use en or zh)</source>
+        <translation>tamsel：未知语言 %1（请用 en 或 zh）</translation>
+    </message>
+    <message>
+        <source>tamsel: screenshots failed: %1</source>
+        <translation>tamsel：截图失败：%1</translation>
+    </message>
+    <message>
+        <source>tamsel: %1</source>
+        <translation>tamsel：%1</translation>
+    </message>
+    <message>
+        <source>tamsel: screenshot failed: %1</source>
+        <translation>tamsel：截图失败：%1</translation>
+    </message>
+    <message>
+        <source>the window could not be rendered</source>
+        <translation>无法渲染窗口</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>无法写入 %1</translation>
+    </message>
+    <message>
+        <source>the window has no tabs to render</source>
+        <translation>窗口没有可渲染的标签页</translation>
+    </message>
+    <message>
+        <source>cannot create %1</source>
+        <translation>无法创建 %1</translation>
+    </message>
 </context>
 <context>
     <name>tamsel::Window</name>
@@ -1230,6 +1669,44 @@
     <message>
         <source>&lt;p&gt;&lt;b&gt;tamsel&lt;/b&gt; %1&lt;/p&gt;&lt;p&gt;Fits function curves to scatter data.&lt;/p&gt;&lt;p&gt;Built with Qt %2, running on Qt %3.&lt;/p&gt;&lt;p&gt;MIT licence&lt;/p&gt;</source>
         <translation>&lt;p&gt;&lt;b&gt;tamsel&lt;/b&gt; %1&lt;/p&gt;&lt;p&gt;根据散点数据拟合函数曲线。&lt;/p&gt;&lt;p&gt;基于 Qt %2 构建，运行于 Qt %3。&lt;/p&gt;&lt;p&gt;MIT 许可证&lt;/p&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>tamsel::app::Application</name>
+    <message>
+        <source>There was not enough memory to complete the last action. It was stopped; the window and its data are still there. Closing other programs or working on a smaller table may help.</source>
+        <translation>内存不足，上一个操作未能完成，已被中止；窗口和数据仍然保留。关闭其他程序或使用较小的表格可能会有帮助。</translation>
+    </message>
+    <message>
+        <source>The last action stopped with an unexpected error and did not complete.</source>
+        <translation>上一个操作因意外错误而中止，未能完成。</translation>
+    </message>
+    <message>
+        <source>The last action stopped with an unexpected error and did not complete: %1</source>
+        <translation>上一个操作因意外错误而中止，未能完成：%1</translation>
+    </message>
+</context>
+<context>
+    <name>tamsel::app::LongJob</name>
+    <message>
+        <source>Cancelling…</source>
+        <translation>正在取消…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>there is not enough memory for this.</source>
+        <translation>内存不足。</translation>
+    </message>
+    <message>
+        <source>the work stopped with an error.</source>
+        <translation>运行出错而中止。</translation>
+    </message>
+    <message>
+        <source>the work stopped with an error: %1</source>
+        <translation>运行出错而中止：%1</translation>
     </message>
 </context>
 </TS>

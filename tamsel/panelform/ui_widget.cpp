@@ -15,18 +15,14 @@
 
 #include <array>
 
-// Source texts are Chinese and this file is UTF-8: the const char * overload of translate()
-// reads them as UTF-8, which keeps the sources free of any cast from ASCII.
+// The texts go straight to QCoreApplication::translate("Widget", ...), so that lupdate finds
+// every one of them. Source texts are Chinese and this file is UTF-8: translate() reads its
+// const char * arguments as UTF-8, and so does lupdate.
 
 namespace {
 
 using tamsel::panelform::ThemeIcon;
 using tamsel::panelform::themeIcon;
-
-QString translated(const char *source)
-{
-    return QCoreApplication::translate("Widget", source);
-}
 
 // Every spacer of the form pushes its neighbours apart horizontally.
 QSpacerItem *newHorizontalSpacer()
@@ -674,110 +670,110 @@ void linkEnabledStates(Ui_Widget &ui)
 
 void retranslateHeaderRow(Ui_Widget &ui)
 {
-    ui.label->setText(translated("根据散点数据拟合函数曲线"));
-    ui.themeBtn->setToolTip(translated("更改界面主题风格"));
-    ui.themeBtn->setText(translated("主题"));
-    ui.aboutBtn->setToolTip(translated("关于本软件..."));
-    ui.aboutBtn->setText(translated("关于..."));
+    ui.label->setText(QCoreApplication::translate("Widget", "根据散点数据拟合函数曲线"));
+    ui.themeBtn->setToolTip(QCoreApplication::translate("Widget", "更改界面主题风格"));
+    ui.themeBtn->setText(QCoreApplication::translate("Widget", "主题"));
+    ui.aboutBtn->setToolTip(QCoreApplication::translate("Widget", "关于本软件..."));
+    ui.aboutBtn->setText(QCoreApplication::translate("Widget", "关于..."));
 }
 
 void retranslateDataTab(Ui_Widget &ui)
 {
-    ui.loadBtn->setToolTip(translated("从文件加载数据"));
-    ui.loadBtn->setText(translated("加载"));
-    ui.saveBtn->setToolTip(translated("保存数据到文件"));
-    ui.saveBtn->setText(translated("保存"));
-    ui.refreshBtn->setToolTip(translated("刷新表格并初始化X轴和Y轴数据"));
-    ui.refreshBtn->setText(translated("刷新"));
-    ui.label_16->setText(translated("X轴数据(列)"));
-    ui.xDataBox->setToolTip(translated("选择作为X轴数据输入的列"));
-    ui.label_17->setText(translated("Y轴数据(列)"));
-    ui.yDataBox->setToolTip(translated("选择作为Y轴数据输入的列"));
-    ui.inputLabel->setToolTip(translated("输入单元格坐标"));
-    ui.inputEdit->setToolTip(translated("输入框"));
-    ui.inputBtn->setToolTip(translated("展开输入框"));
-    ui.inputBtn->setText(translated("展开"));
+    ui.loadBtn->setToolTip(QCoreApplication::translate("Widget", "从文件加载数据"));
+    ui.loadBtn->setText(QCoreApplication::translate("Widget", "加载"));
+    ui.saveBtn->setToolTip(QCoreApplication::translate("Widget", "保存数据到文件"));
+    ui.saveBtn->setText(QCoreApplication::translate("Widget", "保存"));
+    ui.refreshBtn->setToolTip(QCoreApplication::translate("Widget", "刷新表格并初始化X轴和Y轴数据"));
+    ui.refreshBtn->setText(QCoreApplication::translate("Widget", "刷新"));
+    ui.label_16->setText(QCoreApplication::translate("Widget", "X轴数据(列)"));
+    ui.xDataBox->setToolTip(QCoreApplication::translate("Widget", "选择作为X轴数据输入的列"));
+    ui.label_17->setText(QCoreApplication::translate("Widget", "Y轴数据(列)"));
+    ui.yDataBox->setToolTip(QCoreApplication::translate("Widget", "选择作为Y轴数据输入的列"));
+    ui.inputLabel->setToolTip(QCoreApplication::translate("Widget", "输入单元格坐标"));
+    ui.inputEdit->setToolTip(QCoreApplication::translate("Widget", "输入框"));
+    ui.inputBtn->setToolTip(QCoreApplication::translate("Widget", "展开输入框"));
+    ui.inputBtn->setText(QCoreApplication::translate("Widget", "展开"));
     keepSortingState(ui.inputTable);
-    ui.tabWidget->setTabText(ui.tabWidget->indexOf(ui.tabIn), translated("输入"));
+    ui.tabWidget->setTabText(ui.tabWidget->indexOf(ui.tabIn), QCoreApplication::translate("Widget", "输入"));
 }
 
 void retranslatePlotTab(Ui_Widget &ui)
 {
-    ui.label_5->setText(translated("X轴"));
-    ui.xLabelCheck->setText(translated("显示轴标题"));
-    ui.xLabelIn->setToolTip(translated("输入X轴标题"));
-    ui.label_11->setText(translated("小数位数"));
-    ui.decimalXBox->setToolTip(translated("X轴数据及绘图坐标数字显示的小数位数"));
-    ui.scientificXCheck->setToolTip(translated("X轴数据及绘图坐标是否采用科学计数法"));
-    ui.scientificXCheck->setText(translated("科学记数法"));
-    ui.label_6->setText(translated("Y轴"));
-    ui.yLabelCheck->setText(translated("显示轴标题"));
-    ui.yLabelIn->setToolTip(translated("输入Y轴标题"));
-    ui.label_12->setText(translated("小数位数"));
-    ui.decimalYBox->setToolTip(translated("Y轴数据及绘图坐标数字显示的小数位数"));
-    ui.scientificYCheck->setToolTip(translated("Y轴数据及绘图坐标是否采用科学计数法"));
-    ui.scientificYCheck->setText(translated("科学记数法"));
-    ui.titleDisplayCheck->setToolTip(translated("是否在绘图中显示标题"));
-    ui.titleDisplayCheck->setText(translated("显示图表标题"));
-    ui.titleIn->setToolTip(translated("输入图表标题"));
-    ui.legendShowCheck->setToolTip(translated("是否显示图例标签"));
-    ui.legendShowCheck->setText(translated("显示图例"));
-    ui.plotBtn->setToolTip(translated("刷新绘图显示"));
-    ui.plotBtn->setText(translated("刷新"));
-    ui.setPlotBtn->setToolTip(translated("设置绘图参数"));
-    ui.setPlotBtn->setText(translated("设置绘图"));
-    ui.setPlotSizeBtn->setToolTip(translated("设置绘图区域大小"));
-    ui.setPlotSizeBtn->setText(translated("设置大小"));
-    ui.adjustPlotBtn->setToolTip(translated("自适应绘图区域大小"));
-    ui.adjustPlotBtn->setText(translated("自适应大小"));
-    ui.savePlotBtn->setToolTip(translated("保存图片"));
-    ui.savePlotBtn->setText(translated("保存"));
-    ui.copyPlotBtn->setToolTip(translated("复制图片到剪贴板"));
-    ui.copyPlotBtn->setText(translated("复制"));
-    ui.tabWidget->setTabText(ui.tabWidget->indexOf(ui.tabPlot), translated("绘图"));
+    ui.label_5->setText(QCoreApplication::translate("Widget", "X轴"));
+    ui.xLabelCheck->setText(QCoreApplication::translate("Widget", "显示轴标题"));
+    ui.xLabelIn->setToolTip(QCoreApplication::translate("Widget", "输入X轴标题"));
+    ui.label_11->setText(QCoreApplication::translate("Widget", "小数位数"));
+    ui.decimalXBox->setToolTip(QCoreApplication::translate("Widget", "X轴数据及绘图坐标数字显示的小数位数"));
+    ui.scientificXCheck->setToolTip(QCoreApplication::translate("Widget", "X轴数据及绘图坐标是否采用科学计数法"));
+    ui.scientificXCheck->setText(QCoreApplication::translate("Widget", "科学记数法"));
+    ui.label_6->setText(QCoreApplication::translate("Widget", "Y轴"));
+    ui.yLabelCheck->setText(QCoreApplication::translate("Widget", "显示轴标题"));
+    ui.yLabelIn->setToolTip(QCoreApplication::translate("Widget", "输入Y轴标题"));
+    ui.label_12->setText(QCoreApplication::translate("Widget", "小数位数"));
+    ui.decimalYBox->setToolTip(QCoreApplication::translate("Widget", "Y轴数据及绘图坐标数字显示的小数位数"));
+    ui.scientificYCheck->setToolTip(QCoreApplication::translate("Widget", "Y轴数据及绘图坐标是否采用科学计数法"));
+    ui.scientificYCheck->setText(QCoreApplication::translate("Widget", "科学记数法"));
+    ui.titleDisplayCheck->setToolTip(QCoreApplication::translate("Widget", "是否在绘图中显示标题"));
+    ui.titleDisplayCheck->setText(QCoreApplication::translate("Widget", "显示图表标题"));
+    ui.titleIn->setToolTip(QCoreApplication::translate("Widget", "输入图表标题"));
+    ui.legendShowCheck->setToolTip(QCoreApplication::translate("Widget", "是否显示图例标签"));
+    ui.legendShowCheck->setText(QCoreApplication::translate("Widget", "显示图例"));
+    ui.plotBtn->setToolTip(QCoreApplication::translate("Widget", "刷新绘图显示"));
+    ui.plotBtn->setText(QCoreApplication::translate("Widget", "刷新"));
+    ui.setPlotBtn->setToolTip(QCoreApplication::translate("Widget", "设置绘图参数"));
+    ui.setPlotBtn->setText(QCoreApplication::translate("Widget", "设置绘图"));
+    ui.setPlotSizeBtn->setToolTip(QCoreApplication::translate("Widget", "设置绘图区域大小"));
+    ui.setPlotSizeBtn->setText(QCoreApplication::translate("Widget", "设置大小"));
+    ui.adjustPlotBtn->setToolTip(QCoreApplication::translate("Widget", "自适应绘图区域大小"));
+    ui.adjustPlotBtn->setText(QCoreApplication::translate("Widget", "自适应大小"));
+    ui.savePlotBtn->setToolTip(QCoreApplication::translate("Widget", "保存图片"));
+    ui.savePlotBtn->setText(QCoreApplication::translate("Widget", "保存"));
+    ui.copyPlotBtn->setToolTip(QCoreApplication::translate("Widget", "复制图片到剪贴板"));
+    ui.copyPlotBtn->setText(QCoreApplication::translate("Widget", "复制"));
+    ui.tabWidget->setTabText(ui.tabWidget->indexOf(ui.tabPlot), QCoreApplication::translate("Widget", "绘图"));
 }
 
 void retranslateFitTab(Ui_Widget &ui)
 {
-    ui.label_7->setText(translated("方法"));
-    ui.comboBox->setItemText(0, translated("多项式"));
-    ui.comboBox->setItemText(1, translated("指数"));
-    ui.comboBox->setItemText(2, translated("指数"));
-    ui.comboBox->setItemText(3, translated("对数"));
-    ui.comboBox->setItemText(4, translated("乘幂"));
-    ui.comboBox->setItemText(5, translated("自定义"));
-    ui.comboBox->setToolTip(translated("选择拟合的函数类型"));
-    ui.funcInput->setToolTip(translated("自定义表达式，支持简单函数"));
+    ui.label_7->setText(QCoreApplication::translate("Widget", "方法"));
+    ui.comboBox->setItemText(0, QCoreApplication::translate("Widget", "多项式"));
+    ui.comboBox->setItemText(1, QCoreApplication::translate("Widget", "指数"));
+    ui.comboBox->setItemText(2, QCoreApplication::translate("Widget", "指数"));
+    ui.comboBox->setItemText(3, QCoreApplication::translate("Widget", "对数"));
+    ui.comboBox->setItemText(4, QCoreApplication::translate("Widget", "乘幂"));
+    ui.comboBox->setItemText(5, QCoreApplication::translate("Widget", "自定义"));
+    ui.comboBox->setToolTip(QCoreApplication::translate("Widget", "选择拟合的函数类型"));
+    ui.funcInput->setToolTip(QCoreApplication::translate("Widget", "自定义表达式，支持简单函数"));
     ui.funcInput->setInputMask(QString());
     ui.funcInput->setText(QString());
-    ui.label_8->setText(translated("多项式次数"));
-    ui.numberSpin->setToolTip(translated("输入多项式函数的次数，最小次数为1"));
-    ui.interceptCheck->setToolTip(translated("设置截距"));
-    ui.interceptCheck->setText(translated("设置截距"));
-    ui.interceptIn->setToolTip(translated("输入截距数值"));
+    ui.label_8->setText(QCoreApplication::translate("Widget", "多项式次数"));
+    ui.numberSpin->setToolTip(QCoreApplication::translate("Widget", "输入多项式函数的次数，最小次数为1"));
+    ui.interceptCheck->setToolTip(QCoreApplication::translate("Widget", "设置截距"));
+    ui.interceptCheck->setText(QCoreApplication::translate("Widget", "设置截距"));
+    ui.interceptIn->setToolTip(QCoreApplication::translate("Widget", "输入截距数值"));
     keepSortingState(ui.outputTable);
-    ui.label_9->setText(translated("X点"));
-    ui.xIn->setToolTip(translated("给定X值"));
-    ui.calcYOut->setToolTip(translated("根据给定的X值计算Y值"));
-    ui.calcYOut->setText(translated("计算Y值"));
-    ui.yOut->setToolTip(translated("根据给定的X值计算Y值结果"));
-    ui.label_4->setText(translated("小数位数"));
-    ui.decimalOutBox->setToolTip(translated("输出系数的小数位数"));
-    ui.scientificOutCheck->setToolTip(translated("输出系数是否采用科学计数法"));
-    ui.scientificOutCheck->setText(translated("科学记数法"));
-    ui.fitBtn->setToolTip(translated("根据输入散点数据计算拟合曲线的系数"));
-    ui.fitBtn->setText(translated("计算系数"));
-    ui.refineCB->setToolTip(translated("是否对拟合曲线进行细化"));
-    ui.refineCB->setText(translated("曲线细化"));
-    ui.refineSP->setToolTip(translated("细化等级n，原X轴范围按10^n分割"));
-    ui.curveBtn->setToolTip(translated("更新绘图显示并添加拟合的函数曲线"));
-    ui.curveBtn->setText(translated("更新曲线"));
-    ui.label_10->setText(translated("Y点"));
-    ui.yIn->setToolTip(translated("给定Y值"));
-    ui.calcXOut->setToolTip(translated("根据给定的Y值计算X值"));
-    ui.calcXOut->setText(translated("计算X值"));
-    ui.xOut->setToolTip(translated("根据给定的Y值计算X值结果"));
-    ui.tabWidget->setTabText(ui.tabWidget->indexOf(ui.taOut), translated("输出"));
+    ui.label_9->setText(QCoreApplication::translate("Widget", "X点"));
+    ui.xIn->setToolTip(QCoreApplication::translate("Widget", "给定X值"));
+    ui.calcYOut->setToolTip(QCoreApplication::translate("Widget", "根据给定的X值计算Y值"));
+    ui.calcYOut->setText(QCoreApplication::translate("Widget", "计算Y值"));
+    ui.yOut->setToolTip(QCoreApplication::translate("Widget", "根据给定的X值计算Y值结果"));
+    ui.label_4->setText(QCoreApplication::translate("Widget", "小数位数"));
+    ui.decimalOutBox->setToolTip(QCoreApplication::translate("Widget", "输出系数的小数位数"));
+    ui.scientificOutCheck->setToolTip(QCoreApplication::translate("Widget", "输出系数是否采用科学计数法"));
+    ui.scientificOutCheck->setText(QCoreApplication::translate("Widget", "科学记数法"));
+    ui.fitBtn->setToolTip(QCoreApplication::translate("Widget", "根据输入散点数据计算拟合曲线的系数"));
+    ui.fitBtn->setText(QCoreApplication::translate("Widget", "计算系数"));
+    ui.refineCB->setToolTip(QCoreApplication::translate("Widget", "是否对拟合曲线进行细化"));
+    ui.refineCB->setText(QCoreApplication::translate("Widget", "曲线细化"));
+    ui.refineSP->setToolTip(QCoreApplication::translate("Widget", "细化等级n，原X轴范围按10^n分割"));
+    ui.curveBtn->setToolTip(QCoreApplication::translate("Widget", "更新绘图显示并添加拟合的函数曲线"));
+    ui.curveBtn->setText(QCoreApplication::translate("Widget", "更新曲线"));
+    ui.label_10->setText(QCoreApplication::translate("Widget", "Y点"));
+    ui.yIn->setToolTip(QCoreApplication::translate("Widget", "给定Y值"));
+    ui.calcXOut->setToolTip(QCoreApplication::translate("Widget", "根据给定的Y值计算X值"));
+    ui.calcXOut->setText(QCoreApplication::translate("Widget", "计算X值"));
+    ui.xOut->setToolTip(QCoreApplication::translate("Widget", "根据给定的Y值计算X值结果"));
+    ui.tabWidget->setTabText(ui.tabWidget->indexOf(ui.taOut), QCoreApplication::translate("Widget", "输出"));
 }
 
 } // namespace
@@ -816,7 +812,7 @@ void Ui_Widget::setupUi(QWidget *Widget)
 
 void Ui_Widget::retranslateUi(QWidget *Widget)
 {
-    Widget->setWindowTitle(translated("Widget"));
+    Widget->setWindowTitle(QCoreApplication::translate("Widget", "Widget"));
     retranslateHeaderRow(*this);
     retranslateDataTab(*this);
     retranslatePlotTab(*this);
