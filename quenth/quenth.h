@@ -71,8 +71,9 @@ inline constexpr double e = 2.71828182845904523536028747135266250;
 inline constexpr int max_depth = 200;
 
 // Most cells that the ranges of one spreadsheet formula may name together (sum(A1:A10000) is
-// the largest one-column range). Each cell becomes an argument of the formula; a larger range
-// fails with a message instead of building a huge argument list.
+// the largest one-column range). Each cell becomes an argument of the formula, about 100 bytes
+// of names, texts and dependencies in a table; a larger range fails with a message instead of
+// building a huge argument list.
 inline constexpr int max_range_cells = 10'000;
 
 // A failure: a message for the user and, where it helps, the 0-based position in the text.
