@@ -370,6 +370,27 @@ std::optional<DataError> findUnwritableCell(const DataTable &table)
     return std::nullopt;
 }
 
+// The written text in UTF-8, piece by piece. Text that begins with U+FEFF gets a byte order mark
+// before it, or reading would take that character for the mark and drop it.
+class Utf8Pieces {
+public:
+    QByteArray operator()(QStringView piece)
+    {
+        QByteArray out;
+        if (m_first && !piece.isEmpty()) {
+            m_first = false;
+            if (piece.front() == QChar(0xFEFF))
+                out = QByteArrayLiteral("\xEF\xBB\xBF");
+        }
+        out += QByteArray(m_encoder(piece));
+        return out;
+    }
+
+private:
+    QStringEncoder m_encoder{QStringConverter::Utf8};
+    bool m_first = true;
+};
+
 // Writes all of `bytes` or gives the system's reason why not. On Unix straight to the descriptor:
 // the save file's own write reports a full disk as "Unknown error", and its buffer would only
 // meet the full disk at the commit.
@@ -460,9 +481,9 @@ Expected<QByteArray> writeData(const DataTable &table, const WriteOptions &optio
         return *std::move(error);
     try {
         QByteArray out;
-        QStringEncoder encoder(QStringConverter::Utf8);
+        Utf8Pieces encode;
         detail::encodeTable(table, options, [&](QStringView piece) {
-            out.append(encoder(piece));
+            out.append(encode(piece));
             return true;
         });
         return out;
@@ -495,9 +516,9 @@ Expected<SaveReport> writeFile(const QString &path, const DataTable &table, cons
     qint64 written = 0;
     std::optional<QString> failure;
     try {
-        QStringEncoder encoder(QStringConverter::Utf8);
+        Utf8Pieces encode;
         detail::encodeTable(table, options, [&](QStringView piece) {
-            const QByteArray bytes = encoder(piece);
+            const QByteArray bytes = encode(piece);
             failure = writeAll(file, bytes);
             written += bytes.size();
             return !failure;

@@ -346,6 +346,7 @@ struct SeparatorSample {
     qsizetype split = 0; // records with more than one field
     qsizetype numbers = 0; // unquoted number fields after the first record
     qsizetype inner_blanks = 0; // unquoted fields with blanks between other characters
+    qsizetype stray_quotes = 0; // unquoted fields with a quote inside
     bool failed = false; // the sample ran into a parse error
 };
 
@@ -369,6 +370,8 @@ SeparatorSample sampleWith(QStringView text, QChar separator)
                 ++out.numbers;
             if (std::any_of(trimmed.begin(), trimmed.end(), isBlank))
                 ++out.inner_blanks;
+            if (field.text.contains(quote))
+                ++out.stray_quotes;
         }
         if (!field.last)
             continue;
@@ -391,10 +394,12 @@ SeparatorSample sampleWith(QStringView text, QChar separator)
 // The separator whose sampled records have the same number of fields (more than one), preferring
 // tab, then semicolon, then comma, then blanks; blanks only where numbers stand between them, so
 // that a list of names with spaces stays one column. Blanks also win over commas that leave
-// blanks inside their fields: "1,5 2,5" is two numbers with decimal commas. A sample that runs into a parse error counts
-// only when no other separator fits: the error is then most likely the text's own and reading must
-// report it. Without a fitting separator, the one of tab, semicolon and comma that splits the most
-// records; text of one column gets comma.
+// blanks inside their fields: "1,5 2,5" is two numbers with decimal commas. A separator whose
+// fields hold stray quotes (a quote inside an unquoted field) splits inside quoted fields of the
+// separator that was meant, and counts only after those without. A sample that runs into a parse
+// error counts only when no other separator fits: the error is then most likely the text's own and
+// reading must report it. Without a fitting separator, the one of tab, semicolon and comma that
+// splits the most records (again those without stray quotes first); text of one column gets comma.
 QChar detectSeparator(QStringView text)
 {
     std::array<SeparatorSample, separator_candidates.size()> samples;
@@ -407,23 +412,30 @@ QChar detectSeparator(QStringView text)
     if (fits(comma) && fits(blanks) && !samples[comma].failed && !samples[blanks].failed
         && samples[comma].inner_blanks > 0)
         samples[comma].consistent = false;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (fits(i) && !samples[i].failed)
-            return separator_candidates[i];
-    }
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (fits(i))
-            return separator_candidates[i];
-    }
-    std::optional<QChar> best;
-    qsizetype best_split = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (separator_candidates[i] != blank_separator && !samples[i].failed && samples[i].split > best_split) {
-            best = separator_candidates[i];
-            best_split = samples[i].split;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const bool clean = !samples[i].failed && (pass > 0 || samples[i].stray_quotes == 0);
+            if (fits(i) && (clean || pass == 2))
+                return separator_candidates[i];
         }
     }
-    return best.value_or(QChar(u','));
+    for (const bool without_stray_quotes : {true, false}) {
+        std::optional<QChar> best;
+        qsizetype best_split = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const SeparatorSample &sample = samples[i];
+            if (separator_candidates[i] == blank_separator || sample.failed
+                || (without_stray_quotes && sample.stray_quotes > 0))
+                continue;
+            if (sample.split > best_split) {
+                best = separator_candidates[i];
+                best_split = sample.split;
+            }
+        }
+        if (best)
+            return *best;
+    }
+    return u',';
 }
 
 // What the header rule needs to know about the fields it has seen.
@@ -803,8 +815,11 @@ void encodeTable(const DataTable &table, const WriteOptions &options, const std:
     }
     for (qsizetype r = 0; r < rows.size(); ++r, ++record) {
         const auto cellAt = [&](qsizetype c) { return rows.cell(r, c); };
+        // Without a final line break, a last row of one empty cell would be no line at all.
+        const bool lone_empty_last =
+            !options.final_line_break && r + 1 == rows.size() && rows.rowLength(r) == 1 && rows.cell(r, 0).isEmpty();
         const auto force = [&](qsizetype c) {
-            if (marking.quote_all_below && r > 0)
+            if (lone_empty_last || (marking.quote_all_below && r > 0))
                 return true;
             return r == marking.marked_row && c == marking.marked_column;
         };

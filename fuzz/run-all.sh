@@ -9,13 +9,13 @@
 # Environment: TAMSEL_FUZZ_BUILD  build folder (default build/fuzz)
 #              TAMSEL_FUZZ_OUT    work folder for corpora, logs and artifacts (default $TAMSEL_FUZZ_BUILD/run)
 #              TAMSEL_FUZZ_CXX    compiler (default clang++-14, else clang++)
-#              TAMSEL_FUZZ_TARGETS  targets to run (default: expression cell labels)
+#              TAMSEL_FUZZ_TARGETS  targets to run (default: expression cell labels datafile)
 set -euo pipefail
 seconds=${1:-60}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TAMSEL_FUZZ_BUILD:-$root/build/fuzz}
 out=${TAMSEL_FUZZ_OUT:-$build/run}
-targets=(${TAMSEL_FUZZ_TARGETS:-expression cell labels})
+targets=(${TAMSEL_FUZZ_TARGETS:-expression cell labels datafile})
 cxx=${TAMSEL_FUZZ_CXX:-$(command -v clang++-14 || command -v clang++ || true)}
 if [ -z "$cxx" ]; then
     echo "fuzz: clang++ not found (Debian: clang-14 libclang-rt-14-dev)" >&2
@@ -38,7 +38,7 @@ for target in "${targets[@]}"; do
     for seeds in "$root/fuzz/corpus/$target" "$root/fuzz/regressions/$target"; do
         if [ -d "$seeds" ] && [ -n "$(ls -A "$seeds")" ]; then cp "$seeds"/* "$work/corpus/"; fi
     done
-    case $target in labels) dict=labels ;; *) dict=formula ;; esac
+    case $target in labels) dict=labels ;; datafile) dict=datafile ;; *) dict=formula ;; esac
     echo "fuzz_$target: ${seconds}s from $(ls "$work/corpus" | wc -l) inputs, log $work/log"
     "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=4096 \
         -dict="$root/fuzz/dict/$dict.dict" -print_final_stats=1 -artifact_prefix="$work/artifacts/" \

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -131,6 +132,7 @@ private slots:
     void readOnlyFileSystemKeepsTheOldFile_data();
     void readOnlyFileSystemKeepsTheOldFile();
     void cancelsReadingAFile();
+    void memoryRunningOutIsAnError();
 };
 
 void TestDataFaults::refusesWhatIsNoRegularFile_data()
@@ -297,6 +299,31 @@ void TestDataFaults::cancelsReadingAFile()
     QVERIFY(!result.ok());
     QCOMPARE(result.error().kind, DataError::Kind::Cancelled);
     QCOMPARE(calls, 2);
+}
+
+// Memory that runs out while reading gives an error, not an exception out of the reader: the
+// fault command reads four million cells (16 MB of text, as much again for their offsets) with 24
+// MB of address space to spare, and with plenty.
+void TestDataFaults::memoryRunningOutIsAnError()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer needs more address space than the limit leaves");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("AddressSanitizer needs more address space than the limit leaves");
+#endif
+#endif
+    for (const auto &[megabytes, exit_code] : {std::pair(24, 0), std::pair(4096, 1)}) {
+        QProcess tool;
+        tool.start(QStringLiteral(TAMSEL_DATAFAULT_TOOL),
+                   {QStringLiteral("read-in"), QString::number(megabytes), QStringLiteral("4000000")});
+        QVERIFY(tool.waitForFinished(60'000));
+        const QByteArray said = tool.readAllStandardOutput() + tool.readAllStandardError();
+        QVERIFY2(tool.exitStatus() == QProcess::NormalExit, "the reader died instead of failing");
+        QVERIFY2(tool.exitCode() == exit_code, said.constData());
+        if (exit_code == 0)
+            QCOMPARE(said, QByteArray("there is not enough memory to read the text\n"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDataFaults)

@@ -647,9 +647,11 @@ void TestDataFile::clipboardText()
 void TestDataFile::clipboardRoundTrip()
 {
     const Rows awkward{{"\"", "\"\"", "a\tb", "\t"}, {"", "", ""}, {""}, {"\r", "x\r\ny", " "}, {"=A1,B2", "1,5"}};
-    const auto read = dataio::clipboardRows(dataio::clipboardText(awkward));
-    QVERIFY(read.ok());
-    QCOMPARE(read.value(), awkward);
+    for (const Rows &block : {awkward, awkward + Rows{{""}}, Rows{{""}}}) {
+        const auto read = dataio::clipboardRows(dataio::clipboardText(block));
+        QVERIFY(read.ok());
+        QCOMPARE(read.value(), block);
+    }
 }
 
 void TestDataFile::reportsProgressAndCancels()
