@@ -216,7 +216,8 @@ BENCHMARK(BM_DataSetOfSnapshot)->Apply(timedOnce);
 
 std::string scriptBesideThisFile()
 {
-    return (std::filesystem::path(__FILE__).parent_path() / "load_reference.py").string();
+    // Not __FILE__: a compiler cache may have made it relative to the build folder.
+    return (std::filesystem::path(TAMSEL_BENCH_SOURCE_DIR) / "load_reference.py").string();
 }
 
 std::optional<double> numpySeconds(const std::string &script)
