@@ -17,6 +17,33 @@
 
 namespace quenth::detail {
 
+constexpr char16_t toLowerAscii(char16_t c) noexcept
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+constexpr bool isAsciiLetter(char16_t c) noexcept
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+constexpr bool isAsciiDigit(char16_t c) noexcept
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Compares an identifier with a lower-case ASCII word, ignoring the identifier's letter case.
+inline bool equalsLowerWord(QStringView id, QLatin1String word) noexcept
+{
+    if (id.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < id.size(); ++i) {
+        if (toLowerAscii(id[i].unicode()) != char16_t(uchar(word[i].toLatin1())))
+            return false;
+    }
+    return true;
+}
+
 enum class Func : std::uint8_t {
     Sin,
     Cos,

@@ -55,27 +55,6 @@ constexpr std::array<Alias, 14> aliasTable{{
     {QLatin1String("product"), Func::Prod},
 }};
 
-constexpr char16_t toLowerAscii(char16_t c) noexcept
-{
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
-}
-
-constexpr bool isAsciiLetter(char16_t c) noexcept
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool equalsLowerWord(QStringView id, QLatin1String word) noexcept
-{
-    if (id.size() != word.size())
-        return false;
-    for (qsizetype i = 0; i < id.size(); ++i) {
-        if (toLowerAscii(id[i].unicode()) != char16_t(uchar(word[i].toLatin1())))
-            return false;
-    }
-    return true;
-}
-
 // Neumaier's compensated sum of args[0..count): the rounding error of each addition is kept
 // and added back at the end. With `checked`, a partial sum that overflows ends it with NotFinite.
 Fault compensatedSum(const double *args, std::size_t count, double scale, bool checked, double &out) noexcept
