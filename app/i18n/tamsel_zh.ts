@@ -1177,123 +1177,123 @@
     <name>dataio</name>
     <message>
         <source>unexpected text after the closing quote of a field</source>
-        <translation type="unfinished"></translation>
+        <translation>字段的右引号后有多余的文本</translation>
     </message>
     <message>
         <source>unterminated quoted field</source>
-        <translation type="unfinished"></translation>
+        <translation>带引号的字段没有结束引号</translation>
     </message>
     <message>
         <source>too many cells: %1 rows by %2 columns exceed the %3 cells a table can take</source>
-        <translation type="unfinished"></translation>
+        <translation>单元格过多：%1 行 × %2 列，超过表格最多可容纳的 %3 个单元格</translation>
     </message>
     <message>
         <source>line %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>第 %1 行：%2</translation>
     </message>
     <message>
         <source>reading was cancelled</source>
-        <translation type="unfinished"></translation>
+        <translation>读取已取消</translation>
     </message>
     <message>
         <source>there is not enough memory to read the text</source>
-        <translation type="unfinished"></translation>
+        <translation>内存不足，无法读取该文本</translation>
     </message>
     <message>
         <source>%1 MiB</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 MiB</translation>
     </message>
     <message>
         <source>%1 bytes</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 字节</translation>
     </message>
     <message>
         <source>the file is larger than %1, the largest size that can be loaded</source>
-        <translation type="unfinished"></translation>
+        <translation>文件大于可加载的最大大小 %1</translation>
     </message>
     <message>
         <source>the file holds a NUL character, it is not a text file</source>
-        <translation type="unfinished"></translation>
+        <translation>文件含有 NUL 字符，不是文本文件</translation>
     </message>
     <message>
         <source>the file ends in the middle of a UTF-16 character</source>
-        <translation type="unfinished"></translation>
+        <translation>文件在一个 UTF-16 字符的中间结束</translation>
     </message>
     <message>
         <source>cannot read the file as UTF-16</source>
-        <translation type="unfinished"></translation>
+        <translation>无法按 UTF-16 读取该文件</translation>
     </message>
     <message>
         <source>cannot read the file as UTF-8</source>
-        <translation type="unfinished"></translation>
+        <translation>无法按 UTF-8 读取该文件</translation>
     </message>
     <message>
         <source>The file is not UTF-8; it was read as Windows-1252.</source>
-        <translation type="unfinished"></translation>
+        <translation>该文件不是 UTF-8 编码，已按 Windows-1252 读取。</translation>
     </message>
     <message>
         <source>cannot read the file: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>无法读取文件：%1</translation>
     </message>
     <message>
         <source>the file is not open for reading</source>
-        <translation type="unfinished"></translation>
+        <translation>文件未以读取方式打开</translation>
     </message>
     <message>
         <source>it is a folder, not a file</source>
-        <translation type="unfinished"></translation>
+        <translation>它是文件夹，不是文件</translation>
     </message>
     <message>
         <source>it is a FIFO (named pipe), not a regular file</source>
-        <translation type="unfinished"></translation>
+        <translation>它是 FIFO（命名管道），不是普通文件</translation>
     </message>
     <message>
         <source>it is a socket, not a regular file</source>
-        <translation type="unfinished"></translation>
+        <translation>它是套接字，不是普通文件</translation>
     </message>
     <message>
         <source>it is a device, not a regular file</source>
-        <translation type="unfinished"></translation>
+        <translation>它是设备，不是普通文件</translation>
     </message>
     <message>
         <source>it is not a regular file</source>
-        <translation type="unfinished"></translation>
+        <translation>它不是普通文件</translation>
     </message>
     <message>
         <source>cannot open the file: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>无法打开文件：%1</translation>
     </message>
     <message>
         <source>a NUL character</source>
-        <translation type="unfinished"></translation>
+        <translation>一个 NUL 字符</translation>
     </message>
     <message>
         <source>a broken character (a lone UTF-16 surrogate)</source>
-        <translation type="unfinished"></translation>
+        <translation>一个损坏的字符（孤立的 UTF-16 代理项）</translation>
     </message>
     <message>
         <source>the title of column %1 holds %2, which a text file cannot keep</source>
-        <translation type="unfinished"></translation>
+        <translation>第 %1 列的标题含有%2，文本文件无法保存</translation>
     </message>
     <message>
         <source>cell %1%2 holds %3, which a text file cannot keep</source>
-        <translation type="unfinished"></translation>
+        <translation>单元格 %1%2 含有%3，文本文件无法保存</translation>
     </message>
     <message>
         <source>the file system took no more bytes</source>
-        <translation type="unfinished"></translation>
+        <translation>文件系统不再接受更多字节</translation>
     </message>
     <message>
         <source>cannot write the file: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>无法写入文件：%1</translation>
     </message>
     <message>
         <source>there is not enough memory to write the table</source>
-        <translation type="unfinished"></translation>
+        <translation>内存不足，无法写出该表格</translation>
     </message>
     <message>
         <source>the file system kept %1 of the %2 bytes written</source>
-        <translation type="unfinished"></translation>
+        <translation>写入的 %2 字节中文件系统只保存了 %1 字节</translation>
     </message>
 </context>
 <context>
