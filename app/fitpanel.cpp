@@ -1,15 +1,26 @@
 #include "fitpanel.h"
 
 #include "datapanel.h"
+#include "reportfile.h"
 
 #include <quenth/quenth.h>
 #include <tamsel/panelform/ui_widget.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
+#include <QAction>
 #include <QBrush>
+#include <QClipboard>
 #include <QColor>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QTimer>
@@ -79,6 +90,7 @@ std::optional<double> typedNumber(const QString &text)
 FitPanel::FitPanel(Ui_Widget &form, QObject *parent) : QObject(parent), m_ui(form)
 {
     clearExampleResult();
+    addResultControls();
     // The full model names, not a truncated "Polyn": the chooser widens with its longest item.
     m_ui.comboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     labelExponentialItems();
@@ -175,11 +187,154 @@ bool FitPanel::eventFilter(QObject *watched, QEvent *event)
 void FitPanel::retranslate()
 {
     labelExponentialItems();
+    retranslateResultControls();
     m_y_out_tooltip = m_ui.yOut->toolTip();
     m_x_out_tooltip = m_ui.xOut->toolTip();
     // Everything this panel wrote is said again in the new language.
     writeReport();
     recalculate();
+}
+
+// ---- what can be done with the result ------------------------------------------------------
+
+void FitPanel::addResultControls()
+{
+    auto *row = new QHBoxLayout;
+    row->setObjectName(QStringLiteral("fitResultRow"));
+    const auto menuButton = [this, row](const char *name) {
+        auto *button = new QToolButton(m_ui.verticalLayoutWidget);
+        button->setObjectName(QLatin1String(name));
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setMenu(new QMenu(button));
+        row->addWidget(button);
+        return button;
+    };
+    const auto action = [this](QToolButton *button, const char *name, auto slot) {
+        QAction *a = button->menu()->addAction(QString());
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    m_copy_button = menuButton("copyResultBtn");
+    m_copy_table_action = action(m_copy_button, "copyTableAction", &FitPanel::copyCoefficientTable);
+    m_copy_equation_action = action(m_copy_button, "copyEquationAction", &FitPanel::copyEquation);
+    m_export_button = menuButton("exportReportBtn");
+    m_export_csv_action = action(m_export_button, "exportCsvAction", [this] { chooseExportFile(ReportFormat::Csv); });
+    m_export_markdown_action =
+        action(m_export_button, "exportMarkdownAction", [this] { chooseExportFile(ReportFormat::Markdown); });
+    m_export_json_action =
+        action(m_export_button, "exportJsonAction", [this] { chooseExportFile(ReportFormat::Json); });
+    m_result_status = new QLabel(m_ui.verticalLayoutWidget);
+    m_result_status->setObjectName(QStringLiteral("fitResultStatus"));
+    m_result_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path or reason must not widen the pane: the label may shrink; its tooltip holds it all.
+    m_result_status->setMinimumWidth(0);
+    m_result_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_result_status, 1);
+    // Under the report, above the Y-to-X row.
+    m_ui.vl2->insertLayout(m_ui.vl2->indexOf(m_ui.outputEdit) + 1, row);
+
+    // The report's own context menu offers the same copies.
+    m_ui.outputEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ui.outputEdit, &QWidget::customContextMenuRequested, this, &FitPanel::showReportMenu);
+    retranslateResultControls();
+    updateResultControls();
+}
+
+void FitPanel::retranslateResultControls()
+{
+    m_copy_button->setText(tr("Copy"));
+    m_copy_button->setToolTip(tr("Copy the coefficient table or the equation"));
+    m_copy_table_action->setText(tr("Coefficient table (tab-separated, for spreadsheets)"));
+    m_copy_equation_action->setText(tr("Equation as a formula"));
+    m_export_button->setText(tr("Export"));
+    m_export_button->setToolTip(tr("Save the report as a file"));
+    m_export_csv_action->setText(tr("CSV…"));
+    m_export_markdown_action->setText(tr("Markdown…"));
+    m_export_json_action->setText(tr("JSON…"));
+}
+
+void FitPanel::updateResultControls()
+{
+    m_copy_button->setEnabled(m_record != nullptr);
+    m_export_button->setEnabled(m_record != nullptr);
+}
+
+void FitPanel::showResultStatus(const QString &text)
+{
+    m_result_status->setText(text);
+    m_result_status->setToolTip(text);
+}
+
+void FitPanel::showReportMenu(const QPoint &position)
+{
+    QMenu *menu = m_ui.outputEdit->createStandardContextMenu(position);
+    menu->addSeparator();
+    menu->addAction(m_copy_table_action);
+    menu->addAction(m_copy_equation_action);
+    m_copy_table_action->setEnabled(m_record != nullptr);
+    m_copy_equation_action->setEnabled(m_record != nullptr);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_ui.outputEdit->viewport()->mapToGlobal(position));
+}
+
+void FitPanel::copyCoefficientTable() const
+{
+    if (m_record)
+        QGuiApplication::clipboard()->setText(tamsel::app::coefficientTableText(*m_record));
+}
+
+void FitPanel::copyEquation() const
+{
+    if (m_record)
+        QGuiApplication::clipboard()->setText(fitting::equationText(m_record->result));
+}
+
+std::optional<QString> FitPanel::exportReport(const QString &path, ReportFormat format) const
+{
+    if (!m_record)
+        return tr("There is no fit to export yet.");
+    QByteArray bytes;
+    switch (format) {
+    case ReportFormat::Csv:
+        bytes = tamsel::app::reportCsv(*m_record);
+        break;
+    case ReportFormat::Markdown:
+        bytes = tamsel::app::reportMarkdown(*m_record, outputStyle());
+        break;
+    case ReportFormat::Json:
+        bytes = tamsel::app::reportJson(*m_record);
+        break;
+    }
+    if (const std::optional<QString> failure = tamsel::app::saveFileAtomically(path, bytes))
+        return tr("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), *failure);
+    return std::nullopt;
+}
+
+void FitPanel::chooseExportFile(ReportFormat format)
+{
+    QString suffix = QStringLiteral("json");
+    QString filter = tr("JSON files (*.json)");
+    if (format == ReportFormat::Csv) {
+        suffix = QStringLiteral("csv");
+        filter = tr("CSV files (*.csv)");
+    } else if (format == ReportFormat::Markdown) {
+        suffix = QStringLiteral("md");
+        filter = tr("Markdown files (*.md)");
+    }
+    // Next to the data file, named after it, when the data came from one.
+    const QString source = m_data ? m_data->currentFile() : QString();
+    const QFileInfo data(source);
+    const QString suggestion = source.isEmpty()
+        ? QDir::home().filePath(QStringLiteral("fit-report.") + suffix)
+        : data.dir().filePath(data.completeBaseName() + QStringLiteral("-fit.") + suffix);
+    const QString path =
+        QFileDialog::getSaveFileName(m_ui.tabWidget->window(), tr("Export the fit report"), suggestion, filter);
+    if (path.isEmpty())
+        return;
+    const std::optional<QString> failure = exportReport(path, format);
+    showResultStatus(failure ? *failure : tr("Saved %1.").arg(QDir::toNativeSeparators(path)));
 }
 
 void FitPanel::clearExampleResult()
@@ -359,6 +514,8 @@ void FitPanel::deliver(Outcome outcome)
     fillOutputTable();
     writeReport();
     recalculate();
+    updateResultControls();
+    showResultStatus(QString());
     emit fitChanged();
     emit fitFinished();
 }

@@ -14,7 +14,12 @@
 #include <optional>
 
 class DataPanel;
+class QAction;
+class QLabel;
 class QLineEdit;
+class QMenu;
+class QPoint;
+class QToolButton;
 class Ui_Widget;
 
 // Behind the fit controls of the window: connects to the form's widgets explicitly and keeps
@@ -55,6 +60,16 @@ public:
     // Stops a fit on the worker; the fit on show stays.
     void cancelFit();
 
+    // The report of the fit on show as a file: CSV and JSON for programs (every number exact),
+    // Markdown for people (numbers as the output controls show them). Gives the reason when there
+    // is no fit or the file cannot be written; an old file of that name then stays as it was.
+    enum class ReportFormat { Csv, Markdown, Json };
+    std::optional<QString> exportReport(const QString &path, ReportFormat format) const;
+    // The clipboard: the coefficient table as tab-separated rows that a spreadsheet pastes as a
+    // table, and the equation in its machine form, which reads back as a formula or an expression.
+    void copyCoefficientTable() const;
+    void copyEquation() const;
+
     // The function type chooser's text of the two exponential models, which the form labels
     // alike: the form's text followed by the model's formula.
     static QString exponentialItemText(fitting::ModelKind kind);
@@ -89,6 +104,13 @@ private:
     void showFailure(const QString &message);
     void noteDataChange();
 
+    void addResultControls();
+    void retranslateResultControls();
+    void updateResultControls();
+    void chooseExportFile(ReportFormat format);
+    void showResultStatus(const QString &text);
+    void showReportMenu(const QPoint &position);
+
     void clearExampleResult();
     void fillOutputTable();
     void applyOutputFormat();
@@ -122,6 +144,16 @@ private:
     // The form's own tooltips of the two result fields, shown while they hold no result.
     QString m_y_out_tooltip;
     QString m_x_out_tooltip;
+
+    // The host's controls under the report: what can be done with the result.
+    QToolButton *m_copy_button = nullptr;
+    QToolButton *m_export_button = nullptr;
+    QLabel *m_result_status = nullptr;
+    QAction *m_copy_table_action = nullptr;
+    QAction *m_copy_equation_action = nullptr;
+    QAction *m_export_csv_action = nullptr;
+    QAction *m_export_markdown_action = nullptr;
+    QAction *m_export_json_action = nullptr;
 
     qsizetype m_worker_threshold = 200000;
     QPointer<tamsel::app::LongJob> m_job;

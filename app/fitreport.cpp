@@ -231,6 +231,20 @@ std::vector<Quantity> statistics(const fitting::FitResult &fit)
 
 } // namespace
 
+QString readableEquation(const fitting::FitResult &fit, std::optional<fitting::NumberStyle> style)
+{
+    const QString machine = fitting::equationText(fit, style);
+    const quenth::Expected<QString> readable = quenth::readable_expression(machine);
+    return readable ? *readable : machine;
+}
+
+QString readableEquationHtml(const fitting::FitResult &fit, std::optional<fitting::NumberStyle> style)
+{
+    const QString machine = fitting::equationText(fit, style);
+    const quenth::Expected<QString> readable = quenth::readable_expression_html(machine);
+    return readable ? *readable : machine.toHtmlEscaped();
+}
+
 FitRecord makeFitRecord(const fitting::FitRequest &request, const dataio::DataSet &data, fitting::FitResult result)
 {
     FitRecord record;
@@ -342,7 +356,7 @@ QString reportHtml(const FitRecord *record, const fitting::NumberStyle &style, c
         }
     }
 
-    html += paragraph(fitting::equationText(fit, style));
+    html += QLatin1String("<p>") + readableEquationHtml(fit, style) + QLatin1String("</p>");
     if (fit.r2)
         html += paragraph(fitting::r2Label(fit) + QLatin1Char('=') + number(*fit.r2));
     else
@@ -412,7 +426,8 @@ QByteArray reportJson(const FitRecord &record)
     const fitting::FitResult &fit = record.result;
     QJsonObject model{{QStringLiteral("kind"), modelKey(record.kind)},
                       {QStringLiteral("description"), modelDescription(record)},
-                      {QStringLiteral("equation"), fitting::equationText(fit)}};
+                      {QStringLiteral("equation"), fitting::equationText(fit)},
+                      {QStringLiteral("equation_readable"), readableEquation(fit)}};
     if (record.kind == fitting::ModelKind::Polynomial)
         model.insert(QStringLiteral("degree"), record.degree);
     if (record.kind == fitting::ModelKind::Custom)
@@ -589,7 +604,8 @@ QByteArray reportMarkdown(const FitRecord &record, const fitting::NumberStyle &s
             md += QLatin1String("> - ") + Text::tr("What to try:") + QLatin1Char(' ') + advice + QLatin1Char('\n');
         md += QLatin1Char('\n');
     }
-    md += QLatin1String("`") + fitting::equationText(fit) + QLatin1String("`\n\n");
+    md += readableEquation(fit, style) + QLatin1String("\n\n");
+    md += Text::tr("As a formula:") + QLatin1String(" `") + fitting::equationText(fit) + QLatin1String("`\n\n");
 
     md += tableRow({Text::tr("quantity"), Text::tr("value")}) + rule(2);
     md += tableRow({Text::tr("model"), modelDescription(record)});

@@ -58,6 +58,12 @@ QString modelDescription(const FitRecord &record);
 // "x = A · LSTAT, y = B · MEDV" (and σ when there is one).
 QString columnsDescription(const FitRecord &record);
 
+// The fitted equation as people write it (x², ×, a proper minus), in `style` or with the shortest
+// exact numbers; the machine form (fitting::equationText) is the one to copy. The rich text form
+// writes powers as superscripts.
+QString readableEquation(const fitting::FitResult &fit, std::optional<fitting::NumberStyle> style = std::nullopt);
+QString readableEquationHtml(const fitting::FitResult &fit, std::optional<fitting::NumberStyle> style = std::nullopt);
+
 // The state of the window that the report shows besides the fit.
 struct ReportState {
     QString failure; // the last attempt failed: why (the fit on show is the one before)

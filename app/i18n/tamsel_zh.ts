@@ -329,6 +329,130 @@
         <source>the fit was cancelled.</source>
         <translation>拟合已取消。</translation>
     </message>
+    <message>
+        <source>columns: x = %1, y = %2</source>
+        <translation>数据列：x = %1，y = %2</translation>
+    </message>
+    <message>
+        <source>The table and the text below still show the previous fit.</source>
+        <translation>表格和下方文字仍显示上一次的拟合结果。</translation>
+    </message>
+    <message>
+        <source>%1 is not defined: every y equals the reference value.</source>
+        <translation>%1 无定义：所有 y 都等于参考值。</translation>
+    </message>
+    <message>
+        <source>adjusted r^2=%1</source>
+        <translation>调整后 r^2=%1</translation>
+    </message>
+    <message>
+        <source>RMSE=%1</source>
+        <translation>均方根误差 RMSE=%1</translation>
+    </message>
+    <message>
+        <source>residual standard error=%1</source>
+        <translation>残差标准误差=%1</translation>
+    </message>
+    <message>
+        <source>points used: %1, excluded (outside the model&apos;s domain): %2, skipped (empty or not a number): %3</source>
+        <translation>使用的点：%1，排除（超出模型定义域）：%2，跳过（空或非数值）：%3</translation>
+    </message>
+    <message>
+        <source>points left out of the starting estimate (y of the other sign): %1</source>
+        <translation>未用于初值估计的点（y 符号相反）：%1</translation>
+    </message>
+    <message>
+        <source>The fit settings have changed since this fit; they apply at the next fit.</source>
+        <translation>此次拟合后设置已更改；将在下次拟合时生效。</translation>
+    </message>
+    <message>
+        <source>coefficient</source>
+        <translation>系数</translation>
+    </message>
+    <message>
+        <source>value</source>
+        <translation>数值</translation>
+    </message>
+    <message>
+        <source>standard error</source>
+        <translation>标准误差</translation>
+    </message>
+    <message>
+        <source>95% confidence interval</source>
+        <translation>95% 置信区间</translation>
+    </message>
+    <message>
+        <source>fixed</source>
+        <translation>固定</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Copy the coefficient table or the equation</source>
+        <translation>复制系数表或方程</translation>
+    </message>
+    <message>
+        <source>Coefficient table (tab-separated, for spreadsheets)</source>
+        <translation>系数表（制表符分隔，可粘贴到电子表格）</translation>
+    </message>
+    <message>
+        <source>Equation as a formula</source>
+        <translation>方程（公式形式）</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>Save the report as a file</source>
+        <translation>将报告保存为文件</translation>
+    </message>
+    <message>
+        <source>CSV…</source>
+        <translation>CSV…</translation>
+    </message>
+    <message>
+        <source>Markdown…</source>
+        <translation>Markdown…</translation>
+    </message>
+    <message>
+        <source>JSON…</source>
+        <translation>JSON…</translation>
+    </message>
+    <message>
+        <source>There is no fit to export yet.</source>
+        <translation>尚无可导出的拟合结果。</translation>
+    </message>
+    <message>
+        <source>Cannot save %1: %2</source>
+        <translation>无法保存 %1：%2</translation>
+    </message>
+    <message>
+        <source>JSON files (*.json)</source>
+        <translation>JSON 文件 (*.json)</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV 文件 (*.csv)</translation>
+    </message>
+    <message>
+        <source>Markdown files (*.md)</source>
+        <translation>Markdown 文件 (*.md)</translation>
+    </message>
+    <message>
+        <source>Export the fit report</source>
+        <translation>导出拟合报告</translation>
+    </message>
+    <message>
+        <source>Saved %1.</source>
+        <translation>已保存 %1。</translation>
+    </message>
+    <message>
+        <source>no points left: all %1 points are set aside on the plot.</source>
+        <translation>没有剩余的点：全部 %1 个点都已在绘图中排除。</translation>
+    </message>
 </context>
 <context>
     <name>FitReport</name>
@@ -575,6 +699,26 @@
     <message>
         <source>… and further rows, counted above</source>
         <translation>… 以及更多的行，数量见上</translation>
+    </message>
+    <message>
+        <source>As a formula:</source>
+        <translation>公式形式：</translation>
+    </message>
+    <message>
+        <source>row %1: (%2, %3) set aside</source>
+        <translation>第 %1 行：(%2, %3) 已排除</translation>
+    </message>
+    <message>
+        <source>points set aside on the plot: %1</source>
+        <translation>在绘图中排除的点：%1</translation>
+    </message>
+    <message>
+        <source>… and %1 more points set aside</source>
+        <translation>… 另有 %1 个点已排除</translation>
+    </message>
+    <message>
+        <source>set aside on the plot</source>
+        <translation>在绘图中排除</translation>
     </message>
 </context>
 <context>
@@ -1707,6 +1851,21 @@
     <message>
         <source>the work stopped with an error: %1</source>
         <translation>运行出错而中止：%1</translation>
+    </message>
+</context>
+<context>
+    <name>ReportFile</name>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 不是普通文件</translation>
+    </message>
+    <message>
+        <source>the file system took no more bytes</source>
+        <translation>文件系统无法再写入数据</translation>
+    </message>
+    <message>
+        <source>the file system kept only part of the file</source>
+        <translation>文件系统只保存了文件的一部分</translation>
     </message>
 </context>
 </TS>

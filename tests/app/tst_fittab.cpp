@@ -3,18 +3,25 @@
 // failures the user must see, the X and Y calculations, and the curve handed to the plot.
 #include "datapanel.h"
 #include "fitpanel.h"
+#include "fitreport.h"
 #include "language.h"
 #include "widget.h"
 
+#include <dataio/delimitedtext.h>
 #include <fitting/fitting.h>
 #include <quenth/quenth.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QFile>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -23,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
@@ -65,6 +73,9 @@ private slots:
     void reportNamesTheColumns_data();
     void reportNamesTheColumns();
     void numbersAreShownWhole();
+    void equationReadsAsPeopleWriteItAndCopiesAsAFormula();
+    void coefficientTableCopiesAsSpreadsheetRows();
+    void reportExportsAfterAFit();
     void doubtfulFitIsShownAsAWarning_data();
     void doubtfulFitIsShownAsAWarning();
     void reportShowsCriteriaAndMatrices();
@@ -160,6 +171,15 @@ struct FitTab {
 struct SourceLanguageAtExit {
     ~SourceLanguageAtExit() { qDeleteAll(qApp->findChildren<QTranslator *>()); }
 };
+
+// The equation as the report shows it: as people write it, powers raised (plain text drops the
+// raising, so x² reads x2 here).
+QString shownEquation(const fitting::FitResult &fit, const fitting::NumberStyle &style)
+{
+    QTextDocument document;
+    document.setHtml(tamsel::app::readableEquationHtml(fit, style));
+    return document.toPlainText();
+}
 
 const Values exampleX{2, 4, 6, 8, 10};
 const Values exampleY{0.1, 0.3, 0.6, 1.1, 1.7};
@@ -343,7 +363,7 @@ void TestFitTab::tableKeepsFullPrecisionAndFollowsTheFormat()
             QCOMPARE(tab.shown(row), quenth::format_number(values[std::size_t(row)], decimals, scientific));
         }
         const fitting::NumberStyle style{decimals, scientific};
-        QCOMPARE(tab.firstParagraph(), fitting::equationText(*engine, style));
+        QCOMPARE(tab.firstParagraph(), shownEquation(*engine, style));
         QVERIFY(tab.report->toPlainText().contains(QLatin1String("r^2=") + fitting::formatNumber(*engine->r2, style)));
     };
     expectShown(3, false);
@@ -882,6 +902,79 @@ void TestFitTab::numbersAreShownWhole()
     }
 }
 
+void TestFitTab::equationReadsAsPeopleWriteItAndCopiesAsAFormula()
+{
+    FitTab tab;
+    tab.decimals->setValue(3);
+    tab.scientific->setChecked(false);
+    tab.fit();
+    // y = 0.060 − 0.014x + 0.018x²: a proper minus, no "*", the square raised.
+    const QString shown = tab.firstParagraph();
+    QVERIFY2(shown.startsWith(QStringLiteral("y = 0.060 \u2212 0.014x + 0.018x2")), qPrintable(shown));
+    QTextCursor cursor = tab.report->document()->find(QStringLiteral("x2"));
+    QVERIFY(!cursor.isNull());
+    cursor.setPosition(cursor.selectionEnd());
+    QCOMPARE(cursor.charFormat().verticalAlignment(), QTextCharFormat::AlignSuperScript);
+
+    // The copy is the machine form with every digit, which reads back as the same function.
+    QGuiApplication::clipboard()->clear();
+    tab.window.findChild<QAction *>(QStringLiteral("copyEquationAction"))->trigger();
+    const QString copied = QGuiApplication::clipboard()->text();
+    QCOMPARE(copied, tab.panel->record()->result.equation);
+    QString at2 = copied.section(QLatin1Char('='), 1);
+    at2.replace(QLatin1Char('x'), QLatin1String("(2)"));
+    const auto value = quenth::evaluate(at2);
+    QVERIFY2(value.ok(), qPrintable(at2));
+    QVERIFY(relativeDifference(*value, tab.panel->curve()(2)) <= 1e-15);
+}
+
+void TestFitTab::coefficientTableCopiesAsSpreadsheetRows()
+{
+    FitTab tab;
+    tab.decimals->setValue(2);
+    tab.fit();
+    tab.window.findChild<QAction *>(QStringLiteral("copyTableAction"))->trigger();
+    const auto rows = dataio::clipboardRows(QGuiApplication::clipboard()->text());
+    QVERIFY(rows.ok());
+    const fitting::FitResult &fit = tab.panel->record()->result;
+    QCOMPARE(rows->size(), qsizetype(1 + fit.coefficients.size()));
+    QCOMPARE(rows->first(),
+             (QStringList{QStringLiteral("coefficient"), QStringLiteral("value"), QStringLiteral("standard error"),
+                          QStringLiteral("95% lower"), QStringLiteral("95% upper")}));
+    // Every number whole, whatever the output controls show.
+    for (std::size_t i = 0; i < fit.coefficients.size(); ++i) {
+        const QStringList &row = rows->at(qsizetype(i) + 1);
+        const fitting::Coefficient &c = fit.coefficients[i];
+        QCOMPARE(row.size(), 5);
+        QCOMPARE(row[0], c.name);
+        QCOMPARE(quenth::read_number(row[1]), std::optional(c.value));
+        QCOMPARE(quenth::read_number(row[2]), c.std_error);
+        QCOMPARE(quenth::read_number(row[3]), c.ci_low);
+        QCOMPARE(quenth::read_number(row[4]), c.ci_high);
+    }
+}
+
+void TestFitTab::reportExportsAfterAFit()
+{
+    FitTab tab;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fit.json"));
+    auto *exportButton = tab.child<QToolButton>("exportReportBtn");
+    QVERIFY(!exportButton->isEnabled());
+    QVERIFY(tab.panel->exportReport(path, FitPanel::ReportFormat::Json));
+    QVERIFY(!QFile::exists(path));
+
+    tab.fit();
+    QVERIFY(exportButton->isEnabled());
+    QVERIFY(!tab.panel->exportReport(path, FitPanel::ReportFormat::Json));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonArray coefficients = root[QLatin1String("coefficients")].toArray();
+    QCOMPARE(coefficients.size(), 3);
+    QCOMPARE(coefficients[2][QLatin1String("value")].toDouble(), tab.panel->record()->result.coefficients[2].value);
+}
+
 void TestFitTab::doubtfulFitIsShownAsAWarning_data()
 {
     QTest::addColumn<bool>("chinese");
@@ -916,7 +1009,7 @@ void TestFitTab::doubtfulFitIsShownAsAWarning()
     QVERIFY2(report.startsWith(banner), qPrintable(report));
     QVERIFY(report.indexOf(warning) >= 0);
     const fitting::NumberStyle style{tab.decimals->value(), tab.scientific->isChecked()};
-    QVERIFY(report.indexOf(warning) < report.indexOf(fitting::equationText(record->result, style)));
+    QVERIFY(report.indexOf(warning) < report.indexOf(shownEquation(record->result, style)));
     QVERIFY2(report.contains(advice), qPrintable(report));
     if (chinese)
         QVERIFY2(!warning.contains(QLatin1String("cannot")), qPrintable(warning));
