@@ -1,6 +1,7 @@
 #include "fitpanel.h"
 
 #include "datapanel.h"
+#include "pointexclusion.h"
 #include "reportfile.h"
 
 #include <quenth/quenth.h>
@@ -142,6 +143,13 @@ FitPanel::~FitPanel() = default;
 void FitPanel::setDataSource(const DataPanel *data)
 {
     m_data = data;
+}
+
+void FitPanel::setExclusion(const PointExclusion *exclusion)
+{
+    m_exclusion = exclusion;
+    // Points set aside or taken back apply at the next fit, like any other setting.
+    connect(exclusion, &PointExclusion::changed, this, &FitPanel::markStale);
 }
 
 std::function<double(double)> FitPanel::curve() const
@@ -376,9 +384,11 @@ void FitPanel::startFit()
                         .arg(dataio::columnLetters(columns.x)));
         return;
     }
-    // The cells are copied now, at the press: whatever happens to the table from here on does not
-    // reach this fit.
+    // The cells are copied now, at the press, and so are the points set aside: whatever happens
+    // to the table or the plot from here on does not reach this fit.
     dataio::CellSnapshot cells = m_data->snapshot();
+    if (m_exclusion)
+        settings->set_aside = m_exclusion->rows();
     if (cells.rowCount() > m_worker_threshold || settings->request.kind == fitting::ModelKind::Custom) {
         runOnWorker(std::move(*settings), std::move(cells));
         return;
@@ -417,9 +427,15 @@ std::optional<FitPanel::Settings> FitPanel::readSettings()
     return settings;
 }
 
-FitPanel::Outcome FitPanel::fitData(Settings settings, const dataio::DataSet &data, JobControl *control)
+FitPanel::Outcome FitPanel::fitData(Settings settings, const dataio::DataSet &table, JobControl *control)
 {
     Outcome outcome;
+    const tamsel::app::SetAsidePoints points = tamsel::app::setAside(table, settings.set_aside);
+    const dataio::DataSet &data = points.kept;
+    if (data.isEmpty() && points.count > 0) {
+        outcome.failure = tr("no points left: all %1 points are set aside on the plot.").arg(points.count);
+        return outcome;
+    }
     if (data.isEmpty()) {
         outcome.failure = tr("no usable rows: no row holds numbers in both the X and the Y column (%1 rows skipped).")
                               .arg(data.skipped_count);
@@ -439,7 +455,7 @@ FitPanel::Outcome FitPanel::fitData(Settings settings, const dataio::DataSet &da
         return outcome;
     }
     settings.request.progress = nullptr;
-    outcome.record = tamsel::app::makeFitRecord(settings.request, data, std::move(fitted).value());
+    outcome.record = tamsel::app::makeFitRecord(settings.request, points, std::move(fitted).value());
     outcome.record->notes = settings.notes;
     return outcome;
 }

@@ -12,8 +12,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 class DataPanel;
+class PointExclusion;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -43,8 +45,10 @@ public:
     FitPanel(Ui_Widget &form, QObject *parent);
     ~FitPanel() override;
 
-    // Where the points come from; the window sets it once.
+    // Where the points come from, and which of them the user set aside on the plot; the window
+    // sets both once.
     void setDataSource(const DataPanel *data);
+    void setExclusion(const PointExclusion *exclusion);
 
     // The fitted function, for drawing; an empty function when nothing has been fitted yet.
     std::function<double(double)> curve() const;
@@ -88,13 +92,14 @@ private:
     struct Settings {
         fitting::FitRequest request;
         QStringList notes;
+        std::set<qsizetype> set_aside; // table rows, copied at the press
     };
     // What a fit gives back: the record, or why there is none.
     struct Outcome {
         std::optional<tamsel::app::FitRecord> record;
         QString failure;
     };
-    static Outcome fitData(Settings settings, const dataio::DataSet &data, tamsel::app::JobControl *control);
+    static Outcome fitData(Settings settings, const dataio::DataSet &table, tamsel::app::JobControl *control);
 
     void startFit();
     std::optional<Settings> readSettings();
@@ -131,6 +136,7 @@ private:
 
     Ui_Widget &m_ui;
     const DataPanel *m_data = nullptr;
+    const PointExclusion *m_exclusion = nullptr;
     // The fit on show; shared with the functions that curve() hands out.
     std::shared_ptr<const tamsel::app::FitRecord> m_record;
     // A fit setting changed after the fit on show was made.

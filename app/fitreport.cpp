@@ -122,6 +122,11 @@ QString excludedLine(const ExcludedRow &row)
     return Text::tr("row %1: x = %2 is not positive").arg(count(row.row + 1), exact(row.x));
 }
 
+QString setAsideLine(const SetAsideRow &row)
+{
+    return Text::tr("row %1: (%2, %3) set aside").arg(count(row.row + 1), exact(row.x), exact(row.y));
+}
+
 // ---- rich text ----------------------------------------------------------------------------
 
 QString paragraph(const QString &text)
@@ -245,9 +250,41 @@ QString readableEquationHtml(const fitting::FitResult &fit, std::optional<fittin
     return readable ? *readable : machine.toHtmlEscaped();
 }
 
-FitRecord makeFitRecord(const fitting::FitRequest &request, const dataio::DataSet &data, fitting::FitResult result)
+SetAsidePoints setAside(const dataio::DataSet &data, const std::set<qsizetype> &rows)
 {
+    SetAsidePoints points;
+    if (rows.empty()) {
+        points.kept = data;
+        return points;
+    }
+    dataio::DataSet &kept = points.kept;
+    kept = data;
+    kept.x.clear();
+    kept.y.clear();
+    kept.sigma.clear();
+    kept.rows.clear();
+    for (std::size_t i = 0; i < data.rows.size(); ++i) {
+        if (rows.count(data.rows[i]) > 0) {
+            if (qsizetype(points.rows.size()) < FitRecord::max_listed_rows)
+                points.rows.push_back({data.rows[i], data.x[i], data.y[i]});
+            ++points.count;
+            continue;
+        }
+        kept.x.push_back(data.x[i]);
+        kept.y.push_back(data.y[i]);
+        if (!data.sigma.empty())
+            kept.sigma.push_back(data.sigma[i]);
+        kept.rows.push_back(data.rows[i]);
+    }
+    return points;
+}
+
+FitRecord makeFitRecord(const fitting::FitRequest &request, const SetAsidePoints &points, fitting::FitResult result)
+{
+    const dataio::DataSet &data = points.kept;
     FitRecord record;
+    record.set_aside = points.rows;
+    record.set_aside_count = points.count;
     record.kind = request.kind;
     record.degree = request.degree;
     record.intercept = request.intercept;
@@ -398,6 +435,13 @@ QString reportHtml(const FitRecord *record, const fitting::NumberStyle &style, c
     if (record->excluded_count > listed)
         about << QStringLiteral("  ")
                 + Text::tr("… and %1 more rows outside the model's domain").arg(count(record->excluded_count - listed));
+    if (record->set_aside_count > 0)
+        about << Text::tr("points set aside on the plot: %1").arg(count(record->set_aside_count));
+    for (qsizetype i = 0; i < qsizetype(record->set_aside.size()) && i < listed; ++i)
+        about << QStringLiteral("  ") + setAsideLine(record->set_aside[std::size_t(i)]);
+    if (record->set_aside_count > listed)
+        about << QStringLiteral("  ")
+                + Text::tr("… and %1 more points set aside").arg(count(record->set_aside_count - listed));
     if (fit.excluded_from_start > 0)
         about << Text::tr("points left out of the starting estimate (y of the other sign): %1")
                      .arg(count(fit.excluded_from_start));
@@ -458,6 +502,12 @@ QByteArray reportJson(const FitRecord &record)
     for (const ExcludedRow &row : record.excluded)
         excluded.append(QJsonObject{{QStringLiteral("row"), qint64(row.row + 1)}, {QStringLiteral("x"), row.x}});
     data.insert(QStringLiteral("excluded"), excluded);
+    QJsonArray setAsideRows;
+    for (const SetAsideRow &row : record.set_aside)
+        setAsideRows.append(QJsonObject{
+            {QStringLiteral("row"), qint64(row.row + 1)}, {QStringLiteral("x"), row.x}, {QStringLiteral("y"), row.y}});
+    data.insert(QStringLiteral("set_aside"), setAsideRows);
+    data.insert(QStringLiteral("set_aside_count"), qint64(record.set_aside_count));
 
     QJsonArray coefficients;
     for (const fitting::Coefficient &c : fit.coefficients)
@@ -522,6 +572,7 @@ QByteArray reportCsv(const FitRecord &record)
     row({QStringLiteral("used"), count(fit.used)});
     row({QStringLiteral("skipped"), count(record.skipped_count)});
     row({QStringLiteral("excluded"), count(record.excluded_count)});
+    row({QStringLiteral("set_aside"), count(record.set_aside_count)});
     for (const Quantity &q : statistics(fit))
         row({q.key, optionalExact(q.value)});
     row({QStringLiteral("convergence"), convergenceKey(fit.convergence)});
@@ -555,7 +606,7 @@ QByteArray reportCsv(const FitRecord &record)
     matrix(QStringLiteral("covariance"), fit.covariance);
     matrix(QStringLiteral("correlation"), fit.correlation);
 
-    if (!record.skipped.empty() || !record.excluded.empty()) {
+    if (!record.skipped.empty() || !record.excluded.empty() || !record.set_aside.empty()) {
         row({});
         row({QStringLiteral("row"), QStringLiteral("column"), QStringLiteral("left out because"),
              QStringLiteral("text")});
@@ -565,6 +616,8 @@ QByteArray reportCsv(const FitRecord &record)
         for (const ExcludedRow &excluded : record.excluded)
             row({count(excluded.row + 1), dataio::columnLetters(record.x_column.index), Text::tr("x is not positive"),
                  exact(excluded.x)});
+        for (const SetAsideRow &aside : record.set_aside)
+            row({count(aside.row + 1), QString(), Text::tr("set aside on the plot"), QString()});
     }
     dataio::DataTable table;
     table.rows = dataio::CellRows::fromList(rows);
@@ -615,6 +668,7 @@ QByteArray reportMarkdown(const FitRecord &record, const fitting::NumberStyle &s
     md += tableRow({Text::tr("points used"), count(fit.used)});
     md += tableRow({Text::tr("rows skipped"), count(record.skipped_count)});
     md += tableRow({Text::tr("outside the model's domain"), count(record.excluded_count)});
+    md += tableRow({Text::tr("set aside on the plot"), count(record.set_aside_count)});
     md += tableRow({Text::tr("how the fit ended"), fitting::convergenceText(fit.convergence)});
     md += tableRow({Text::tr("iterations"), count(fit.iterations)});
     for (const Quantity &q : statistics(fit))
@@ -646,14 +700,17 @@ QByteArray reportMarkdown(const FitRecord &record, const fitting::NumberStyle &s
     matrix(Text::tr("Correlations"), fit.correlation, fitting::NumberStyle{3, false});
     matrix(Text::tr("Covariance"), fit.covariance, fitting::NumberStyle{style.decimals, true});
 
-    if (!record.skipped.empty() || !record.excluded.empty()) {
+    if (!record.skipped.empty() || !record.excluded.empty() || !record.set_aside.empty()) {
         md += QLatin1String("\n## ") + Text::tr("Rows left out") + QLatin1String("\n\n");
         for (const dataio::SkippedRow &skip : record.skipped)
             md += QLatin1String("- ") + skippedLine(skip) + QLatin1Char('\n');
         for (const ExcludedRow &excluded : record.excluded)
             md += QLatin1String("- ") + excludedLine(excluded) + QLatin1Char('\n');
+        for (const SetAsideRow &aside : record.set_aside)
+            md += QLatin1String("- ") + setAsideLine(aside) + QLatin1Char('\n');
         if (record.skipped_count > qsizetype(record.skipped.size())
-            || record.excluded_count > qsizetype(record.excluded.size()))
+            || record.excluded_count > qsizetype(record.excluded.size())
+            || record.set_aside_count > qsizetype(record.set_aside.size()))
             md += QLatin1String("- ") + Text::tr("… and further rows, counted above") + QLatin1Char('\n');
     }
     if (!record.notes.isEmpty()) {

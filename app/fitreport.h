@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tamsel::app {
@@ -17,6 +18,21 @@ struct ExcludedRow {
     qsizetype row = 0; // 0-based table row
     double x = 0.0;
 };
+
+// A point the user set aside from the fit (on the plot).
+struct SetAsideRow {
+    qsizetype row = 0; // 0-based table row
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// The data set without the points of the table rows `rows`, and the points left out.
+struct SetAsidePoints {
+    dataio::DataSet kept;
+    std::vector<SetAsideRow> rows; // the first FitRecord::max_listed_rows, in row order
+    qsizetype count = 0;
+};
+SetAsidePoints setAside(const dataio::DataSet &data, const std::set<qsizetype> &rows);
 
 // Everything the report of one fit says, kept together so that the window, the exports and the
 // clipboard say the same: what was asked, which data it was asked of, and what the engine found.
@@ -39,6 +55,8 @@ struct FitRecord {
     qsizetype skipped_count = 0;
     std::vector<ExcludedRow> excluded; // the first ones, in row order
     qsizetype excluded_count = 0;
+    std::vector<SetAsideRow> set_aside; // the first ones, in row order
+    qsizetype set_aside_count = 0;
 
     fitting::FitResult result;
     // What the user should know about the settings of this fit, one sentence each.
@@ -48,8 +66,9 @@ struct FitRecord {
     static constexpr qsizetype max_listed_rows = 1000;
 };
 
-// The record of a fit of `data`; the excluded rows are found here (the engine only counts them).
-FitRecord makeFitRecord(const fitting::FitRequest &request, const dataio::DataSet &data, fitting::FitResult result);
+// The record of a fit of `points` (the data set without the points set aside); the excluded rows
+// are found here (the engine only counts them).
+FitRecord makeFitRecord(const fitting::FitRequest &request, const SetAsidePoints &points, fitting::FitResult result);
 
 // "A · LSTAT" (letters and header), or "A" for a column without a header.
 QString columnText(const dataio::DataColumn &column);

@@ -330,62 +330,6 @@
         <translation>拟合已取消。</translation>
     </message>
     <message>
-        <source>columns: x = %1, y = %2</source>
-        <translation>数据列：x = %1，y = %2</translation>
-    </message>
-    <message>
-        <source>The table and the text below still show the previous fit.</source>
-        <translation>表格和下方文字仍显示上一次的拟合结果。</translation>
-    </message>
-    <message>
-        <source>%1 is not defined: every y equals the reference value.</source>
-        <translation>%1 无定义：所有 y 都等于参考值。</translation>
-    </message>
-    <message>
-        <source>adjusted r^2=%1</source>
-        <translation>调整后 r^2=%1</translation>
-    </message>
-    <message>
-        <source>RMSE=%1</source>
-        <translation>均方根误差 RMSE=%1</translation>
-    </message>
-    <message>
-        <source>residual standard error=%1</source>
-        <translation>残差标准误差=%1</translation>
-    </message>
-    <message>
-        <source>points used: %1, excluded (outside the model&apos;s domain): %2, skipped (empty or not a number): %3</source>
-        <translation>使用的点：%1，排除（超出模型定义域）：%2，跳过（空或非数值）：%3</translation>
-    </message>
-    <message>
-        <source>points left out of the starting estimate (y of the other sign): %1</source>
-        <translation>未用于初值估计的点（y 符号相反）：%1</translation>
-    </message>
-    <message>
-        <source>The fit settings have changed since this fit; they apply at the next fit.</source>
-        <translation>此次拟合后设置已更改；将在下次拟合时生效。</translation>
-    </message>
-    <message>
-        <source>coefficient</source>
-        <translation>系数</translation>
-    </message>
-    <message>
-        <source>value</source>
-        <translation>数值</translation>
-    </message>
-    <message>
-        <source>standard error</source>
-        <translation>标准误差</translation>
-    </message>
-    <message>
-        <source>95% confidence interval</source>
-        <translation>95% 置信区间</translation>
-    </message>
-    <message>
-        <source>fixed</source>
-        <translation>固定</translation>
-    </message>
-    <message>
         <source>Copy</source>
         <translation>复制</translation>
     </message>

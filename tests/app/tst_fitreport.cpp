@@ -43,6 +43,7 @@ struct Case {
     fitting::FitRequest request;
     QList<QStringList> rows; // the table, header first
     QString file;
+    std::set<qsizetype> aside; // table rows set aside on the plot
 };
 
 // A record as the fit tab makes it: a table through the data set builder, the engine's fit.
@@ -54,11 +55,11 @@ FitRecord recordOf(const Case &c)
     dataio::DataSetSpec spec;
     spec.header = table.header;
     spec.source_file = c.file;
-    const dataio::DataSet data = dataio::buildDataSet(table, spec);
-    auto fitted = fitting::fit(c.request, data.x, data.y);
+    const tamsel::app::SetAsidePoints points = tamsel::app::setAside(dataio::buildDataSet(table, spec), c.aside);
+    auto fitted = fitting::fit(c.request, points.kept.x, points.kept.y);
     if (!fitted)
         qFatal("the fit failed: %s", qPrintable(fitted.error().message));
-    return tamsel::app::makeFitRecord(c.request, data, std::move(fitted).value());
+    return tamsel::app::makeFitRecord(c.request, points, std::move(fitted).value());
 }
 
 QList<QStringList> quadraticRows()
@@ -311,8 +312,24 @@ void TestFitReport::markdownTablesReadBack()
 
 void TestFitReport::leftOutRowsAreNamed()
 {
-    // Rows the data set skipped and rows outside the power law's domain, each with row and reason,
-    // in the window's report and in every export.
+    // Rows the data set skipped, rows outside the power law's domain and points set aside on the
+    // plot, each with row and reason, in the window's report and in every export.
+    Case aside = quadratic();
+    aside.aside = {5, 40}; // a row of the data, and one the table does not have
+    const FitRecord quadraticRecord = recordOf(aside);
+    QCOMPARE(quadraticRecord.result.used, 5);
+    QCOMPARE(quadraticRecord.set_aside_count, 1);
+    const QString quadraticHtml = tamsel::app::reportHtml(&quadraticRecord, fitting::NumberStyle{}, {});
+    QVERIFY2(quadraticHtml.contains(QLatin1String("row 6: (5.0, 11.8) set aside")), qPrintable(quadraticHtml));
+    QVERIFY(quadraticHtml.contains(QLatin1String("points set aside on the plot: 1")));
+    const QJsonObject asideData =
+        QJsonDocument::fromJson(tamsel::app::reportJson(quadraticRecord)).object()[QLatin1String("data")].toObject();
+    QCOMPARE(asideData[QLatin1String("set_aside")][0][QLatin1String("row")].toInt(), 6);
+    QCOMPARE(asideData[QLatin1String("set_aside")][0][QLatin1String("y")].toDouble(), 11.8);
+    const QList<QStringList> leftOut = csvBlocks(tamsel::app::reportCsv(quadraticRecord)).last();
+    QCOMPARE(leftOut.last().mid(0, 3),
+             (QStringList{QStringLiteral("6"), QString(), QStringLiteral("set aside on the plot")}));
+
     const FitRecord record = recordOf(power());
     QCOMPARE(record.excluded_count, 2);
     QCOMPARE(record.excluded[0].row, 0);

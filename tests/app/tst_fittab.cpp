@@ -5,6 +5,8 @@
 #include "fitpanel.h"
 #include "fitreport.h"
 #include "language.h"
+#include "plotpanel.h"
+#include "pointexclusion.h"
 #include "widget.h"
 
 #include <dataio/delimitedtext.h>
@@ -37,6 +39,7 @@
 #include <QTextTable>
 #include <QToolButton>
 #include <QTranslator>
+#include <QUndoStack>
 
 #include <array>
 #include <cmath>
@@ -76,6 +79,7 @@ private slots:
     void equationReadsAsPeopleWriteItAndCopiesAsAFormula();
     void coefficientTableCopiesAsSpreadsheetRows();
     void reportExportsAfterAFit();
+    void pointsSetAsideOnThePlotAreLeftOut();
     void doubtfulFitIsShownAsAWarning_data();
     void doubtfulFitIsShownAsAWarning();
     void reportShowsCriteriaAndMatrices();
@@ -952,6 +956,29 @@ void TestFitTab::coefficientTableCopiesAsSpreadsheetRows()
         QCOMPARE(quenth::read_number(row[3]), c.ci_low);
         QCOMPARE(quenth::read_number(row[4]), c.ci_high);
     }
+}
+
+void TestFitTab::pointsSetAsideOnThePlotAreLeftOut()
+{
+    FitTab tab;
+    PointExclusion *exclusion = tab.window.findChild<PlotPanel *>()->exclusion();
+    exclusion->toggle({1});
+    tab.degree->setValue(1);
+    tab.fit();
+    QCOMPARE(tab.panel->record()->result.used, 4);
+    QVERIFY2(tab.report->toPlainText().contains(QLatin1String("row 2: (4.0, 0.3) set aside")),
+             qPrintable(tab.report->toPlainText()));
+    // Taking the point back is a change of the settings, which the next fit applies.
+    exclusion->undoStack()->undo();
+    QVERIFY(tab.report->toPlainText().contains(QLatin1String("settings have changed")));
+    tab.fit();
+    QCOMPARE(tab.panel->record()->result.used, 5);
+
+    // Every point set aside leaves nothing to fit, which is said as such.
+    exclusion->toggle({0, 1, 2, 3, 4});
+    tab.fit();
+    QVERIFY2(tab.report->toPlainText().startsWith(QLatin1String("Fit failed: no points left")),
+             qPrintable(tab.report->toPlainText()));
 }
 
 void TestFitTab::reportExportsAfterAFit()
