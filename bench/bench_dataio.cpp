@@ -172,7 +172,8 @@ public:
 
 std::string scriptBesideThisFile()
 {
-    return (std::filesystem::path(__FILE__).parent_path() / "dataio_reference.py").string();
+    // Not __FILE__: a compiler cache may have made it relative to the build folder.
+    return (std::filesystem::path(TAMSEL_BENCH_SOURCE_DIR) / "dataio_reference.py").string();
 }
 
 int compareWithNumpy(const std::string &script, const Reporter &reporter)
