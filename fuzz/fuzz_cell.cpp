@@ -1,6 +1,6 @@
 // libFuzzer target: a formula cell in a 3 x 3 table fed with fuzzed cell texts, formula, number
-// format and reference offsets. Input layout: see decodeCell() in common/checks.cpp.
-#include "common/checks.h"
+// format and reference offsets. Input layout: see decodeCell() in tests/support/checks.cpp.
+#include "checks.h"
 
 #include <QApplication>
 #include <QTableWidget>

@@ -1,6 +1,6 @@
 // libFuzzer target: dataio's reader on arbitrary bytes (as a file and as clipboard text), and what
 // it reads written and read back.
-#include "common/datachecks.h"
+#include "datachecks.h"
 
 #include <cstdint>
 #include <cstdio>

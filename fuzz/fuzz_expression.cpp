@@ -1,5 +1,5 @@
 // libFuzzer target: parse_expression, evaluate and the number texts on arbitrary input.
-#include "common/checks.h"
+#include "checks.h"
 
 #include <cstdint>
 #include <cstdio>

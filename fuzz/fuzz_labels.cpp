@@ -1,5 +1,5 @@
 // libFuzzer target: label2index / index2label round trips on arbitrary labels and indexes.
-#include "common/checks.h"
+#include "checks.h"
 
 #include <cstdint>
 #include <cstdio>

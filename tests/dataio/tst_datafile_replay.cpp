@@ -1,7 +1,7 @@
 // Replays every seed input and every kept finding of fuzz_datafile through its invariants, so that
 // a finding, once fixed, stays fixed in the ordinary test run.
 
-#include <common/datachecks.h>
+#include "datachecks.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // A formula of about 1 MB over 100 000 distinct cells evaluates to the right value, and ends.
 // Its own suite, so that a hang here shows as this suite's timeout and nothing else's.
 
-#include <common/checks.h>
+#include "checks.h"
 
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 

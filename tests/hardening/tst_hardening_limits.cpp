@@ -2,8 +2,8 @@
 // left unchanged; never a crash, a wrong value or a different cell. A hang shows as the CTest
 // timeout of this suite.
 
-#include <common/checks.h>
-#include <common/oracles.h>
+#include "checks.h"
+#include "oracles.h"
 
 #include <quenth/quenth.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>

@@ -1,7 +1,7 @@
 // Formulas, number reading, number texts and display formats give the same texts under locales
 // with a decimal comma, other digits or other case rules as under "C".
 
-#include <common/checks.h>
+#include "checks.h"
 
 #include <quenth/quenth.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>

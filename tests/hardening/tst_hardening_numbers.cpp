@@ -2,8 +2,8 @@
 // library under the "C" locale for reading and formatting, and a regular expression over a
 // normalised text for the number syntax. Every random stream has a fixed seed.
 
-#include <common/checks.h>
-#include <common/oracles.h>
+#include "checks.h"
+#include "oracles.h"
 
 #include <quenth/quenth.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>

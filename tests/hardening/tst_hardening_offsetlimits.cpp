@@ -1,8 +1,8 @@
 // Moving the references of a formula of about 1 MB ends, and moves every reference exactly once.
 // Its own suite, so that a hang here shows as this suite's timeout and nothing else's.
 
-#include <common/checks.h>
-#include <common/oracles.h>
+#include "checks.h"
+#include "oracles.h"
 
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 

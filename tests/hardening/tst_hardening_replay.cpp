@@ -1,7 +1,7 @@
 // Replays every seed input and every kept fuzz finding through the invariants of its fuzz target,
 // so that a finding, once fixed, stays fixed in the ordinary test run.
 
-#include <common/checks.h>
+#include "checks.h"
 
 #include <QDir>
 #include <QFile>
