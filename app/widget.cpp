@@ -71,6 +71,13 @@ Widget::Widget(QWidget *parent) : QWidget(parent)
     retranslateHostTexts();
 }
 
+Widget::~Widget()
+{
+    // The form's widgets go after this object's own part is gone, and the table's undo stack
+    // says on the way that the table changed: nothing may reach this window's slots then.
+    disconnect(m_data_panel, nullptr, this, nullptr);
+}
+
 QAction *Widget::addShortcut(const char *name, const QKeySequence &keys)
 {
     auto *action = new QAction(this);

@@ -25,6 +25,7 @@ class Widget : public QWidget {
     Q_OBJECT
 public:
     explicit Widget(QWidget *parent = nullptr);
+    ~Widget() override;
 
     // Remembers the window's size and place, the last folder and the recent files in
     // `settings`, and takes the size and place remembered there. Without it the window keeps
