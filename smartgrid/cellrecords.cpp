@@ -9,6 +9,17 @@ void CellRecords::append(CellKey key, Kind kind, QStringView text)
     m_ends.push_back(quint64(m_text.size()) | (quint64(kind) << kindShift));
 }
 
+void CellRecords::append(const CellRecords &other)
+{
+    constexpr quint64 endMask = (quint64(1) << kindShift) - 1;
+    const quint64 base = quint64(m_text.size());
+    m_text.append(other.m_text);
+    m_keys.insert(m_keys.end(), other.m_keys.begin(), other.m_keys.end());
+    m_ends.reserve(m_ends.size() + other.m_ends.size());
+    for (const quint64 packed : other.m_ends)
+        m_ends.push_back(((packed & endMask) + base) | (packed & ~endMask));
+}
+
 CellRecords::Record CellRecords::at(qsizetype i) const
 {
     constexpr quint64 endMask = (quint64(1) << kindShift) - 1;

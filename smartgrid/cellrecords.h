@@ -26,6 +26,8 @@ public:
     };
 
     void append(CellKey key, Kind kind, QStringView text);
+    // Appends all of `other`'s records, in their order.
+    void append(const CellRecords &other);
     qsizetype size() const noexcept { return qsizetype(m_keys.size()); }
     bool isEmpty() const noexcept { return m_keys.empty(); }
     Record at(qsizetype i) const;

@@ -20,6 +20,9 @@
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QSignalBlocker>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QUndoCommand>
 #include <QUndoStack>
 
@@ -174,10 +177,11 @@ bool fitsTable(qint64 rows, qint64 columns)
 
 // Hands the heap's free pages back to the system after a large table went away: glibc keeps
 // freed small blocks in its arenas, so without this the memory of undone loads stays resident.
+// Walking the heap takes a while for a large table, so it runs on a worker thread.
 void releaseFreeMemory()
 {
 #if defined(__GLIBC__)
-    malloc_trim(0);
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 #endif
 }
 
@@ -202,6 +206,46 @@ struct TableSize {
 };
 
 } // namespace
+
+// Where a write takes its cells from, in units that can be handed out in ranges: the rows of a
+// load, or the records of an undo step. visit(begin, end, fn) calls fn(key, kind, text) for each
+// cell of the units [begin, end).
+struct RowsSource {
+    const QList<QStringList> &rows;
+
+    qsizetype size() const { return rows.size(); }
+
+    template <typename Fn>
+    void visit(qsizetype begin, qsizetype end, Fn &&fn) const
+    {
+        for (qsizetype r = begin; r < end; ++r) {
+            const QStringList &line = rows[r];
+            for (qsizetype c = 0; c < line.size(); ++c) {
+                // A load makes formula cells of every text, and leaves empty texts empty.
+                if (!line[c].isEmpty())
+                    fn(cellKey(int(r), int(c)), CellKind::FormulaCell, line[c]);
+            }
+        }
+    }
+};
+
+struct RecordsSource {
+    const CellRecords &records;
+
+    qsizetype size() const { return records.size(); }
+
+    template <typename Fn>
+    void visit(qsizetype begin, qsizetype end, Fn &&fn) const
+    {
+        for (qsizetype i = begin; i < end; ++i) {
+            const CellRecords::Record record = records.at(i);
+            fn(record.key, record.kind, record.text.toString());
+        }
+    }
+};
+
+// A write of more units than this makes its items on all cores.
+constexpr qsizetype parallelUnits = 8192;
 
 // The table's sheet state: the dependency graph, the changes not yet recalculated, the column
 // names, and the writes and recalculations that keep them in step with the items.
@@ -404,6 +448,33 @@ struct CleverTableWidget::Sheet final : smartgrid::SheetCells {
         }
     }
 
+    // The same after the whole table was replaced: the model announces all of it with one
+    // dataChanged, QTableWidget reports its top-left cell, and the written cells are reported here.
+    void reportTable(const std::vector<CellKey> &written)
+    {
+        table.viewport()->update();
+        QAbstractItemModel *model = table.model();
+        if (table.rowCount() > 0 && table.columnCount() > 0) {
+            const ScopedCount<int> ours(quiet);
+            emit model->dataChanged(model->index(0, 0), model->index(table.rowCount() - 1, table.columnCount() - 1),
+                                    {Qt::DisplayRole, Qt::EditRole});
+        }
+        const bool itemListeners = table.isSignalConnected(QMetaMethod::fromSignal(&QTableWidget::itemChanged));
+        const bool cellListeners = table.isSignalConnected(QMetaMethod::fromSignal(&QTableWidget::cellChanged));
+        for (const CellKey key : written) {
+            if (key == cellKey(0, 0))
+                continue;
+            const int r = keyRow(key);
+            const int c = keyColumn(key);
+            if (itemListeners) {
+                if (QTableWidgetItem *item = table.item(r, c))
+                    emit table.itemChanged(item);
+            }
+            if (cellListeners)
+                emit table.cellChanged(r, c);
+        }
+    }
+
     // Takes note of a change heard from the model at (row, column). A write into a formula cell's
     // display that none of the cell's own operations made becomes the cell's text, through
     // setText. Returns false while the cell's own setText is still under way: its last write
@@ -594,15 +665,42 @@ struct CleverTableWidget::Sheet final : smartgrid::SheetCells {
             records.append(cellKey(row, column), CellKind::PlainItem, item->text());
     }
 
-    // Every item of the table, row by row.
+    // Every item of the table, row by row. A large table is read on all cores: the items are
+    // gathered here, and read (never changed) meanwhile by the workers.
     CellRecords snapshot() const
     {
-        CellRecords records;
+        std::vector<std::pair<CellKey, const QTableWidgetItem *>> items;
         for (int r = 0; r < table.rowCount(); ++r) {
             for (int c = 0; c < table.columnCount(); ++c) {
-                if (table.item(r, c))
-                    record(records, r, c);
+                if (const QTableWidgetItem *item = table.item(r, c))
+                    items.emplace_back(cellKey(r, c), item);
             }
+        }
+        const auto recordRange = [&items](std::size_t begin, std::size_t end) {
+            CellRecords records;
+            for (std::size_t i = begin; i < end; ++i) {
+                const auto [key, item] = items[i];
+                if (const CleverTableWidgetItem *cell = formulaCellOf(item))
+                    records.append(key, CellKind::FormulaCell, cell->rawText());
+                else
+                    records.append(key, CellKind::PlainItem, item->text());
+            }
+            return records;
+        };
+        CellRecords records;
+        if (qsizetype(items.size()) <= parallelUnits) {
+            records = recordRange(0, items.size());
+        } else {
+            const std::size_t count = std::size_t(std::max(1, QThread::idealThreadCount()));
+            std::vector<std::pair<std::size_t, std::size_t>> ranges;
+            for (std::size_t i = 0; i < count; ++i)
+                ranges.emplace_back(items.size() * i / count, items.size() * (i + 1) / count);
+            const QList<CellRecords> parts = QtConcurrent::blockingMapped<QList<CellRecords>>(
+                ranges, [&recordRange](const std::pair<std::size_t, std::size_t> &range) {
+                    return recordRange(range.first, range.second);
+                });
+            for (const CellRecords &part : parts)
+                records.append(part);
         }
         records.squeeze();
         return records;
@@ -644,61 +742,42 @@ struct CleverTableWidget::Sheet final : smartgrid::SheetCells {
         }
     }
 
-    // Writes cells as one operation of the table: the size first, then every cell that `forEach`
-    // hands over (fn(key, kind, text)) inside the new size, the plain ones before the formulas,
-    // which are evaluated in row order, once each, with the model's notifications held back;
-    // then the graph learns the new formulas and what depends on the written cells is brought up
-    // to date. With `replaceAll` every item the table held goes first.
-    template <typename ForEach>
-    void writeCells(TableSize size, ForEach &&forEach, bool replaceAll)
+    // Writes cells as one operation of the table: the size first, then every cell of `source`
+    // inside the new size, the plain ones before the formulas, which are evaluated in row order,
+    // once each, with the model's notifications held back; then the graph learns the new formulas
+    // and what depends on the written cells is brought up to date. With `replaceAll` every item
+    // the table held goes first.
+    template <typename Source>
+    void writeCells(TableSize size, const Source &source, bool replaceAll)
     {
         flush();
         std::vector<CellKey> written;
         std::vector<CellKey> recalculated;
         {
             const ScopedCount<int> batch(batchDepth);
-            if (!writeAndRecalculate(size, forEach, replaceAll, written, recalculated))
+            if (!writeAndRecalculate(size, source, replaceAll, written, recalculated))
                 return;
         }
-        report(std::move(written), std::move(recalculated));
+        if (replaceAll)
+            reportTable(written);
+        else
+            report(std::move(written), std::move(recalculated));
         flush();
     }
 
     // The body of writeCells; false when the table's own notifications already told everything
     // (sorting on) or the recalculation is left to a running flush.
-    template <typename ForEach>
-    bool writeAndRecalculate(TableSize size, ForEach &forEach, bool replaceAll, std::vector<CellKey> &written,
+    template <typename Source>
+    bool writeAndRecalculate(TableSize size, const Source &source, bool replaceAll, std::vector<CellKey> &written,
                              std::vector<CellKey> &recalculated)
     {
-        if (replaceAll) {
-            const QSignalBlocker blocker(table.model());
-            for (int r = 0; r < table.rowCount(); ++r) {
-                for (int c = 0; c < table.columnCount(); ++c) {
-                    if (table.item(r, c))
-                        delete table.takeItem(r, c);
-                }
-            }
-            graph.clear();
-            pending.clear();
-            placed.clear();
-            // Emptied, the model takes any width at once; the current cell stays where it was.
-            if (size.columns != table.columnCount() && std::min(table.rowCount(), size.rows) > tallTableRows) {
-                const QModelIndex current = table.currentIndex();
-                {
-                    const ScopedCount<int> rebuilding(restructuring);
-                    table.setRowCount(0);
-                }
-                table.setColumnCount(size.columns);
-                table.setRowCount(size.rows);
-                if (current.isValid() && current.column() < size.columns && current.row() < size.rows)
-                    table.selectionModel()->setCurrentIndex(table.model()->index(current.row(), current.column()),
-                                                            QItemSelectionModel::NoUpdate);
-            }
-            table.viewport()->update();
-        }
+        if (replaceAll)
+            empty(size);
         resize(size);
 
         const bool sorted = table.isSortingEnabled();
+        // A load tells its cells one by one only to hosts that listen for them.
+        const bool keepWritten = !replaceAll || listensToCells();
         std::vector<CellKey> order;
         {
             // With sorting on, every write may move rows: the cells are written one by one and
@@ -708,18 +787,25 @@ struct CleverTableWidget::Sheet final : smartgrid::SheetCells {
             if (!sorted)
                 ours.emplace(quiet);
             std::vector<std::pair<CellKey, QString>> formulas;
-            forEach([&](CellKey key, CellKind kind, QString text) {
-                const int r = keyRow(key);
-                const int c = keyColumn(key);
-                if (r >= size.rows || c >= size.columns)
-                    return;
-                written.push_back(key);
-                if (kind == CellKind::FormulaCell && quenth::is_formula_text(text))
-                    formulas.emplace_back(key, std::move(text));
-                else
-                    applyCell(r, c, kind, text);
-            });
-            std::sort(formulas.begin(), formulas.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+            if (replaceAll && !sorted && source.size() > parallelUnits) {
+                placeInParallel(source, size, formulas, keepWritten ? &written : nullptr);
+            } else {
+                source.visit(0, source.size(), [&](CellKey key, CellKind kind, QString text) {
+                    const int r = keyRow(key);
+                    const int c = keyColumn(key);
+                    if (r >= size.rows || c >= size.columns)
+                        return;
+                    if (keepWritten)
+                        written.push_back(key);
+                    if (kind == CellKind::FormulaCell && quenth::is_formula_text(text))
+                        formulas.emplace_back(key, std::move(text));
+                    else
+                        applyCell(r, c, kind, text);
+                });
+            }
+            const auto byKey = [](const auto &a, const auto &b) { return a.first < b.first; };
+            if (!std::is_sorted(formulas.begin(), formulas.end(), byKey))
+                std::sort(formulas.begin(), formulas.end(), byKey);
             order.reserve(formulas.size());
             for (const auto &[key, text] : formulas) {
                 applyCell(keyRow(key), keyColumn(key), CellKind::FormulaCell, text);
@@ -769,15 +855,125 @@ struct CleverTableWidget::Sheet final : smartgrid::SheetCells {
 
     void writeRecords(const CellRecords &records, TableSize size, bool replaceAll)
     {
-        writeCells(
-            size,
-            [&records](auto &&put) {
-                for (qsizetype i = 0; i < records.size(); ++i) {
-                    const CellRecords::Record record = records.at(i);
-                    put(record.key, record.kind, record.text.toString());
+        writeCells(size, RecordsSource{records}, replaceAll);
+    }
+
+    bool listensToCells() const
+    {
+        return table.isSignalConnected(QMetaMethod::fromSignal(&QTableWidget::itemChanged))
+            || table.isSignalConnected(QMetaMethod::fromSignal(&QTableWidget::cellChanged));
+    }
+
+    // Takes every item out of the table, which is then empty at its old size (or, where that is
+    // cheaper, at its new one). Many items are deleted on all cores: out of their table they
+    // belong to no one.
+    void empty(TableSize size)
+    {
+        std::vector<QTableWidgetItem *> items;
+        {
+            const QSignalBlocker blocker(table.model());
+            for (int r = 0; r < table.rowCount(); ++r) {
+                for (int c = 0; c < table.columnCount(); ++c) {
+                    if (QTableWidgetItem *item = table.takeItem(r, c))
+                        items.push_back(item);
                 }
-            },
-            replaceAll);
+            }
+        }
+        graph.clear();
+        pending.clear();
+        placed.clear();
+        if (qsizetype(items.size()) > parallelUnits) {
+            const std::size_t chunks = std::size_t(std::max(1, QThread::idealThreadCount()));
+            std::vector<std::pair<std::size_t, std::size_t>> ranges;
+            for (std::size_t i = 0; i < chunks; ++i)
+                ranges.emplace_back(items.size() * i / chunks, items.size() * (i + 1) / chunks);
+            QtConcurrent::blockingMap(ranges, [&items](const std::pair<std::size_t, std::size_t> &range) {
+                for (std::size_t i = range.first; i < range.second; ++i)
+                    delete items[i];
+            });
+        } else {
+            for (QTableWidgetItem *item : items)
+                delete item;
+        }
+        // Emptied, the model takes any width at once; the current cell stays where it was.
+        if (size.columns != table.columnCount() && std::min(table.rowCount(), size.rows) > tallTableRows) {
+            const QModelIndex current = table.currentIndex();
+            {
+                const ScopedCount<int> rebuilding(restructuring);
+                table.setRowCount(0);
+            }
+            table.setColumnCount(size.columns);
+            table.setRowCount(size.rows);
+            if (current.isValid() && current.column() < size.columns && current.row() < size.rows)
+                table.selectionModel()->setCurrentIndex(table.model()->index(current.row(), current.column()),
+                                                        QItemSelectionModel::NoUpdate);
+        }
+        table.viewport()->update();
+    }
+
+    // The items of a load made on all cores, then placed in order on this thread: an item is no
+    // QObject, and until it is placed it belongs to no table. Formulas are only collected; they
+    // are evaluated in the table, in order, afterwards.
+    template <typename Source>
+    void placeInParallel(const Source &source, TableSize size, std::vector<std::pair<CellKey, QString>> &formulas,
+                         std::vector<CellKey> *written)
+    {
+        struct Chunk {
+            qsizetype begin = 0;
+            qsizetype end = 0;
+            std::vector<std::pair<CellKey, QTableWidgetItem *>> items;
+            std::vector<std::pair<CellKey, QString>> formulas;
+            bool failed = false;
+        };
+        const qsizetype units = source.size();
+        const qsizetype count =
+            std::clamp<qsizetype>(units / parallelUnits, 1, 4 * std::max(1, QThread::idealThreadCount()));
+        std::vector<Chunk> chunks(static_cast<std::size_t>(count));
+        for (qsizetype i = 0; i < count; ++i) {
+            chunks[std::size_t(i)].begin = units * i / count;
+            chunks[std::size_t(i)].end = units * (i + 1) / count;
+        }
+        QtConcurrent::blockingMap(chunks, [&source, size](Chunk &chunk) {
+            try {
+                source.visit(chunk.begin, chunk.end, [&](CellKey key, CellKind kind, QString text) {
+                    if (keyRow(key) >= size.rows || keyColumn(key) >= size.columns || kind == CellKind::Empty)
+                        return;
+                    if (kind == CellKind::FormulaCell && quenth::is_formula_text(text)) {
+                        chunk.formulas.emplace_back(key, std::move(text));
+                        return;
+                    }
+                    std::unique_ptr<QTableWidgetItem> item;
+                    if (kind == CellKind::FormulaCell)
+                        item = std::make_unique<CleverTableWidgetItem>(text);
+                    else
+                        item = std::make_unique<QTableWidgetItem>(text);
+                    chunk.items.emplace_back(key, item.get());
+                    item.release();
+                });
+            } catch (const std::bad_alloc &) {
+                chunk.failed = true;
+            }
+        });
+        if (std::any_of(chunks.begin(), chunks.end(), [](const Chunk &chunk) { return chunk.failed; })) {
+            for (const Chunk &chunk : chunks) {
+                for (const auto &[key, item] : chunk.items)
+                    delete item;
+            }
+            throw std::bad_alloc();
+        }
+        for (Chunk &chunk : chunks) {
+            for (const auto &[key, item] : chunk.items) {
+                table.setItem(keyRow(key), keyColumn(key), item);
+                if (written)
+                    written->push_back(key);
+            }
+            for (auto &formula : chunk.formulas) {
+                if (written)
+                    written->push_back(formula.first);
+                formulas.push_back(std::move(formula));
+            }
+            chunk = Chunk();
+        }
     }
 
     void setNames(const QStringList &names)
@@ -870,18 +1066,7 @@ public:
         if (m_loaded) {
             const QList<QStringList> rows = std::move(*m_loaded);
             m_loaded.reset();
-            sheet.writeCells(
-                m_size_loaded,
-                [&rows](auto &&put) {
-                    for (qsizetype r = 0; r < rows.size(); ++r) {
-                        const QStringList &line = rows[r];
-                        for (qsizetype c = 0; c < line.size(); ++c) {
-                            if (!line[c].isEmpty())
-                                put(cellKey(int(r), int(c)), CellKind::FormulaCell, line[c]);
-                        }
-                    }
-                },
-                true);
+            sheet.writeCells(m_size_loaded, RowsSource{rows}, true);
         } else {
             sheet.writeRecords(m_loaded_records, m_size_loaded, true);
             m_loaded_records = CellRecords();
