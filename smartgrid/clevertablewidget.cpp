@@ -25,6 +25,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <QUndoCommand>
 #include <QUndoStack>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -273,7 +274,8 @@ struct CleverTableWidget::Sheet final : smartgrid::SheetCells {
         if (!cell || !cell->is_formula)
             return value(key); // moved away meanwhile (sorting): the next round sees it
         try {
-            cell->setText(cell->rawText());
+            // The raw text itself, not a copy: setText stores it first, which leaves it as it is.
+            cell->setText(cell->_raw_data);
         } catch (const std::exception &) {
             // A negative count of decimals a host gave setFormat: the cell holds its new result
             // and only its formatting failed. The other cells still need theirs.
@@ -301,18 +303,20 @@ struct CleverTableWidget::Sheet final : smartgrid::SheetCells {
     }
 
     // --- The graph ------------------------------------------------------------------------------
-    std::vector<CellKey> precedentsOf(const CleverTableWidgetItem &cell) const
+    // The cells a formula cell reads: the cell labels of its last parse, as the graph wants them.
+    using Precedents = QVarLengthArray<CellKey, 4>;
+    Precedents precedentsOf(const CleverTableWidgetItem &cell) const
     {
-        std::vector<CellKey> keys;
+        Precedents keys;
         if (!cell.is_formula || !cell.args)
             return keys;
         if (cell.result && quenth::is_formula_error_text(*cell.result) && !formulaParses(cell.rawText()))
             return keys;
-        keys.reserve(std::size_t(cell.args->size()));
+        keys.reserve(cell.args->size());
         for (const QString &arg : std::as_const(*cell.args)) {
             const std::optional<CleverTableWidgetItem::CellIndex> index = cell.label2index(arg);
             if (index && index->first >= 0 && index->second >= 0)
-                keys.push_back(cellKey(index->first, index->second));
+                keys.append(cellKey(index->first, index->second));
         }
         return keys;
     }
@@ -324,16 +328,13 @@ struct CleverTableWidget::Sheet final : smartgrid::SheetCells {
     {
         CleverTableWidgetItem *cell = formulaCellOf(table.item(keyRow(key), keyColumn(key)));
         if (cell && cell->is_formula) {
-            const bool known = graph.isFormula(key) && graph.token(key) == quintptr(cell);
-            const bool rewired = graph.setFormula(key, precedentsOf(*cell), quintptr(cell));
-            if (!known && !evaluatedHere)
+            const Precedents precedents = precedentsOf(*cell);
+            const smartgrid::SheetGraph::Recorded recorded = graph.setFormula(key, precedents, quintptr(cell));
+            if (recorded.newHolder && !evaluatedHere)
                 placed.push_back(key);
-            return rewired || !known;
+            return recorded.rewired || recorded.newHolder;
         }
-        if (!graph.isFormula(key))
-            return false;
-        graph.removeFormula(key);
-        return true;
+        return graph.removeFormula(key);
     }
 
     void rebuildGraph()
@@ -342,8 +343,10 @@ struct CleverTableWidget::Sheet final : smartgrid::SheetCells {
         for (int r = 0; r < table.rowCount(); ++r) {
             for (int c = 0; c < table.columnCount(); ++c) {
                 const CleverTableWidgetItem *cell = formulaCellOf(table.item(r, c));
-                if (cell && cell->is_formula)
-                    graph.setFormula(cellKey(r, c), precedentsOf(*cell), quintptr(cell));
+                if (cell && cell->is_formula) {
+                    const Precedents precedents = precedentsOf(*cell);
+                    graph.setFormula(cellKey(r, c), precedents, quintptr(cell));
+                }
             }
         }
     }
@@ -824,10 +827,11 @@ struct CleverTableWidget::Sheet final : smartgrid::SheetCells {
                 rewired.push_back(key);
         }
         if (replaceAll) {
-            // A fresh graph: only the new formulas are nodes, and none was heard before.
+            // A fresh graph: only the new formulas are nodes, each evaluated after every plain
+            // cell was written; what is left to find is a formula that read a later one.
+            graph.reserve(2 * qsizetype(order.size()));
             for (const CellKey key : order)
                 updateNode(key, true);
-            changed.insert(changed.end(), order.begin(), order.end());
         } else {
             for (const CellKey key : written) {
                 if (updateNode(key, true))
@@ -841,6 +845,7 @@ struct CleverTableWidget::Sheet final : smartgrid::SheetCells {
             // Written from a host's slot while a recalculation runs (with sorting on, the model is
             // heard then): the running flush takes these up in its next round.
             pending.insert(pending.end(), changed.begin(), changed.end());
+            pending.insert(pending.end(), order.begin(), order.end());
             return false;
         }
         smartgrid::SheetGraph::Changes changes;

@@ -1,8 +1,75 @@
 #include <smartgrid/sheetgraph.h>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 namespace smartgrid {
+
+// --- EdgeList ----------------------------------------------------------------------------------
+
+SheetGraph::EdgeList::EdgeList(EdgeList &&other) noexcept : m_size(other.m_size), m_capacity(other.m_capacity)
+{
+    if (other.isInline())
+        m_one = other.m_one;
+    else
+        m_many = other.m_many;
+    other.m_size = 0;
+    other.m_capacity = 1;
+}
+
+SheetGraph::EdgeList &SheetGraph::EdgeList::operator=(EdgeList &&other) noexcept
+{
+    if (this != &other) {
+        this->~EdgeList();
+        new (this) EdgeList(std::move(other));
+    }
+    return *this;
+}
+
+SheetGraph::EdgeList::~EdgeList()
+{
+    if (!isInline())
+        std::free(m_many);
+}
+
+void SheetGraph::EdgeList::append(Edge edge)
+{
+    if (m_size == m_capacity) {
+        const qint32 capacity = m_capacity * 2;
+        auto *grown = static_cast<Edge *>(std::malloc(std::size_t(capacity) * sizeof(Edge)));
+        if (!grown)
+            throw std::bad_alloc();
+        std::copy(data(), data() + m_size, grown);
+        if (!isInline())
+            std::free(m_many);
+        m_many = grown;
+        m_capacity = capacity;
+    }
+    data()[m_size++] = edge;
+}
+
+// --- Nodes -------------------------------------------------------------------------------------
+
+void SheetGraph::setMark(Node &node, Mark mark) noexcept
+{
+    if (node.pass != m_pass) {
+        node.pass = m_pass;
+        node.marks = 0;
+    }
+    node.marks |= mark;
+}
+
+bool SheetGraph::seeAgain(Node &node, CellValue now)
+{
+    const bool same = node.seenKnown && node.seenPresent == now.has_value() && (!now || node.seen == *now);
+    node.seenKnown = true;
+    node.seenPresent = now.has_value();
+    node.seen = now ? std::move(*now) : QString();
+    return !same;
+}
 
 qint32 SheetGraph::find(CellKey cell) const
 {
@@ -40,7 +107,8 @@ void SheetGraph::releaseIfUnused(qint32 id)
     m_free.push_back(id);
 }
 
-void SheetGraph::dropPrecedents(qint32 id, std::vector<qint32> &unlinked)
+template <typename List>
+void SheetGraph::dropPrecedents(qint32 id, List &unlinked)
 {
     // From the back, so that no entry of this list has to move.
     while (!m_nodes[std::size_t(id)].precedents.isEmpty()) {
@@ -62,18 +130,17 @@ void SheetGraph::link(qint32 formula, qint32 precedent)
 {
     Node &from = m_nodes[std::size_t(precedent)];
     Node &to = m_nodes[std::size_t(formula)];
-    from.dependents.append({formula, qint32(to.precedents.size())});
-    to.precedents.append({precedent, qint32(from.dependents.size() - 1)});
+    from.dependents.append({formula, to.precedents.size()});
+    to.precedents.append({precedent, from.dependents.size() - 1});
 }
 
-quint32 SheetGraph::nextPass()
+void SheetGraph::nextPass()
 {
     if (++m_pass == 0) {
         for (Node &node : m_nodes)
-            node.reachedIn = node.changedIn = node.dirtyIn = node.forcedIn = node.freshIn = 0;
+            node.pass = 0;
         m_pass = 1;
     }
-    return m_pass;
 }
 
 quint32 SheetGraph::nextStamp()
@@ -86,58 +153,65 @@ quint32 SheetGraph::nextStamp()
     return m_stamp;
 }
 
-bool SheetGraph::setFormula(CellKey cell, std::span<const CellKey> precedents, quintptr token)
+// --- Building ----------------------------------------------------------------------------------
+
+SheetGraph::Recorded SheetGraph::setFormula(CellKey cell, std::span<const CellKey> precedents, quintptr token)
 {
+    Recorded recorded;
     const qint32 id = acquire(cell);
-    if (!m_nodes[std::size_t(id)].formula) {
-        m_nodes[std::size_t(id)].formula = true;
-        ++m_formulaCount;
+    {
+        Node &node = m_nodes[std::size_t(id)];
+        recorded.newHolder = !node.formula || node.token != token;
+        if (!node.formula) {
+            node.formula = true;
+            ++m_formulaCount;
+        }
+        node.token = token;
     }
-    m_nodes[std::size_t(id)].token = token;
 
     // The new precedents as nodes, each once: a stamp marks the ones already taken, so a formula
     // naming 10^5 cells (or one cell 10^5 times) costs linear time.
     const quint32 taken = nextStamp();
     m_nodes[std::size_t(id)].stamp = taken; // the formula's own cell is never its precedent
-    std::vector<qint32> wanted;
-    wanted.reserve(precedents.size());
+    QVarLengthArray<qint32, 8> wanted;
+    wanted.reserve(qsizetype(precedents.size()));
     for (const CellKey key : precedents) {
         const qint32 precedent = acquire(key); // may grow m_nodes: no reference is held across
         if (m_nodes[std::size_t(precedent)].stamp == taken)
             continue;
         m_nodes[std::size_t(precedent)].stamp = taken;
-        wanted.push_back(precedent);
+        wanted.append(precedent);
     }
 
-    // Unchanged when the old list holds exactly the wanted nodes.
+    // Unchanged when the old list holds exactly the wanted nodes (and then no node was acquired
+    // for nothing: every wanted node is an old precedent).
     const Node &node = m_nodes[std::size_t(id)];
-    bool same = qsizetype(wanted.size()) == node.precedents.size();
-    if (same) {
+    bool same = wanted.size() == node.precedents.size();
+    if (same && !wanted.isEmpty()) {
         const quint32 old = nextStamp();
         for (const Edge &edge : node.precedents)
             m_nodes[std::size_t(edge.node)].stamp = old;
         same = std::all_of(wanted.begin(), wanted.end(),
                            [&](qint32 precedent) { return m_nodes[std::size_t(precedent)].stamp == old; });
     }
-    if (same) {
-        // Nodes acquired for nothing cannot exist here: every wanted node is an old precedent.
-        return false;
-    }
+    if (same)
+        return recorded;
 
-    std::vector<qint32> unlinked;
+    QVarLengthArray<qint32, 8> unlinked;
     dropPrecedents(id, unlinked);
     for (const qint32 precedent : wanted)
         link(id, precedent);
     for (const qint32 precedent : unlinked)
         releaseIfUnused(precedent);
-    return true;
+    recorded.rewired = true;
+    return recorded;
 }
 
-void SheetGraph::removeFormula(CellKey cell)
+bool SheetGraph::removeFormula(CellKey cell)
 {
     const qint32 id = find(cell);
     if (id < 0 || !m_nodes[std::size_t(id)].formula)
-        return;
+        return false;
     std::vector<qint32> unlinked;
     dropPrecedents(id, unlinked);
     Node &node = m_nodes[std::size_t(id)];
@@ -148,6 +222,7 @@ void SheetGraph::removeFormula(CellKey cell)
     for (const qint32 precedent : unlinked)
         releaseIfUnused(precedent);
     releaseIfUnused(id);
+    return true;
 }
 
 void SheetGraph::clear()
@@ -157,6 +232,14 @@ void SheetGraph::clear()
     m_index.clear();
     m_formulaCount = 0;
 }
+
+void SheetGraph::reserve(qsizetype nodes)
+{
+    m_nodes.reserve(std::size_t(nodes));
+    m_index.reserve(nodes);
+}
+
+// --- Questions ---------------------------------------------------------------------------------
 
 bool SheetGraph::isFormula(CellKey cell) const
 {
@@ -220,37 +303,40 @@ std::vector<CellKey> SheetGraph::dependents(CellKey cell) const
     return keys;
 }
 
+// --- Recalculation -----------------------------------------------------------------------------
+
 std::vector<CellKey> SheetGraph::recalculate(const Changes &changes, SheetCells &cells)
 {
-    const quint32 pass = nextPass();
+    nextPass();
     std::vector<qint32> reached;
     const auto reach = [&](qint32 id) {
         Node &node = m_nodes[std::size_t(id)];
-        if (node.reachedIn == pass)
+        if (marked(node, Reached))
             return;
-        node.reachedIn = pass;
+        setMark(node, Reached);
         node.local = qint32(reached.size());
         reached.push_back(id);
     };
 
     // Formulas evaluated after the changes; one that read a formula evaluated after it (or not
     // yet at its turn) read a stale value and is evaluated again.
-    for (qsizetype i = 0; i < qsizetype(changes.evaluated.size()); ++i) {
-        const qint32 id = find(changes.evaluated[std::size_t(i)]);
-        if (id >= 0 && m_nodes[std::size_t(id)].formula) {
-            m_nodes[std::size_t(id)].freshIn = pass;
-            m_nodes[std::size_t(id)].freshAt = qint32(i);
-        }
-    }
+    std::vector<qint32> fresh;
+    fresh.reserve(changes.evaluated.size());
     for (const CellKey key : changes.evaluated) {
         const qint32 id = find(key);
-        if (id < 0 || m_nodes[std::size_t(id)].freshIn != pass)
-            continue;
+        if (id >= 0 && m_nodes[std::size_t(id)].formula) {
+            Node &node = m_nodes[std::size_t(id)];
+            setMark(node, Fresh);
+            node.freshAt = qint32(fresh.size());
+            fresh.push_back(id);
+        }
+    }
+    for (const qint32 id : fresh) {
         const Node &node = m_nodes[std::size_t(id)];
         for (const Edge &edge : node.precedents) {
             const Node &precedent = m_nodes[std::size_t(edge.node)];
-            if (precedent.freshIn == pass && precedent.freshAt >= node.freshAt) {
-                m_nodes[std::size_t(id)].forcedIn = pass;
+            if (marked(precedent, Fresh) && precedent.freshAt >= node.freshAt) {
+                setMark(m_nodes[std::size_t(id)], Forced);
                 reach(id);
                 break;
             }
@@ -265,39 +351,36 @@ std::vector<CellKey> SheetGraph::recalculate(const Changes &changes, SheetCells 
     // other formula reads, reached here.)
     const auto hasStaleReader = [&](const Node &node) {
         return std::any_of(node.dependents.begin(), node.dependents.end(),
-                           [&](const Edge &edge) { return m_nodes[std::size_t(edge.node)].freshIn != pass; });
+                           [&](const Edge &edge) { return !marked(m_nodes[std::size_t(edge.node)], Fresh); });
     };
     for (const CellKey key : changes.changed) {
         const qint32 id = find(key);
         if (id < 0)
             continue;
-        CellValue now = cells.value(key);
         Node &node = m_nodes[std::size_t(id)];
-        const bool differs = !node.seenKnown || node.seen != now;
-        node.seen = std::move(now);
-        node.seenKnown = true;
+        const bool differs = seeAgain(node, cells.value(key));
         if (differs)
-            node.changedIn = pass;
-        if ((differs || node.freshIn == pass) && hasStaleReader(node))
+            setMark(node, Changed);
+        if ((differs || marked(node, Fresh)) && hasStaleReader(node))
             reach(id);
     }
     for (const CellKey key : changes.rewired) {
         const qint32 id = find(key);
-        if (id >= 0 && m_nodes[std::size_t(id)].freshIn != pass)
+        if (id >= 0 && !marked(m_nodes[std::size_t(id)], Fresh))
             reach(id);
     }
     for (const CellKey key : changes.placed) {
         const qint32 id = find(key);
         if (id < 0 || !m_nodes[std::size_t(id)].formula)
             continue;
-        m_nodes[std::size_t(id)].forcedIn = pass;
+        setMark(m_nodes[std::size_t(id)], Forced);
         reach(id);
     }
     if (changes.everything) {
         for (qint32 id = 0; id < qint32(m_nodes.size()); ++id) {
             Node &node = m_nodes[std::size_t(id)];
             if (node.live && node.formula) {
-                node.forcedIn = pass;
+                setMark(node, Forced);
                 reach(id);
             }
         }
@@ -309,10 +392,10 @@ std::vector<CellKey> SheetGraph::recalculate(const Changes &changes, SheetCells 
     }
     if (reached.empty())
         return {};
-    return evaluateInOrder(reached, pass, cells);
+    return evaluateInOrder(reached, cells);
 }
 
-std::vector<CellKey> SheetGraph::evaluateInOrder(const std::vector<qint32> &reached, quint32 pass, SheetCells &cells)
+std::vector<CellKey> SheetGraph::evaluateInOrder(const std::vector<qint32> &reached, SheetCells &cells)
 {
     // Tarjan's strongly connected components over the reached nodes, whose dependents are all
     // reached too. Each component comes out as a run of `order`, after every component that
@@ -331,9 +414,6 @@ std::vector<CellKey> SheetGraph::evaluateInOrder(const std::vector<qint32> &reac
     };
     std::vector<Frame> frames;
     qint32 counter = 0;
-    const auto dependentsOf = [&](qint32 v) -> const QVarLengthArray<Edge, 1> & {
-        return m_nodes[std::size_t(reached[std::size_t(v)])].dependents;
-    };
     const auto open = [&](qint32 v) {
         index[std::size_t(v)] = low[std::size_t(v)] = counter++;
         stack.push_back(v);
@@ -347,7 +427,7 @@ std::vector<CellKey> SheetGraph::evaluateInOrder(const std::vector<qint32> &reac
         while (!frames.empty()) {
             Frame &frame = frames.back();
             const qint32 v = frame.node;
-            const auto &edges = dependentsOf(v);
+            const EdgeList &edges = m_nodes[std::size_t(reached[std::size_t(v)])].dependents;
             if (frame.nextEdge < edges.size()) {
                 const qint32 w = m_nodes[std::size_t(edges[frame.nextEdge++].node)].local;
                 if (index[std::size_t(w)] < 0)
@@ -375,11 +455,10 @@ std::vector<CellKey> SheetGraph::evaluateInOrder(const std::vector<qint32> &reac
     }
 
     std::vector<CellKey> written;
-    const auto note = [&](Node &node, CellValue now) {
-        if (!node.seenKnown || node.seen != now)
-            node.dirtyIn = pass;
-        node.seen = std::move(now);
-        node.seenKnown = true;
+    const auto note = [&](qint32 id, CellValue now) {
+        Node &node = m_nodes[std::size_t(id)];
+        if (seeAgain(node, std::move(now)))
+            setMark(node, Dirty);
         written.push_back(node.key);
     };
     for (qsizetype c = qsizetype(componentEnd.size()) - 1; c >= 0; --c) {
@@ -388,30 +467,30 @@ std::vector<CellKey> SheetGraph::evaluateInOrder(const std::vector<qint32> &reac
         if (end - begin > 1) {
             // Every cell of a cycle reads and is read, so each is a formula.
             for (qint32 i = begin; i < end; ++i) {
-                Node &node = m_nodes[std::size_t(reached[std::size_t(order[std::size_t(i)])])];
-                node.onCycle = true;
-                note(node, cells.showCycle(node.key));
+                const qint32 id = reached[std::size_t(order[std::size_t(i)])];
+                m_nodes[std::size_t(id)].onCycle = true;
+                note(id, cells.showCycle(m_nodes[std::size_t(id)].key));
             }
             continue;
         }
-        Node &node = m_nodes[std::size_t(reached[std::size_t(order[std::size_t(begin)])])];
+        const qint32 id = reached[std::size_t(order[std::size_t(begin)])];
+        Node &node = m_nodes[std::size_t(id)];
         if (!node.formula)
             continue;
         // Due when told to, when a formula it reads got a new value in this pass, or (unless it
         // was evaluated after the changes) when a cell it reads changed or it just left a cycle.
-        const bool fresh = node.freshIn == pass;
-        bool due = node.forcedIn == pass || (!fresh && node.onCycle);
-        for (qsizetype i = 0; !due && i < node.precedents.size(); ++i) {
+        const bool fresh = marked(node, Fresh);
+        bool due = marked(node, Forced) || (!fresh && node.onCycle);
+        for (qint32 i = 0; !due && i < node.precedents.size(); ++i) {
             const Node &precedent = m_nodes[std::size_t(node.precedents[i].node)];
-            due = precedent.dirtyIn == pass || (!fresh && precedent.changedIn == pass);
+            due = marked(precedent, Dirty) || (!fresh && marked(precedent, Changed));
         }
         if (!due)
             continue;
         node.onCycle = false;
-        const qint32 id = reached[std::size_t(order[std::size_t(begin)])];
-        CellValue now = cells.evaluate(node.key);
         // Evaluating never changes the graph, but `node` is not trusted across the call.
-        note(m_nodes[std::size_t(id)], std::move(now));
+        CellValue now = cells.evaluate(node.key);
+        note(id, std::move(now));
     }
     return written;
 }

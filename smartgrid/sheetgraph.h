@@ -15,7 +15,6 @@
 
 #include <QHash>
 #include <QString>
-#include <QVarLengthArray>
 
 #include <optional>
 #include <span>
@@ -78,14 +77,22 @@ public:
 // formulas read loses one of them in constant time.
 class SHEETCORE_EXPORT SheetGraph {
 public:
+    // What setFormula found.
+    struct Recorded {
+        bool rewired = false; // the set of precedents differs from the one recorded before
+        bool newHolder = false; // the cell held no formula before, or one under another token
+    };
+
     // Records that the formula at `cell` reads `precedents`. Repeated cells count once, and
     // `cell` itself is dropped: a formula that names its own cell reports that itself, it is no
-    // cycle. `token` tells which object holds the formula (see token()). Returns whether the set
-    // of precedents differs from the one recorded before.
-    bool setFormula(CellKey cell, std::span<const CellKey> precedents, quintptr token = 0);
-    // `cell` holds no formula any more; it stays a node while formulas read it.
-    void removeFormula(CellKey cell);
+    // cycle. `token` tells which object holds the formula (see token()).
+    Recorded setFormula(CellKey cell, std::span<const CellKey> precedents, quintptr token = 0);
+    // `cell` holds no formula any more; it stays a node while formulas read it. Returns whether
+    // it held one.
+    bool removeFormula(CellKey cell);
     void clear();
+    // Room for `nodes` nodes, for a fill whose size is known.
+    void reserve(qsizetype nodes);
 
     bool isFormula(CellKey cell) const;
     // The token the formula at `cell` was recorded with, 0 for a cell that holds no formula.
@@ -101,12 +108,13 @@ public:
     struct Changes {
         // Cells whose content changed since the last recalculation, formulas included.
         std::span<const CellKey> changed;
-        // Formulas of `changed` that were evaluated after every change of `changed` had been
-        // made, one after another in this order (a fill that writes the plain cells first and
-        // then evaluates its formulas). Such a formula is evaluated again only when it read a
-        // formula that came after it in this order (or itself on a cycle), or when a formula it
-        // reads changes its value in this recalculation: a fill in an order that follows the
-        // references evaluates each formula once.
+        // Formulas that were evaluated after every change of `changed` had been made, one after
+        // another in this order (a fill that writes the plain cells first and then evaluates its
+        // formulas). Such a formula is evaluated again only when it read a formula that came
+        // after it in this order (or itself on a cycle), or when a formula it reads changes its
+        // value in this recalculation: a fill in an order that follows the references evaluates
+        // each formula once. List them in `changed` as well where formulas outside the list may
+        // read them; a fill of a fresh graph need not.
         std::span<const CellKey> evaluated;
         // Cells whose formula came, went or changed the cells it reads: a cycle may have formed
         // or broken there. (Formulas of `evaluated` need not be listed.)
@@ -127,33 +135,84 @@ private:
         qint32 node;
         qint32 back; // where the counterpart of this edge stands in the other node's list
     };
+
+    // The edges of one node: the first one inline, since most cells read one cell or are read by
+    // one formula; more on the heap. Sixteen bytes where a QVarLengthArray takes thirty-two,
+    // which a graph of a million nodes feels twice.
+    class EdgeList {
+    public:
+        EdgeList() = default;
+        EdgeList(EdgeList &&other) noexcept;
+        EdgeList &operator=(EdgeList &&other) noexcept;
+        EdgeList(const EdgeList &) = delete;
+        EdgeList &operator=(const EdgeList &) = delete;
+        ~EdgeList();
+
+        qint32 size() const noexcept { return m_size; }
+        bool isEmpty() const noexcept { return m_size == 0; }
+        Edge *begin() noexcept { return data(); }
+        Edge *end() noexcept { return data() + m_size; }
+        const Edge *begin() const noexcept { return data(); }
+        const Edge *end() const noexcept { return data() + m_size; }
+        Edge &operator[](qint32 i) noexcept { return data()[i]; }
+        const Edge &operator[](qint32 i) const noexcept { return data()[i]; }
+        const Edge &back() const noexcept { return data()[m_size - 1]; }
+        void append(Edge edge);
+        void removeLast() noexcept { --m_size; }
+
+    private:
+        bool isInline() const noexcept { return m_capacity == 1; }
+        Edge *data() noexcept { return isInline() ? &m_one : m_many; }
+        const Edge *data() const noexcept { return isInline() ? &m_one : m_many; }
+
+        union {
+            Edge m_one;
+            Edge *m_many;
+        };
+        qint32 m_size = 0;
+        qint32 m_capacity = 1;
+    };
+
+    // Marks a pass leaves on the nodes it touches; they hold while `pass` is that pass's number.
+    enum Mark : quint8 {
+        Reached = 1, // `local` is its number among the reached nodes
+        Changed = 2, // the pass's changes gave it a new value
+        Dirty = 4, // the pass's evaluations gave it a new value
+        Forced = 8, // the pass must evaluate it
+        Fresh = 16, // it was evaluated after the pass's changes; `local` is its place then
+    };
+
     struct Node {
         CellKey key = 0;
-        QVarLengthArray<Edge, 1> precedents; // of a formula: the nodes it reads
-        QVarLengthArray<Edge, 1> dependents; // the formulas reading this node
+        EdgeList precedents; // of a formula: the nodes it reads
+        EdgeList dependents; // the formulas reading this node
         quintptr token = 0;
-        CellValue seen; // the value last seen, if seenKnown
-        quint32 reachedIn = 0; // the pass that reached the node; `local` is its number there
-        quint32 changedIn = 0; // the pass whose changes gave it a new value
-        quint32 dirtyIn = 0; // the pass whose evaluations gave it a new value
-        quint32 forcedIn = 0; // the pass that must evaluate it
-        quint32 freshIn = 0; // the pass whose changes it was evaluated after
-        qint32 freshAt = 0; // its place among those
+        QString seen; // the value last seen, if seenKnown (and seenPresent: a cell was there)
+        quint32 pass = 0; // the pass whose marks `marks` are
         quint32 stamp = 0; // scratch mark of setFormula
         qint32 local = 0;
+        qint32 freshAt = 0;
+        quint8 marks = 0;
         bool formula = false;
         bool onCycle = false; // shown as a cycle by the last pass that reached it
         bool seenKnown = false;
+        bool seenPresent = false;
         bool live = false;
     };
+
+    bool marked(const Node &node, Mark mark) const noexcept { return node.pass == m_pass && (node.marks & mark); }
+    void setMark(Node &node, Mark mark) noexcept;
+    // Compares `now` with the value the node was last seen with, and remembers it.
+    static bool seeAgain(Node &node, CellValue now);
 
     qint32 find(CellKey cell) const;
     qint32 acquire(CellKey cell);
     void releaseIfUnused(qint32 id);
-    void dropPrecedents(qint32 id, std::vector<qint32> &unlinked);
+    template <typename List>
+    void dropPrecedents(qint32 id, List &unlinked);
     void link(qint32 formula, qint32 precedent);
-    std::vector<CellKey> evaluateInOrder(const std::vector<qint32> &reached, quint32 pass, SheetCells &cells);
-    quint32 nextPass();
+    std::vector<CellKey> evaluateInOrder(const std::vector<qint32> &reached, SheetCells &cells);
+    void nextPass();
     quint32 nextStamp();
 
     std::vector<Node> m_nodes;

@@ -532,12 +532,19 @@ std::optional<CleverTableWidgetItem::ResultPair> CleverTableWidgetItem::_calc_fo
         expression = expression.mid(pair ? 2 : 1);
     }
 
-    quenth::Expected<quenth::ParsedExpression> parsed = quenth::parse_expression(expression, false);
-    if (!parsed)
-        return fail(errorPrefix + parsed.error().message);
-    quenth::ParsedExpression parsedExpression = std::move(parsed).value();
-    formula = std::move(parsedExpression.expression);
-    args = std::move(parsedExpression.args);
+    // A formula set again as it stands, in the parser's normal form (the table does this for every
+    // formula that depends on a changed cell): `formula` then holds that very text, written by an
+    // earlier parse of this cell, and the parser gives a normal form back unchanged with the same
+    // names (its fixed point, which its fuzz target checks). Parsing it again would give what the
+    // cell holds, so the cell keeps it; everything after the parse runs as always.
+    if (!(formula && args && *formula == expression)) {
+        quenth::Expected<quenth::ParsedExpression> parsed = quenth::parse_expression(expression, false);
+        if (!parsed)
+            return fail(errorPrefix + parsed.error().message);
+        quenth::ParsedExpression parsedExpression = std::move(parsed).value();
+        formula = std::move(parsedExpression.expression);
+        args = std::move(parsedExpression.args);
+    }
     const bool tracing = traceEnabled();
     if (tracing)
         trace(QLatin1String("Parsed formula: ") + *formula + QLatin1String(", args: ") + printedNameList(*args));

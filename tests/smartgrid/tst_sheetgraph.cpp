@@ -39,7 +39,7 @@ public:
         std::vector<CellKey> precedents;
         for (const int read : reads)
             precedents.push_back(key(read));
-        if (m_graph->setFormula(key(row), precedents))
+        if (m_graph->setFormula(key(row), precedents).rewired)
             m_rewired.push_back(key(row));
         if (evaluateNow)
             evaluate(key(row));
@@ -357,9 +357,9 @@ void TestSheetGraph::manyReferencesStayLinear()
     SheetGraph graph;
     std::vector<CellKey> repeated(count, cellKey(0, 0));
     repeated.push_back(cellKey(1, 0));
-    QVERIFY(graph.setFormula(cellKey(0, 1), repeated));
+    QVERIFY(graph.setFormula(cellKey(0, 1), repeated).rewired);
     QCOMPARE(graph.precedents(cellKey(0, 1)).size(), std::size_t(2));
-    QVERIFY(!graph.setFormula(cellKey(0, 1), std::vector<CellKey>{cellKey(1, 0), cellKey(0, 0)}));
+    QVERIFY(!graph.setFormula(cellKey(0, 1), std::vector<CellKey>{cellKey(1, 0), cellKey(0, 0)}).rewired);
 
     for (int row = 0; row < count; ++row)
         graph.setFormula(cellKey(row, 2), std::vector<CellKey>{cellKey(0, 0)});
@@ -378,16 +378,20 @@ void TestSheetGraph::nodesComeAndGo()
 {
     SheetGraph graph;
     const CellKey a1 = cellKey(0, 0), b1 = cellKey(0, 1), c1 = cellKey(0, 2);
-    QVERIFY(graph.setFormula(b1, std::vector<CellKey>{a1, b1}, 42));
+    const SheetGraph::Recorded first = graph.setFormula(b1, std::vector<CellKey>{a1, b1}, 42);
+    QVERIFY(first.rewired && first.newHolder);
     QCOMPARE(graph.precedents(b1), std::vector<CellKey>{a1}); // its own cell dropped
     QCOMPARE(graph.token(b1), quintptr(42));
     QCOMPARE(graph.nodeCount(), qsizetype(2));
-    QVERIFY(graph.setFormula(c1, std::vector<CellKey>{b1}));
-    QVERIFY(graph.setFormula(b1, std::vector<CellKey>{c1}));
+    QVERIFY(graph.setFormula(c1, std::vector<CellKey>{b1}).rewired);
+    const SheetGraph::Recorded again = graph.setFormula(b1, std::vector<CellKey>{c1}, 42);
+    QVERIFY(again.rewired && !again.newHolder);
+    QVERIFY(graph.setFormula(b1, std::vector<CellKey>{c1}, 43).newHolder);
     QCOMPARE(graph.nodeCount(), qsizetype(2)); // A1 is read by nothing any more
     QCOMPARE(graph.dependents(c1), std::vector<CellKey>{b1});
 
-    graph.removeFormula(b1);
+    QVERIFY(graph.removeFormula(b1));
+    QVERIFY(!graph.removeFormula(b1));
     QVERIFY(!graph.isFormula(b1));
     QCOMPARE(graph.token(b1), quintptr(0));
     QCOMPARE(graph.nodeCount(), qsizetype(2)); // C1 still reads B1
