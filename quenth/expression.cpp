@@ -8,8 +8,9 @@
 
 #include "expression_p.h"
 
+#include <quenth/nameindex.h>
+
 #include <QHash>
-#include <QSet>
 #include <QVarLengthArray>
 
 #include <array>
@@ -919,39 +920,19 @@ public:
 
     bool name(QStringView id, qsizetype, Value &)
     {
-        if (isKnown(id))
+        if (m_seen.find(id))
             return true;
         if (m_names.isEmpty())
             m_names.reserve(4); // a formula names a few cells; spares the list regrowing by one
         m_names.append(id.toString());
         // The view of the list's own copy: `id` may point into a range's scratch label.
-        if (!m_seen.isEmpty())
-            m_seen.insert(QStringView(m_names.constLast()));
+        m_seen.insert(QStringView(m_names.constLast()), true);
         return true;
     }
 
 private:
-    // A short list is searched; a long one (a pasted expression with thousands of names) is
-    // indexed once it grows, so collecting stays linear.
-    bool isKnown(QStringView id)
-    {
-        constexpr qsizetype linearLimit = 16;
-        if (m_seen.isEmpty()) {
-            for (const QString &known : std::as_const(m_names)) {
-                if (known == id)
-                    return true;
-            }
-            if (m_names.size() < linearLimit)
-                return false;
-            for (const QString &known : std::as_const(m_names))
-                m_seen.insert(QStringView(known));
-            return false;
-        }
-        return m_seen.contains(id);
-    }
-
     QStringList &m_names;
-    QSet<QStringView> m_seen; // views into m_names' strings, which are never modified
+    NameIndex<bool> m_seen; // views into m_names' strings, which are never modified
 };
 
 // evaluate: computes while parsing. The first arithmetic fault is kept and reported once the

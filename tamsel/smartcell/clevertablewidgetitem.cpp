@@ -1,6 +1,7 @@
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
 #include <quenth/formulatext.h>
+#include <quenth/nameindex.h>
 #include <quenth/quenth.h>
 
 #include <QDebug>
@@ -21,9 +22,6 @@
 namespace {
 
 constexpr QLatin1String errorPrefix = quenth::formula_error_prefix;
-
-// Lists of more names than this are searched through a hash, shorter ones one by one.
-constexpr qsizetype linearSearchLimit = 16;
 
 bool isAsciiLetter(char16_t c)
 {
@@ -171,25 +169,13 @@ QStringView substituteNames(QStringView expression, const Operands &operands, Bu
         qsizetype length;
         const Operand *operand;
     };
-    // The first operand of a name decides, as a search from the front finds it. A formula names
-    // a few cells: only long lists are worth a hash.
-    std::optional<QHash<QStringView, const Operand *>> byName;
-    if (qsizetype(operands.size()) > linearSearchLimit) {
-        byName.emplace();
-        byName->reserve(qsizetype(operands.size()));
-        for (const Operand &operand : operands) {
-            if (!byName->contains(operand.name))
-                byName->insert(operand.name, &operand);
-        }
-    }
-    auto findOperand = [&](QStringView name) -> const Operand * {
-        if (byName)
-            return byName->value(name, nullptr);
-        for (const Operand &operand : operands) {
-            if (operand.name.size() == name.size() && operand.name == name)
-                return &operand;
-        }
-        return nullptr;
+    // The first operand of a name decides, as a search from the front finds it.
+    quenth::NameIndex<const Operand *> byName;
+    for (const Operand &operand : operands)
+        byName.insert(operand.name, &operand);
+    auto findOperand = [&byName](QStringView name) -> const Operand * {
+        const Operand *const *found = byName.find(name);
+        return found ? *found : nullptr;
     };
 
     const char16_t *const text = expression.utf16();
@@ -238,27 +224,6 @@ char16_t foldedUnit(char16_t unit)
         return (unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit;
     const char32_t folded = QChar::toCaseFolded(char32_t(unit));
     return folded <= 0xFFFF ? char16_t(folded) : unit;
-}
-
-// Case-insensitive equality of `pattern` with the same count of units at the start of `text`.
-bool matchesIgnoringCase(QStringView text, QStringView pattern)
-{
-    if (text.size() < pattern.size())
-        return false;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const char16_t a = text[i].unicode();
-        const char16_t b = pattern[i].unicode();
-        if (a != b && foldedUnit(a) != foldedUnit(b))
-            return false;
-    }
-    return true;
-}
-
-QString foldedText(QStringView text)
-{
-    QString folded(text.size(), Qt::Uninitialized);
-    std::transform(text.begin(), text.end(), folded.begin(), [](QChar c) { return QChar(foldedUnit(c.unicode())); });
-    return folded;
 }
 
 // Orders texts by Unicode code point. UTF-16 code units order differently only where surrogates
@@ -455,40 +420,35 @@ std::optional<QString> CleverTableWidgetItem::formulaOffset(int row, int col) co
     const QStringView text(raw);
     auto endsName = [&text](qsizetype end) { return end == text.size() || !isAsciiLetterOrDigit(text[end].unicode()); };
 
-    // Many entries: looked up by their case-folded text, for each length that occurs.
-    const bool hashed = replacements.size() > linearSearchLimit;
-    QString foldedRaw;
-    std::vector<QString> foldedNames;
-    QHash<QStringView, qsizetype> byFoldedName;
-    std::vector<qsizetype> nameLengths;
-    if (hashed) {
-        foldedRaw = foldedText(text);
-        foldedNames.reserve(std::size_t(replacements.size()));
-        byFoldedName.reserve(replacements.size());
-        for (qsizetype k = 0; k < replacements.size(); ++k) {
-            foldedNames.push_back(foldedText(replacements[k].name));
-            byFoldedName.insert(QStringView(foldedNames.back()), k);
-            nameLengths.push_back(replacements[k].name.size());
-        }
-        std::sort(nameLengths.begin(), nameLengths.end());
-        nameLengths.erase(std::unique(nameLengths.begin(), nameLengths.end()), nameLengths.end());
+    // The entries are looked up by their case-folded text, at each length that occurs; where
+    // several match, the one appended last wins.
+    QVarLengthArray<char16_t, 256> foldedRaw(text.size());
+    std::transform(text.begin(), text.end(), foldedRaw.begin(), [](QChar c) { return foldedUnit(c.unicode()); });
+    qsizetype nameChars = 0;
+    for (const Replacement &replacement : std::as_const(replacements))
+        nameChars += replacement.name.size();
+    QVarLengthArray<char16_t, 128> foldedNames(nameChars); // never grows: the views below stay
+    quenth::NameIndex<qsizetype> byFoldedName;
+    QVarLengthArray<qsizetype, 8> nameLengths;
+    qsizetype at = 0;
+    for (qsizetype k = 0; k < replacements.size(); ++k) {
+        const QStringView name = replacements[k].name;
+        std::transform(name.begin(), name.end(), foldedNames.begin() + at,
+                       [](QChar c) { return foldedUnit(c.unicode()); });
+        byFoldedName.insertOrAssign(QStringView(foldedNames.data() + at, name.size()), k);
+        nameLengths.append(name.size());
+        at += name.size();
     }
+    std::sort(nameLengths.begin(), nameLengths.end());
+    nameLengths.erase(std::unique(nameLengths.begin(), nameLengths.end()), nameLengths.end());
     auto replacementAt = [&](qsizetype i) -> const Replacement * {
-        if (!hashed) {
-            for (auto it = replacements.crbegin(); it != replacements.crend(); ++it) {
-                if (matchesIgnoringCase(text.mid(i), it->name) && endsName(i + it->name.size()))
-                    return &*it;
-            }
-            return nullptr;
-        }
         qsizetype latest = -1;
-        for (const qsizetype length : nameLengths) {
+        for (const qsizetype length : std::as_const(nameLengths)) {
             if (i + length > text.size())
                 break;
             if (!endsName(i + length))
                 continue;
-            const auto found = byFoldedName.constFind(QStringView(foldedRaw).mid(i, length));
-            if (found != byFoldedName.cend())
+            if (const qsizetype *found = byFoldedName.find(QStringView(foldedRaw.data() + i, length)))
                 latest = std::max(latest, *found);
         }
         return latest < 0 ? nullptr : &replacements[latest];
