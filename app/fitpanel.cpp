@@ -1,10 +1,13 @@
 #include "fitpanel.h"
 
+#include "comparedialog.h"
 #include "datapanel.h"
 #include "pointexclusion.h"
 #include "reportfile.h"
 
+#include <dataio/delimitedtext.h>
 #include <quenth/quenth.h>
+#include <smartgrid/clevertablewidget.h>
 #include <tamsel/panelform/ui_widget.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
@@ -21,6 +24,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QScopedValueRollback>
+#include <QUndoStack>
 #include <QToolButton>
 #include <QAbstractItemModel>
 #include <QHeaderView>
@@ -91,6 +97,7 @@ std::optional<double> typedNumber(const QString &text)
 FitPanel::FitPanel(Ui_Widget &form, QObject *parent) : QObject(parent), m_ui(form)
 {
     clearExampleResult();
+    addModelControls();
     addResultControls();
     // The full model names, not a truncated "Polyn": the chooser widens with its longest item.
     m_ui.comboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -195,12 +202,132 @@ bool FitPanel::eventFilter(QObject *watched, QEvent *event)
 void FitPanel::retranslate()
 {
     labelExponentialItems();
+    retranslateModelControls();
     retranslateResultControls();
     m_y_out_tooltip = m_ui.yOut->toolTip();
     m_x_out_tooltip = m_ui.xOut->toolTip();
     // Everything this panel wrote is said again in the new language.
     writeReport();
     recalculate();
+}
+
+// ---- other models: the library and the comparison -----------------------------------------
+
+void FitPanel::addModelControls()
+{
+    auto *row = new QHBoxLayout;
+    row->setObjectName(QStringLiteral("fitModelRow"));
+    m_library_button = new QToolButton(m_ui.layoutWidget);
+    m_library_button->setObjectName(QStringLiteral("modelLibraryBtn"));
+    m_library_button->setPopupMode(QToolButton::InstantPopup);
+    m_library_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto *menu = new QMenu(m_library_button);
+    menu->setObjectName(QStringLiteral("modelLibraryMenu"));
+    for (const tamsel::app::LibraryModel &model : tamsel::app::modelLibrary()) {
+        QAction *action = menu->addAction(QString());
+        action->setData(int(model.id));
+        connect(action, &QAction::triggered, this, [this, &model] { useLibraryModel(model); });
+    }
+    m_library_button->setMenu(menu);
+    row->addWidget(m_library_button);
+    m_compare_button = new QToolButton(m_ui.layoutWidget);
+    m_compare_button->setObjectName(QStringLiteral("compareModelsBtn"));
+    m_compare_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(m_compare_button, &QToolButton::clicked, this, &FitPanel::openComparison);
+    row->addWidget(m_compare_button);
+    row->addStretch(1);
+    // Under the output table, above the X-to-Y row.
+    m_ui.vl1->insertLayout(m_ui.vl1->indexOf(m_ui.outputTable) + 1, row);
+    retranslateModelControls();
+}
+
+void FitPanel::retranslateModelControls()
+{
+    m_library_button->setText(tr("Models"));
+    m_library_button->setToolTip(tr("Fill in a common model as a custom expression"));
+    const std::vector<tamsel::app::LibraryModel> &models = tamsel::app::modelLibrary();
+    const QList<QAction *> actions = m_library_button->menu()->actions();
+    for (qsizetype i = 0; i < actions.size() && i < qsizetype(models.size()); ++i)
+        actions[i]->setText(models[std::size_t(i)].name() + QStringLiteral("   ") + models[std::size_t(i)].formula);
+    m_compare_button->setText(tr("Compare models…"));
+    m_compare_button->setToolTip(tr("Fit several models to the same data and rank them by AICc"));
+}
+
+void FitPanel::useLibraryModel(const tamsel::app::LibraryModel &model)
+{
+    m_ui.comboBox->setCurrentIndex(int(fitting::ModelKind::Custom));
+    m_ui.funcInput->setText(model.expression);
+}
+
+void FitPanel::useCandidate(const tamsel::app::CandidateModel &model)
+{
+    m_ui.comboBox->setCurrentIndex(int(model.request.kind));
+    if (model.request.kind == fitting::ModelKind::Polynomial)
+        m_ui.numberSpin->setValue(model.request.degree);
+    if (model.request.kind == fitting::ModelKind::Custom)
+        m_ui.funcInput->setText(model.request.expression);
+}
+
+void FitPanel::openComparison()
+{
+    if (m_comparison_dialog) {
+        m_comparison_dialog->raise();
+        m_comparison_dialog->activateWindow();
+        return;
+    }
+    std::vector<tamsel::app::CandidateModel> candidates = tamsel::app::standardCandidates();
+    // The custom expression of the fit tab comes first, unless it is one of the library's.
+    const QString expression = m_ui.funcInput->text().trimmed();
+    if (!expression.isEmpty() && !tamsel::app::findLibraryModel(expression)) {
+        tamsel::app::CandidateModel own;
+        own.request.kind = fitting::ModelKind::Custom;
+        own.request.expression = expression;
+        tamsel::app::FitRecord record;
+        record.kind = fitting::ModelKind::Custom;
+        record.expression = expression;
+        own.label = tamsel::app::modelDescription(record);
+        candidates.insert(candidates.begin(), std::move(own));
+    }
+    m_comparison_dialog = new ModelComparisonDialog(std::move(candidates), m_ui.tabWidget->window());
+    m_comparison_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_comparison_dialog, &ModelComparisonDialog::compareRequested, this, &FitPanel::runComparison);
+    connect(m_comparison_dialog, &ModelComparisonDialog::modelChosen, this, &FitPanel::useCandidate);
+    m_comparison_dialog->show();
+}
+
+void FitPanel::runComparison(const std::vector<tamsel::app::CandidateModel> &candidates)
+{
+    if (m_comparison_job || !m_comparison_dialog)
+        return;
+    if (const std::optional<QString> problem = chosenColumnsProblem()) {
+        m_comparison_dialog->showFailure(*problem);
+        return;
+    }
+    // The same points a fit would take, taken now.
+    dataio::CellSnapshot cells = m_data->snapshot();
+    std::set<qsizetype> aside = setAsideRows();
+    tamsel::app::JobOptions options;
+    options.label = tr("Comparing models…");
+    options.modality = Qt::NonModal;
+    m_comparison_dialog->setRunning(true);
+    m_comparison_job = LongJob::start(
+        this, m_comparison_dialog, options,
+        [candidates, cells = std::move(cells), aside = std::move(aside)](JobControl &control) {
+            const dataio::DataSet data = tamsel::app::setAside(cells.build(), aside).kept;
+            return tamsel::app::compareModels(candidates, data, &control);
+        },
+        [this](JobOutcome<tamsel::app::Comparison> outcome) {
+            m_comparison_job = nullptr;
+            if (!m_comparison_dialog)
+                return;
+            m_comparison_dialog->setRunning(false);
+            if (outcome.ok())
+                m_comparison_dialog->showComparison(*outcome.value);
+            else
+                m_comparison_dialog->showFailure(outcome.canceled ? tr("The comparison was cancelled.")
+                                                                  : outcome.failure);
+            emit comparisonFinished();
+        });
 }
 
 // ---- what can be done with the result ------------------------------------------------------
@@ -233,6 +360,15 @@ void FitPanel::addResultControls()
         action(m_export_button, "exportMarkdownAction", [this] { chooseExportFile(ReportFormat::Markdown); });
     m_export_json_action =
         action(m_export_button, "exportJsonAction", [this] { chooseExportFile(ReportFormat::Json); });
+    m_write_back_button = new QToolButton(m_ui.verticalLayoutWidget);
+    m_write_back_button->setObjectName(QStringLiteral("addFittedColumnsBtn"));
+    m_write_back_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(m_write_back_button, &QToolButton::clicked, this, [this] {
+        const std::optional<QString> failure = addFittedColumns();
+        if (failure)
+            showResultStatus(*failure);
+    });
+    row->addWidget(m_write_back_button);
     m_result_status = new QLabel(m_ui.verticalLayoutWidget);
     m_result_status->setObjectName(QStringLiteral("fitResultStatus"));
     m_result_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -261,12 +397,65 @@ void FitPanel::retranslateResultControls()
     m_export_csv_action->setText(tr("CSV…"));
     m_export_markdown_action->setText(tr("Markdown…"));
     m_export_json_action->setText(tr("JSON…"));
+    m_write_back_button->setText(tr("To table"));
+    m_write_back_button->setToolTip(
+        tr("Add the fitted values and the residuals as two new columns of the input table"));
 }
 
 void FitPanel::updateResultControls()
 {
     m_copy_button->setEnabled(m_record != nullptr);
     m_export_button->setEnabled(m_record != nullptr);
+    m_write_back_button->setEnabled(m_record != nullptr);
+}
+
+std::optional<QString> FitPanel::addFittedColumns()
+{
+    auto *table = qobject_cast<CleverTableWidget *>(m_ui.inputTable);
+    if (!m_record || !m_points || !table)
+        return tr("There is no fit to add to the table yet.");
+    if (m_data_changed)
+        return tr("The table has changed since this fit, so its values could land on other rows: fit again, then "
+                  "add them.");
+    const fitting::FitResult &fit = m_record->result;
+    const dataio::DataSet &points = *m_points;
+    const std::vector<double> fitted = fitting::evaluate(fit, points.x);
+    qsizetype rows = 0;
+    for (const qsizetype row : points.rows)
+        rows = std::max(rows, row + 1);
+    // One block of two columns, row by row; rows without a point (or where the model has no
+    // value) stay empty.
+    QList<QStringList> block(rows, QStringList{QString(), QString()});
+    for (std::size_t i = 0; i < points.rows.size(); ++i) {
+        if (!std::isfinite(fitted[i]))
+            continue;
+        QStringList &cells = block[points.rows[i]];
+        cells[0] = quenth::shortest_number_text(fitted[i]);
+        cells[1] = quenth::shortest_number_text(points.y[i] - fitted[i]);
+    }
+    const int column = table->columnCount();
+    const QString yName = points.y_column.name();
+    QStringList names = table->columnNames();
+    while (names.size() < column + 2)
+        names.append(QString());
+    names[column] = tr("fitted %1").arg(yName);
+    names[column + 1] = tr("residual %1").arg(yName);
+
+    QMimeData block_text;
+    block_text.setText(dataio::clipboardText(block));
+    const QScopedValueRollback<bool> writing(m_writing_table, true);
+    table->undoStack()->beginMacro(tr("Add fitted values and residuals"));
+    table->pasteMimeData(&block_text, 0, column);
+    table->setColumnNames(names);
+    table->undoStack()->endMacro();
+    if (table->columnCount() < column + 2) {
+        // The paste was refused (the table would grow beyond its limit): no half of the step stays.
+        table->undoStack()->undo();
+        return tr("The table could not take two more columns.");
+    }
+    showResultStatus(tr("Added columns %1 (fitted values) and %2 (residuals).")
+                         .arg(dataio::columnLetters(column), dataio::columnLetters(column + 1)));
+    return std::nullopt;
 }
 
 void FitPanel::showResultStatus(const QString &text)
@@ -362,6 +551,25 @@ void FitPanel::markStale()
 
 // ---- fitting -------------------------------------------------------------------------------
 
+std::optional<QString> FitPanel::chosenColumnsProblem() const
+{
+    if (!m_data)
+        return tr("there is no data to fit.");
+    const dataio::ColumnChoice columns = m_data->columnChoice();
+    if (columns.x < 0 || columns.y < 0)
+        return tr("no usable rows: the chosen X or Y column is not in the table.");
+    if (columns.x == columns.y)
+        // A fit of a column against itself is y = x with r^2 = 1: a perfect fit of nothing.
+        return tr("X and Y are the same column (%1): choose two different columns on the data tab.")
+            .arg(dataio::columnLetters(columns.x));
+    return std::nullopt;
+}
+
+std::set<qsizetype> FitPanel::setAsideRows() const
+{
+    return m_exclusion ? m_exclusion->rows() : std::set<qsizetype>{};
+}
+
 void FitPanel::startFit()
 {
     if (isFitting())
@@ -369,26 +577,14 @@ void FitPanel::startFit()
     std::optional<Settings> settings = readSettings();
     if (!settings)
         return;
-    if (!m_data) {
-        showFailure(tr("there is no data to fit."));
-        return;
-    }
-    const dataio::ColumnChoice columns = m_data->columnChoice();
-    if (columns.x < 0 || columns.y < 0) {
-        showFailure(tr("no usable rows: the chosen X or Y column is not in the table."));
-        return;
-    }
-    if (columns.x == columns.y) {
-        // A fit of a column against itself is y = x with r^2 = 1: a perfect fit of nothing.
-        showFailure(tr("X and Y are the same column (%1): choose two different columns on the data tab.")
-                        .arg(dataio::columnLetters(columns.x)));
+    if (const std::optional<QString> problem = chosenColumnsProblem()) {
+        showFailure(*problem);
         return;
     }
     // The cells are copied now, at the press, and so are the points set aside: whatever happens
     // to the table or the plot from here on does not reach this fit.
     dataio::CellSnapshot cells = m_data->snapshot();
-    if (m_exclusion)
-        settings->set_aside = m_exclusion->rows();
+    settings->set_aside = setAsideRows();
     if (cells.rowCount() > m_worker_threshold || settings->request.kind == fitting::ModelKind::Custom) {
         runOnWorker(std::move(*settings), std::move(cells));
         return;
@@ -456,6 +652,7 @@ FitPanel::Outcome FitPanel::fitData(Settings settings, const dataio::DataSet &ta
     }
     settings.request.progress = nullptr;
     outcome.record = tamsel::app::makeFitRecord(settings.request, points, std::move(fitted).value());
+    outcome.points = std::make_shared<const dataio::DataSet>(table);
     outcome.record->notes = settings.notes;
     return outcome;
 }
@@ -506,6 +703,8 @@ void FitPanel::setBusy(bool busy)
 
 void FitPanel::noteDataChange()
 {
+    if (m_writing_table)
+        return;
     if (isFitting())
         m_changed_while_fitting = true;
     if (!m_record || m_data_changed)
@@ -523,6 +722,7 @@ void FitPanel::deliver(Outcome outcome)
         return;
     }
     m_record = std::make_shared<const FitRecord>(std::move(*outcome.record));
+    m_points = std::move(outcome.points);
     m_last_failure.clear();
     m_stale = false;
     m_data_changed = m_changed_while_fitting;

@@ -2,6 +2,7 @@
 
 #include "fitreport.h"
 #include "longjob.h"
+#include "modelcomparison.h"
 
 #include <fitting/fitting.h>
 
@@ -15,6 +16,7 @@
 #include <set>
 
 class DataPanel;
+class ModelComparisonDialog;
 class PointExclusion;
 class QAction;
 class QLabel;
@@ -73,6 +75,11 @@ public:
     // table, and the equation in its machine form, which reads back as a formula or an expression.
     void copyCoefficientTable() const;
     void copyEquation() const;
+    // Writes the fitted values f(x) and the residuals y − f(x) of the fit on show into two new
+    // columns of the input table, after its last one, as numbers under their names, as one undo
+    // step; rows without a point stay empty. Gives the reason when it cannot: no fit yet, or a
+    // table that changed since the fit (the values would land on other rows).
+    std::optional<QString> addFittedColumns();
 
     // The function type chooser's text of the two exponential models, which the form labels
     // alike: the form's text followed by the model's formula.
@@ -83,6 +90,8 @@ signals:
     void fitChanged();
     // A press of the fit button has been answered: a new fit, a failure or a cancellation.
     void fitFinished();
+    // A comparison of models asked for in the comparison dialog has been answered.
+    void comparisonFinished();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -97,10 +106,15 @@ private:
     // What a fit gives back: the record, or why there is none.
     struct Outcome {
         std::optional<tamsel::app::FitRecord> record;
+        // Every point of the table the fit was asked of (set aside or not), for writing the
+        // fitted values back into the table.
+        std::shared_ptr<const dataio::DataSet> points;
         QString failure;
     };
     static Outcome fitData(Settings settings, const dataio::DataSet &table, tamsel::app::JobControl *control);
 
+    std::optional<QString> chosenColumnsProblem() const;
+    std::set<qsizetype> setAsideRows() const;
     void startFit();
     std::optional<Settings> readSettings();
     void runOnWorker(Settings settings, dataio::CellSnapshot cells);
@@ -108,6 +122,13 @@ private:
     void deliver(Outcome outcome);
     void showFailure(const QString &message);
     void noteDataChange();
+
+    void addModelControls();
+    void retranslateModelControls();
+    void useLibraryModel(const tamsel::app::LibraryModel &model);
+    void useCandidate(const tamsel::app::CandidateModel &model);
+    void openComparison();
+    void runComparison(const std::vector<tamsel::app::CandidateModel> &candidates);
 
     void addResultControls();
     void retranslateResultControls();
@@ -139,6 +160,9 @@ private:
     const PointExclusion *m_exclusion = nullptr;
     // The fit on show; shared with the functions that curve() hands out.
     std::shared_ptr<const tamsel::app::FitRecord> m_record;
+    std::shared_ptr<const dataio::DataSet> m_points;
+    // The fit panel itself is writing into the table: that is no change of the fit's data.
+    bool m_writing_table = false;
     // A fit setting changed after the fit on show was made.
     bool m_stale = false;
     // The table changed after the data of the fit on show were taken.
@@ -151,9 +175,15 @@ private:
     QString m_y_out_tooltip;
     QString m_x_out_tooltip;
 
+    // The host's controls under the output table: other models.
+    QToolButton *m_library_button = nullptr;
+    QToolButton *m_compare_button = nullptr;
+    QPointer<ModelComparisonDialog> m_comparison_dialog;
+    QPointer<tamsel::app::LongJob> m_comparison_job;
     // The host's controls under the report: what can be done with the result.
     QToolButton *m_copy_button = nullptr;
     QToolButton *m_export_button = nullptr;
+    QToolButton *m_write_back_button = nullptr;
     QLabel *m_result_status = nullptr;
     QAction *m_copy_table_action = nullptr;
     QAction *m_copy_equation_action = nullptr;

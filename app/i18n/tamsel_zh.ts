@@ -397,6 +397,66 @@
         <source>no points left: all %1 points are set aside on the plot.</source>
         <translation>没有剩余的点：全部 %1 个点都已在绘图中排除。</translation>
     </message>
+    <message>
+        <source>Models</source>
+        <translation>模型库</translation>
+    </message>
+    <message>
+        <source>Fill in a common model as a custom expression</source>
+        <translation>填入一个常用模型作为自定义表达式</translation>
+    </message>
+    <message>
+        <source>Compare models…</source>
+        <translation>比较模型…</translation>
+    </message>
+    <message>
+        <source>Fit several models to the same data and rank them by AICc</source>
+        <translation>用同一组数据拟合多个模型，并按 AICc 排序</translation>
+    </message>
+    <message>
+        <source>Comparing models…</source>
+        <translation>正在比较模型…</translation>
+    </message>
+    <message>
+        <source>The comparison was cancelled.</source>
+        <translation>比较已取消。</translation>
+    </message>
+    <message>
+        <source>To table</source>
+        <translation>写入表格</translation>
+    </message>
+    <message>
+        <source>Add the fitted values and the residuals as two new columns of the input table</source>
+        <translation>将拟合值和残差作为两个新列添加到输入表格</translation>
+    </message>
+    <message>
+        <source>There is no fit to add to the table yet.</source>
+        <translation>尚无可写入表格的拟合结果。</translation>
+    </message>
+    <message>
+        <source>The table has changed since this fit, so its values could land on other rows: fit again, then add them.</source>
+        <translation>此次拟合后表格已更改，数值可能落到其他行：请重新拟合后再添加。</translation>
+    </message>
+    <message>
+        <source>fitted %1</source>
+        <translation>%1 拟合值</translation>
+    </message>
+    <message>
+        <source>residual %1</source>
+        <translation>%1 残差</translation>
+    </message>
+    <message>
+        <source>Add fitted values and residuals</source>
+        <translation>添加拟合值和残差</translation>
+    </message>
+    <message>
+        <source>The table could not take two more columns.</source>
+        <translation>表格无法再增加两列。</translation>
+    </message>
+    <message>
+        <source>Added columns %1 (fitted values) and %2 (residuals).</source>
+        <translation>已添加第 %1 列（拟合值）和第 %2 列（残差）。</translation>
+    </message>
 </context>
 <context>
     <name>FitReport</name>
@@ -1810,6 +1870,81 @@
     <message>
         <source>the file system kept only part of the file</source>
         <translation>文件系统只保存了文件的一部分</translation>
+    </message>
+</context>
+<context>
+    <name>ModelComparisonDialog</name>
+    <message>
+        <source>Fitting the models…</source>
+        <translation>正在拟合各模型…</translation>
+    </message>
+    <message>
+        <source>doubtful: %1</source>
+        <translation>存疑：%1</translation>
+    </message>
+    <message>
+        <source>not comparable: fitted to %1 of %2 points; %3</source>
+        <translation>不可比较：只拟合了 %2 个点中的 %1 个；%3</translation>
+    </message>
+    <message>
+        <source>failed: %1</source>
+        <translation>失败：%1</translation>
+    </message>
+    <message>
+        <source>No model has a likelihood to rank by (each passes through every point); they are listed by RMSE.</source>
+        <translation>没有模型具有可用于排序的似然（每个模型都经过所有点）；按 RMSE 排列。</translation>
+    </message>
+    <message>
+        <source>Fitted to %1 points and ranked by %2: lower is better; a difference of more than about 2 is worth noting, more than 10 is strong. The weight is each model&apos;s share of the evidence.</source>
+        <translation>拟合了 %1 个点，按 %2 排序：越小越好；差值超过约 2 值得注意，超过 10 则差异显著。权重是各模型所占的证据份额。</translation>
+    </message>
+    <message>
+        <source>AIC rather than AICc: some model leaves too few points for the correction.</source>
+        <translation>使用 AIC 而非 AICc：某些模型剩余的点太少，无法进行修正。</translation>
+    </message>
+    <message>
+        <source>Compare models</source>
+        <translation>比较模型</translation>
+    </message>
+    <message>
+        <source>Tick the models to fit to the data of the fit tab (the same points, with the points set aside on the plot left out), then compare them.</source>
+        <translation>勾选要拟合到输出页数据的模型（使用相同的点，不含在绘图中排除的点），然后进行比较。</translation>
+    </message>
+    <message>
+        <source>Compare</source>
+        <translation>比较</translation>
+    </message>
+    <message>
+        <source>Use this model</source>
+        <translation>使用此模型</translation>
+    </message>
+    <message>
+        <source>Set the fit tab to the selected model</source>
+        <translation>将输出页设置为所选模型</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>rank</source>
+        <translation>排名</translation>
+    </message>
+    <message>
+        <source>model</source>
+        <translation>模型</translation>
+    </message>
+    <message>
+        <source>weight</source>
+        <translation>权重</translation>
+    </message>
+    <message>
+        <source>parameters</source>
+        <translation>参数个数</translation>
+    </message>
+    <message>
+        <source>how the fit ended</source>
+        <translation>拟合结束方式</translation>
     </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 // The fit tab, driven through the window's own widgets: the fit button against independent
 // least-squares oracles, the output table and report, the output format, the fixed intercept, the
 // failures the user must see, the X and Y calculations, and the curve handed to the plot.
+#include "comparedialog.h"
 #include "datapanel.h"
 #include "fitpanel.h"
 #include "fitreport.h"
@@ -12,6 +13,7 @@
 #include <dataio/delimitedtext.h>
 #include <fitting/fitting.h>
 #include <quenth/quenth.h>
+#include <smartgrid/clevertablewidget.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
 #include <QAction>
@@ -26,6 +28,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -79,6 +84,9 @@ private slots:
     void equationReadsAsPeopleWriteItAndCopiesAsAFormula();
     void coefficientTableCopiesAsSpreadsheetRows();
     void reportExportsAfterAFit();
+    void libraryModelFillsTheExpression();
+    void comparisonRanksTheChosenModels();
+    void fittedColumnsAreOneUndoStep();
     void pointsSetAsideOnThePlotAreLeftOut();
     void doubtfulFitIsShownAsAWarning_data();
     void doubtfulFitIsShownAsAWarning();
@@ -979,6 +987,98 @@ void TestFitTab::pointsSetAsideOnThePlotAreLeftOut()
     tab.fit();
     QVERIFY2(tab.report->toPlainText().startsWith(QLatin1String("Fit failed: no points left")),
              qPrintable(tab.report->toPlainText()));
+}
+
+void TestFitTab::fittedColumnsAreOneUndoStep()
+{
+    FitTab tab;
+    auto *table = qobject_cast<CleverTableWidget *>(tab.input);
+    QVERIFY(table);
+    QVERIFY(tab.panel->addFittedColumns()); // nothing fitted yet
+    // y = 1 + 2x with a row of text between, and a point set aside on the plot.
+    tab.setPoints({0, 1, 2, 3, 4}, {1.5, 3, 5, 6.5, 9});
+    tab.input->item(2, 0)->setText(QStringLiteral("n/a"));
+    tab.window.findChild<PlotPanel *>()->exclusion()->toggle({4});
+    tab.degree->setValue(1);
+    tab.fit();
+    const int undoSteps = table->undoStack()->count();
+
+    QVERIFY(!tab.panel->addFittedColumns());
+    QCOMPARE(table->columnCount(), 4);
+    QCOMPARE(table->undoStack()->count(), undoSteps + 1);
+    QCOMPARE(table->columnName(2), QStringLiteral("fitted B"));
+    QCOMPARE(table->columnName(3), QStringLiteral("residual B"));
+    const fitting::FitResult &fit = tab.panel->record()->result;
+    for (int row : {0, 1, 3, 4}) { // the point set aside has its values too
+        const double x = *quenth::read_number(table->cellText(row, 0));
+        const double y = *quenth::read_number(table->cellText(row, 1));
+        QCOMPARE(quenth::read_number(table->cellText(row, 2)), std::optional(fitting::evaluate(fit, x)));
+        QCOMPARE(quenth::read_number(table->cellText(row, 3)), std::optional(y - fitting::evaluate(fit, x)));
+    }
+    QVERIFY(table->cellText(2, 2).isEmpty());
+    QVERIFY(table->cellText(2, 3).isEmpty());
+    // Writing them is no change of the fit's data.
+    QApplication::processEvents();
+    QVERIFY(!tab.report->toPlainText().contains(QLatin1String("The table has changed")));
+
+    table->undoStack()->undo();
+    QCOMPARE(table->columnCount(), 2);
+    QVERIFY(table->columnName(2).isEmpty());
+
+    // Once the table has changed the rows may no longer be the fit's: refused, nothing written.
+    tab.input->item(0, 1)->setText(QStringLiteral("2"));
+    const std::optional<QString> refused = tab.panel->addFittedColumns();
+    QVERIFY(refused);
+    QVERIFY2(refused->contains(QLatin1String("fit again")), qPrintable(*refused));
+    QCOMPARE(table->columnCount(), 2);
+}
+
+void TestFitTab::libraryModelFillsTheExpression()
+{
+    FitTab tab;
+    const QList<QAction *> actions = tab.window.findChild<QMenu *>(QStringLiteral("modelLibraryMenu"))->actions();
+    QCOMPARE(actions.size(), qsizetype(tamsel::app::modelLibrary().size()));
+    const tamsel::app::LibraryModel &logistic = tamsel::app::modelLibrary()[2];
+    QVERIFY(actions[2]->text().startsWith(logistic.name()));
+    actions[2]->trigger();
+    QCOMPARE(tab.model->currentIndex(), int(fitting::ModelKind::Custom));
+    QCOMPARE(tab.expression->text(), logistic.expression);
+}
+
+void TestFitTab::comparisonRanksTheChosenModels()
+{
+    FitTab tab;
+    const Values x = range(0.5, 6, 30);
+    Values y = modelValues(0, {1, -0.5, 0.25}, x);
+    for (qsizetype i = 0; i < y.size(); ++i)
+        y[i] += 0.01 * std::sin(7.0 * i);
+    tab.setPoints(x, y);
+    tab.expression->setText(QStringLiteral("a*x^b+c"));
+    tab.child<QToolButton>("compareModelsBtn")->click();
+    auto *dialog = tab.window.findChild<ModelComparisonDialog *>();
+    QVERIFY(dialog);
+    // The tab's own expression is offered first.
+    auto *list = dialog->findChild<QListWidget *>(QStringLiteral("candidateList"));
+    QCOMPARE(list->item(0)->text(), QStringLiteral("custom y = a*x^b+c"));
+    dialog->choose({QStringLiteral("polynomial of degree 1"), QStringLiteral("polynomial of degree 2"),
+                    QStringLiteral("logarithmic y = a + b·ln x")});
+
+    QSignalSpy finished(tab.panel, &FitPanel::comparisonFinished);
+    dialog->findChild<QPushButton *>(QStringLiteral("compareBtn"))->click();
+    QVERIFY(finished.wait(20000));
+    auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("comparisonTable"));
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("polynomial of degree 2"));
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("1"));
+    QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("AICc"));
+
+    // The chosen row is taken over into the fit tab.
+    tab.degree->setValue(5);
+    tab.model->setCurrentIndex(3);
+    table->setCurrentCell(0, 1);
+    dialog->findChild<QPushButton *>(QStringLiteral("useModelBtn"))->click();
+    QCOMPARE(tab.model->currentIndex(), 0);
+    QCOMPARE(tab.degree->value(), 2);
 }
 
 void TestFitTab::reportExportsAfterAFit()
