@@ -24,18 +24,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <concepts>
 
 namespace {
-
-QString rawTextOf(const QTableWidgetItem *item)
-{
-    if (!item)
-        return QString();
-    if (const auto *cell = dynamic_cast<const CleverTableWidgetItem *>(item))
-        return cell->rawText();
-    return item->text();
-}
 
 // The 0-based column a chooser names: its item data, or for the form's own items ("1", "2") the
 // number of its text.
@@ -56,83 +46,11 @@ bool samePath(const QString &a, const QString &b)
     return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
-QString numberText(int value)
+QString numberText(qint64 value)
 {
-    char buffer[16];
+    char buffer[24];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return QString::fromLatin1(buffer, end - buffer);
-}
-
-// The table class gains bulk operations (one undo step for a whole grid, recalculation); use
-// them where they are there and do the same cell by cell where they are not.
-template <typename Table>
-void putCells(Table &table, const QList<QStringList> &cells, qsizetype columns)
-{
-    if constexpr (requires { table.setCells(cells); }) {
-        table.setCells(cells);
-        if (table.rowCount() != cells.size())
-            table.setRowCount(int(cells.size()));
-        if (table.columnCount() != columns)
-            table.setColumnCount(int(columns));
-    } else {
-        table.clearContents();
-        table.setRowCount(int(cells.size()));
-        table.setColumnCount(int(columns));
-        // Plain cells first, then formulas, so that a formula reading a later cell finds it.
-        QList<QPair<CleverTableWidgetItem *, QString>> formulas;
-        for (int row = 0; row < cells.size(); ++row) {
-            const QStringList &line = cells.at(row);
-            for (int column = 0; column < line.size(); ++column) {
-                const QString &text = line.at(column);
-                if (text.isEmpty())
-                    continue;
-                auto *cell = new CleverTableWidgetItem;
-                table.setItem(row, column, cell);
-                if (text.trimmed().startsWith(u'='))
-                    formulas.append({cell, text});
-                else
-                    cell->setText(text);
-            }
-        }
-        for (const auto &[cell, text] : std::as_const(formulas))
-            cell->setText(text);
-    }
-}
-
-template <typename Table>
-void recalculate(Table &table)
-{
-    if constexpr (requires { table.recalculate(); }) {
-        table.recalculate();
-    } else {
-        for (int row = 0; row < table.rowCount(); ++row)
-            for (int column = 0; column < table.columnCount(); ++column)
-                if (CleverTableWidgetItem *cell = table.formulaItem(row, column))
-                    cell->setText(cell->rawText());
-    }
-}
-
-template <typename Table>
-QList<QStringList> allRawCells(const Table &table)
-{
-    if constexpr (requires {
-                      {
-                          table.rawCells()
-                          } -> std::convertible_to<QList<QStringList>>;
-                  }) {
-        return table.rawCells();
-    } else {
-        QList<QStringList> cells;
-        cells.reserve(table.rowCount());
-        for (int row = 0; row < table.rowCount(); ++row) {
-            QStringList line;
-            line.reserve(table.columnCount());
-            for (int column = 0; column < table.columnCount(); ++column)
-                line.append(rawTextOf(table.item(row, column)));
-            cells.append(line);
-        }
-        return cells;
-    }
 }
 
 // The smallest top-left block holding every non-empty cell: trailing empty rows and columns are
@@ -193,26 +111,14 @@ private:
     QString m_after;
 };
 
-template <typename Table>
-void writeCell(Table &table, int row, int column, const QString &text)
+void writeCell(CleverTableWidget &table, int row, int column, const QString &text)
 {
     const QTableWidgetItem *item = table.item(row, column);
-    const bool plain = item && !table.formulaItem(row, column);
-    if constexpr (requires {
-                      table.setCellText(row, column, text);
-                      table.undoStack();
-                  }) {
-        if (!plain) {
-            // Formula cells and empty cells change as one undoable step, as an edit in the table does.
-            table.setCellText(row, column, text);
-        } else if (text != item->text()) {
-            table.undoStack()->push(new PlainToFormulaCommand(table, row, column, item->text(), text));
-        }
-    } else {
-        if (CleverTableWidgetItem *cell = table.formulaItem(row, column))
-            cell->setText(text);
-        else
-            placeFormulaCell(table, row, column, text);
+    if (!item || table.formulaItem(row, column)) {
+        // Formula cells and empty cells change as one undoable step, as an edit in the table does.
+        table.setCellText(row, column, text);
+    } else if (text != item->text()) {
+        table.undoStack()->push(new PlainToFormulaCommand(table, row, column, item->text(), text));
     }
 }
 
@@ -235,6 +141,10 @@ DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), ui(ui)
     connect(model, &QAbstractItemModel::rowsRemoved, this, &DataPanel::noteDataChange);
     connect(model, &QAbstractItemModel::columnsRemoved, this, &DataPanel::noteDataChange);
     connect(model, &QAbstractItemModel::modelReset, this, &DataPanel::noteDataChange);
+    connect(model, &QAbstractItemModel::headerDataChanged, this, &DataPanel::noteColumnChange);
+    connect(model, &QAbstractItemModel::columnsInserted, this, &DataPanel::noteColumnChange);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, &DataPanel::noteColumnChange);
+    connect(model, &QAbstractItemModel::modelReset, this, &DataPanel::noteColumnChange);
     for (QComboBox *chooser : {ui.xDataBox, ui.yDataBox}) {
         connect(chooser, &QComboBox::currentIndexChanged, this, &DataPanel::noteDataChange);
         connect(chooser, &QComboBox::currentIndexChanged, this, &DataPanel::warnSameColumn);
@@ -260,7 +170,7 @@ DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), ui(ui)
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ui.verticalLayout_3->addWidget(m_status);
     retranslateHostTexts();
-    fillColumnChoosers(false, m_header);
+    fillColumnChoosers(false, header());
     ui.inputEdit->installEventFilter(this);
     // The window's LanguageChange event retranslates the form (see eventFilter).
     if (QWidget *top = window())
@@ -355,18 +265,19 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
         return tr("Cannot load %1: the file holds no data rows.").arg(shownPath);
 
     const qsizetype columns = std::max(table.columnCount(), qsizetype(1));
+    const QStringList oldNames = header();
     try {
-        putCells(*ui.inputTable, table.rows.toList(), columns);
+        // The file's header names the table's columns ("A · LSTAT") in the same undo step as the
+        // cells, so that undoing the load gives back the names of before too.
+        QList<QStringList> rows = table.rows.toList();
+        table.rows = {};
+        if (!rows.isEmpty() && rows.first().size() < columns)
+            rows.first().resize(columns); // the header may be wider than every row
+        if (!ui.inputTable->setCells(rows, table.header))
+            return tr("Cannot load %1: the table holds at most %2 cells.")
+                .arg(shownPath, numberText(CleverTableWidget::maximumCellCount));
     } catch (const std::bad_alloc &) {
-        table = {};
         return tr("Cannot load %1: there is not enough memory for a table of this size.").arg(shownPath);
-    }
-    const QStringList oldNames = std::exchange(m_header, table.header);
-    for (int column = 0; column < ui.inputTable->columnCount(); ++column) {
-        if (column < m_header.size())
-            ui.inputTable->setHorizontalHeaderItem(column, new QTableWidgetItem(m_header.at(column)));
-        else
-            delete ui.inputTable->takeHorizontalHeaderItem(column);
     }
     setFile(path, table.separator);
     ui.inputTable->undoStack()->setClean();
@@ -383,13 +294,16 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
 
 std::optional<QString> DataPanel::saveFile(const QString &path)
 {
-    QList<QStringList> rows = trimmedToData(allRawCells(*ui.inputTable));
+    QList<QStringList> rows = trimmedToData(ui.inputTable->rawCells());
     dataio::DataTable table;
-    if (!m_header.isEmpty()) {
-        qsizetype width = m_header.size();
+    // A header row is written only when the table has names, so that the file loads back to
+    // the same cells.
+    const QStringList names = header();
+    if (!names.isEmpty()) {
+        qsizetype width = names.size();
         for (const QStringList &line : rows)
             width = std::max(width, line.size());
-        table.header = m_header;
+        table.header = names;
         table.header.resize(width);
         for (QStringList &line : rows)
             line.resize(width);
@@ -421,6 +335,31 @@ void DataPanel::noteDataChange()
     });
 }
 
+QStringList DataPanel::header() const
+{
+    // The names of the table's columns, as far as there are columns; none at all when no column
+    // has a name.
+    QStringList names = ui.inputTable->columnNames();
+    names.resize(std::min<qsizetype>(names.size(), ui.inputTable->columnCount()));
+    while (!names.isEmpty() && names.last().trimmed().isEmpty())
+        names.removeLast();
+    return names;
+}
+
+void DataPanel::noteColumnChange()
+{
+    // Columns added or removed, or named differently (an undo of a load, an inserted column):
+    // the choosers list what is there now, once the change is complete.
+    if (m_columns_pending)
+        return;
+    m_columns_pending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_columns_pending = false;
+        if (ui.inputTable->columnCount() != m_chooser_columns || header() != m_chooser_names)
+            fillColumnChoosers(header() != m_chooser_names, m_chooser_names);
+    });
+}
+
 dataio::ColumnChoice DataPanel::columnChoice() const
 {
     dataio::ColumnChoice choice;
@@ -437,7 +376,7 @@ dataio::DataSetSpec DataPanel::dataSetSpec() const
 {
     dataio::DataSetSpec spec;
     spec.columns = columnChoice();
-    spec.header = m_header;
+    spec.header = header();
     spec.source_file = m_file;
     return spec;
 }
@@ -454,8 +393,8 @@ dataio::CellSnapshot DataPanel::snapshot() const
 
 void DataPanel::refresh()
 {
-    recalculate(*ui.inputTable);
-    fillColumnChoosers(false, m_header);
+    ui.inputTable->recalculate();
+    fillColumnChoosers(false, m_chooser_names);
     showCurrentCell();
 }
 
@@ -507,16 +446,19 @@ QString DataPanel::chooserText(int column, const QString &name)
 void DataPanel::fillColumnChoosers(bool loaded, const QStringList &oldNames)
 {
     const int columns = ui.inputTable->columnCount();
+    const QStringList names = header();
+    m_chooser_names = names;
+    m_chooser_columns = columns;
     const dataio::ColumnChoice choice = columnChoice();
     const ColumnPick pick =
-        followColumns({choice.x, choice.y, choice.sigma.value_or(-1)}, oldNames, m_header, columns, loaded);
+        followColumns({choice.x, choice.y, choice.sigma.value_or(-1)}, oldNames, names, columns, loaded);
     const auto refill = [&](QComboBox *chooser, int chosen, bool withNone) {
         const QSignalBlocker blocker(chooser);
         chooser->clear();
         if (withNone)
             chooser->addItem(tr("none"), -1);
         for (int column = 0; column < columns; ++column)
-            chooser->addItem(chooserText(column, m_header.value(column)), column);
+            chooser->addItem(chooserText(column, names.value(column)), column);
         chooser->setCurrentIndex(withNone ? chosen + 1 : chosen);
     };
     refill(ui.xDataBox, pick.x, false);
@@ -699,7 +641,7 @@ void DataPanel::showCurrentCell()
         return;
     }
     ui.inputLabel->setText(cellPosition(row, column));
-    ui.inputEdit->setPlainText(rawTextOf(ui.inputTable->item(row, column)));
+    ui.inputEdit->setPlainText(ui.inputTable->cellRawText(row, column));
 }
 
 void DataPanel::followCellChange(int row, int column)

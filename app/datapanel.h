@@ -77,8 +77,9 @@ public:
     // the current choices where those columns still exist.
     void refresh();
 
-    // The header row of the last loaded file, empty when it had none.
-    QStringList header() const { return m_header; }
+    // The names of the table's columns (the header row of the file loaded, given back by an
+    // undo of the load), empty when no column has one.
+    QStringList header() const;
     // The file last loaded or saved, empty while the table holds what was typed in.
     QString currentFile() const { return m_file; }
 
@@ -150,6 +151,7 @@ private:
     std::optional<QString> applyLoaded(const QString &path, dataio::ReadResult result);
     dataio::DataSetSpec dataSetSpec() const;
     void noteDataChange();
+    void noteColumnChange();
     void fillColumnChoosers(bool loaded, const QStringList &oldNames);
     void warnSameColumn();
     void setStatus(const QString &text);
@@ -161,7 +163,10 @@ private:
     void retranslate();
 
     Ui_Widget &ui;
-    QStringList m_header;
+    // What the column choosers were last filled from.
+    QStringList m_chooser_names;
+    int m_chooser_columns = -1;
+    bool m_columns_pending = false;
     QString m_file;
     QChar m_separator = u',';
     tamsel::app::AppSettings *m_settings = nullptr;

@@ -222,6 +222,10 @@
         <source>σ is taken from the X or Y column (%1): choose the column of the standard deviations.</source>
         <translation>σ 取自 X 或 Y 列（%1）：请选择标准差所在的列。</translation>
     </message>
+    <message>
+        <source>Cannot load %1: the table holds at most %2 cells.</source>
+        <translation>无法加载 %1：表格最多只能容纳 %2 个单元格。</translation>
+    </message>
 </context>
 <context>
     <name>FitPanel</name>

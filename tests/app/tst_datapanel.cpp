@@ -3,6 +3,7 @@
 #include "datapanel.h"
 #include "widget.h"
 
+#include <smartgrid/cellheaderview.h>
 #include <smartgrid/clevertablewidget.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
@@ -45,6 +46,7 @@ private slots:
     void widerFileAfterOneColumnFileGivesTwoColumns();
     void readersNoteShowsInTheStatus();
     void sigmaColumn();
+    void undoOfALoadGivesBackItsHeader();
 };
 
 namespace {
@@ -167,8 +169,11 @@ void TestDataPanel::loadsThroughTheButton()
     for (int column = 0; column < firstRow.size(); ++column)
         QCOMPARE(rawText(*window.table, 0, column), firstRow.at(column));
     QCOMPARE(window.data->header(), header);
-    if (!header.isEmpty())
-        QCOMPARE(window.table->horizontalHeaderItem(0)->text(), header.first());
+    // The header keeps the letters that formulas use beside the file's names.
+    auto *headerView = qobject_cast<CellHeaderView *>(window.table->horizontalHeader());
+    QVERIFY(headerView);
+    const QString firstHeader = headerView->sectionText(0);
+    QCOMPARE(firstHeader, header.isEmpty() ? QStringLiteral("A") : QStringLiteral("A · ") + header.first());
     QVERIFY(!child<QMessageBox>(window.widget, "dataError"));
 
     const auto *x = child<QComboBox>(window.widget, "xDataBox");
@@ -720,6 +725,37 @@ void TestDataPanel::sigmaColumn()
     QCOMPARE(sigma->currentIndex(), 0);
     QVERIFY(!mode->isEnabled());
     QVERIFY(!window.data->dataSet().hasSigma());
+}
+
+// Undoing a load gives back the names of the columns with the cells, so the choosers and a save
+// afterwards name the columns of the table on show, not those of the file undone.
+void TestDataPanel::undoOfALoadGivesBackItsHeader()
+{
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("saved.csv"));
+    const auto firstLine = [&saved] {
+        QFile file(saved);
+        return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray();
+    };
+    const QStringList names{QStringLiteral("flow"), QStringLiteral("pressure"), QStringLiteral("twice")};
+    Window window;
+    auto *x = child<QComboBox>(window.widget, "xDataBox");
+    QCOMPARE(window.data->loadFile(fixture("points.csv")), std::nullopt);
+    QCOMPARE(window.data->loadFile(fixture("semicolon.csv")), std::nullopt);
+    QCOMPARE(window.data->header(), QStringList());
+
+    window.table->undoStack()->undo();
+    QCOMPARE(window.data->header(), names);
+    QTRY_COMPARE(x->itemText(0), QStringLiteral("1 · flow"));
+    QCOMPARE(x->count(), 3);
+    QCOMPARE(window.data->saveFile(saved), std::nullopt);
+    QCOMPARE(firstLine(), QByteArray("flow,pressure,twice"));
+
+    window.table->undoStack()->redo();
+    QCOMPARE(window.data->header(), QStringList());
+    QTRY_COMPARE(x->itemText(0), QStringLiteral("1"));
+    QCOMPARE(window.data->saveFile(saved), std::nullopt);
+    QCOMPARE(firstLine(), QByteArray("1.5,0.25"));
 }
 
 QTEST_MAIN(TestDataPanel)
