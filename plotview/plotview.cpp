@@ -114,6 +114,8 @@ PlotView::PlotView(QWidget *parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
+    // Moves without a button pressed show, by the cursor, that the label can be dragged.
+    setMouseTracking(true);
     setFocusPolicy(Qt::WheelFocus);
     setAdaptiveSize();
 }
@@ -358,6 +360,8 @@ void PlotView::setFitLabelCorner(Qt::Corner corner)
 
 QRect PlotView::fitLabelRect() const
 {
+    if (!m_label_visible || m_label_text.isEmpty())
+        return {};
     const QRectF box = fitLabelBox(currentLayout());
     return box.isEmpty() ? QRect() : box.toAlignedRect();
 }
@@ -892,6 +896,8 @@ void PlotView::moveFitLabel(QPoint pixel)
 void PlotView::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_drag == Drag::None) {
+        const bool on_label = fitLabelRect().contains(event->position().toPoint());
+        setCursor(on_label ? Qt::OpenHandCursor : Qt::CrossCursor);
         event->ignore();
         return;
     }
@@ -914,7 +920,7 @@ void PlotView::mouseReleaseEvent(QMouseEvent *event)
     m_drag_now = event->position().toPoint();
     const Drag finished = m_drag;
     m_drag = Drag::None;
-    setCursor(Qt::CrossCursor);
+    setCursor(finished == Drag::Label ? Qt::OpenHandCursor : Qt::CrossCursor);
     if (finished == Drag::Zoom || finished == Drag::Exclude) {
         const QRect band = dragBand();
         const QPoint moved = m_drag_now - m_drag_start;
