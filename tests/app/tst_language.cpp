@@ -1,10 +1,12 @@
-// The interface languages: the English catalogue covers every text the form translates, and the
-// window follows a language change at run time.
+// The interface languages: the English catalogue covers every text the form translates, the
+// catalogues hold no translation the sources have lost, and the window follows a language change
+// at run time.
 #include "language.h"
 #include "plotpanel.h"
 #include "widget.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,11 +15,14 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTranslator>
+#include <QXmlStreamReader>
 
 class TestLanguage : public QObject {
     Q_OBJECT
 private slots:
     void catalogueCoversTheForm();
+    void cataloguesLoseNoTranslation_data();
+    void cataloguesLoseNoTranslation();
     void languageFromName_data();
     void languageFromName();
     void switchesAtRunTime();
@@ -63,6 +68,45 @@ void TestLanguage::catalogueCoversTheForm()
     }
     QVERIFY2(formTexts > 50, "the form's texts were not seen");
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1String(" | "))));
+}
+
+void TestLanguage::cataloguesLoseNoTranslation_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("English") << QStringLiteral("tamsel_en.ts");
+    QTest::newRow("Chinese") << QStringLiteral("tamsel_zh.ts");
+}
+
+// lupdate marks a translation vanished when the sources no longer have its text in its context:
+// the text was removed, or its call moved it to another context (a helper lupdate cannot follow).
+// The application no longer shows such a translation.
+void TestLanguage::cataloguesLoseNoTranslation()
+{
+    QFETCH(QString, file);
+    QFile catalogue(QStringLiteral(TAMSEL_CATALOGUE_DIR "/") + file);
+    QVERIFY2(catalogue.open(QIODevice::ReadOnly), qPrintable(catalogue.fileName()));
+    QXmlStreamReader xml(&catalogue);
+    QString context;
+    QString source;
+    QStringList lost;
+    int messages = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"name") {
+            context = xml.readElementText();
+        } else if (xml.name() == u"source") {
+            source = xml.readElementText();
+        } else if (xml.name() == u"translation") {
+            ++messages;
+            const auto type = xml.attributes().value(QLatin1String("type"));
+            if (type == u"vanished" || type == u"obsolete")
+                lost.append(context + QStringLiteral(": ") + source);
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(messages > 0);
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1String(" | "))));
 }
 
 void TestLanguage::languageFromName_data()
