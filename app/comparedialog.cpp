@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -108,7 +109,7 @@ ModelComparisonDialog::ModelComparisonDialog(std::vector<CandidateModel> candida
     connect(m_table, &QTableWidget::currentCellChanged, this, &ModelComparisonDialog::updateButtons);
     retranslate();
     updateButtons();
-    resize(900, 480);
+    resize(960, 520);
 }
 
 std::vector<CandidateModel> ModelComparisonDialog::chosenCandidates() const
@@ -164,6 +165,7 @@ void ModelComparisonDialog::showComparison(const Comparison &comparison)
         cells[Delta] = number(m.delta, 2);
         cells[Weight] = number(m.weight, 3);
         QString ended;
+        QString shortEnded;
         QString tip;
         if (m.result) {
             const fitting::FitResult &fit = *m.result;
@@ -173,16 +175,22 @@ void ModelComparisonDialog::showComparison(const Comparison &comparison)
             QStringList doubts;
             for (const fitting::Warning &warning : fit.warnings)
                 doubts << fitting::warningText(warning);
-            ended = fit.doubtful() ? tr("doubtful: %1").arg(doubts.join(QLatin1Char(' ')))
-                                   : fitting::convergenceText(fit.convergence);
+            const QString convergence = fitting::convergenceText(fit.convergence);
+            ended = fit.doubtful() ? tr("doubtful: %1").arg(doubts.join(QLatin1Char(' '))) : convergence;
             if (!m.comparable)
                 ended = tr("not comparable: fitted to %1 of %2 points; %3")
                             .arg(count(fit.used), count(comparison.points), ended);
+            // The cell says how in a word ("converged"); the tooltip says all.
+            shortEnded = fit.doubtful() ? tr("doubtful")
+                                        : convergence.section(QRegularExpression(QStringLiteral("[:：]")), 0, 0);
+            if (!m.comparable)
+                shortEnded = tr("not comparable");
             tip = fit.equation;
         } else {
             ended = tr("failed: %1").arg(m.failure);
+            shortEnded = tr("failed");
         }
-        cells[Ended] = ended;
+        cells[Ended] = shortEnded;
         for (int column = 0; column < ColumnCount; ++column) {
             auto *item = new QTableWidgetItem(cells[column]);
             if (column != Model && column != Ended)

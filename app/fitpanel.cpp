@@ -626,6 +626,12 @@ std::optional<FitPanel::Settings> FitPanel::readSettings()
 FitPanel::Outcome FitPanel::fitData(Settings settings, const dataio::DataSet &table, JobControl *control)
 {
     Outcome outcome;
+    // A σ that is zero or negative is no weight: a weighted fit that silently dropped the row
+    // would fit other data than the table shows.
+    if (const QString problem = table.sigmaProblem(); !problem.isEmpty()) {
+        outcome.failure = problem;
+        return outcome;
+    }
     const tamsel::app::SetAsidePoints points = tamsel::app::setAside(table, settings.set_aside);
     const dataio::DataSet &data = points.kept;
     if (data.isEmpty() && points.count > 0) {
@@ -652,6 +658,9 @@ FitPanel::Outcome FitPanel::fitData(Settings settings, const dataio::DataSet &ta
     }
     settings.request.progress = nullptr;
     outcome.record = tamsel::app::makeFitRecord(settings.request, points, std::move(fitted).value());
+    if (data.hasSigma())
+        settings.notes << tr("The fit weights every point equally: the σ column (%1) is not taken into account.")
+                              .arg(tamsel::app::columnText(*data.sigma_column));
     outcome.points = std::make_shared<const dataio::DataSet>(table);
     outcome.record->notes = settings.notes;
     return outcome;

@@ -461,6 +461,10 @@
         <source>Added columns %1 (fitted values) and %2 (residuals).</source>
         <translation>已添加第 %1 列（拟合值）和第 %2 列（残差）。</translation>
     </message>
+    <message>
+        <source>The fit weights every point equally: the σ column (%1) is not taken into account.</source>
+        <translation>拟合对每个点取相同的权重：未考虑 σ 列（%1）。</translation>
+    </message>
 </context>
 <context>
     <name>FitReport</name>
@@ -1949,6 +1953,18 @@
     <message>
         <source>how the fit ended</source>
         <translation>拟合结束方式</translation>
+    </message>
+    <message>
+        <source>doubtful</source>
+        <translation>存疑</translation>
+    </message>
+    <message>
+        <source>not comparable</source>
+        <translation>不可比较</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>失败</translation>
     </message>
 </context>
 </TS>

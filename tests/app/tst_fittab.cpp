@@ -84,6 +84,7 @@ private slots:
     void equationReadsAsPeopleWriteItAndCopiesAsAFormula();
     void coefficientTableCopiesAsSpreadsheetRows();
     void reportExportsAfterAFit();
+    void sigmaColumnIsCheckedAndNamed();
     void libraryModelFillsTheExpression();
     void comparisonRanksTheChosenModels();
     void fittedColumnsAreOneUndoStep();
@@ -1079,6 +1080,30 @@ void TestFitTab::comparisonRanksTheChosenModels()
     dialog->findChild<QPushButton *>(QStringLiteral("useModelBtn"))->click();
     QCOMPARE(tab.model->currentIndex(), 0);
     QCOMPARE(tab.degree->value(), 2);
+}
+
+void TestFitTab::sigmaColumnIsCheckedAndNamed()
+{
+    FitTab tab;
+    tab.setPoints(exampleX, exampleY);
+    tab.input->setColumnCount(3);
+    for (int row = 0; row < 5; ++row)
+        tab.input->setItem(row, 2, new CleverTableWidgetItem(row == 3 ? QStringLiteral("0") : QStringLiteral("0.1")));
+    tab.window.findChild<DataPanel *>()->refresh();
+    auto *sigma = tab.child<QComboBox>("sigmaDataBox");
+    QCOMPARE(sigma->count(), 4); // none and three columns
+    sigma->setCurrentIndex(3);
+    tab.fit();
+    // A σ of zero is refused with its row, never dropped in silence.
+    QVERIFY2(tab.report->toPlainText().startsWith(QStringLiteral("Fit failed: row 4: σ (column C) is 0")),
+             qPrintable(tab.report->toPlainText()));
+    QVERIFY(!tab.panel->record());
+
+    tab.input->item(3, 2)->setText(QStringLiteral("0.2"));
+    tab.fit();
+    QVERIFY(tab.panel->record());
+    QVERIFY2(tab.report->toPlainText().contains(QStringLiteral("σ = C (absolute)")),
+             qPrintable(tab.report->toPlainText()));
 }
 
 void TestFitTab::reportExportsAfterAFit()

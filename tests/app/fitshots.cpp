@@ -1,0 +1,112 @@
+// Renders the fit tab and its dialogs off screen, with data made here, into PNG files for
+// docs/screenshots:  fitshots DIRECTORY [en|zh]
+#include "comparedialog.h"
+#include "datapanel.h"
+#include "fitpanel.h"
+#include "language.h"
+#include "widget.h"
+
+#include <iconres/iconres.h>
+#include <quenth/quenth.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+// A peak on a flat floor with a little noise: what a spectrum or a chromatogram looks like.
+QByteArray peakData()
+{
+    std::mt19937 random(42);
+    std::normal_distribution<double> noise(0.0, 0.03);
+    QByteArray csv = "wavelength,intensity\n";
+    for (int i = 0; i < 60; ++i) {
+        const double x = 500.0 + i;
+        const double y = 2.4 * std::exp(-(x - 528.0) * (x - 528.0) / (2.0 * 6.5 * 6.5)) + noise(random);
+        csv += quenth::shortest_number_text(x).toUtf8() + ',' + quenth::shortest_number_text(y).toUtf8() + '\n';
+    }
+    return csv;
+}
+
+template <typename Signal, typename Sender>
+void waitFor(Sender *sender, Signal signal)
+{
+    QEventLoop loop;
+    QObject::connect(sender, signal, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool save(QWidget &widget, const QString &path)
+{
+    QCoreApplication::processEvents();
+    return widget.grab().save(path, "PNG");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() < 2) {
+        QTextStream(stderr) << "usage: fitshots DIRECTORY [en|zh]\n";
+        return 2;
+    }
+    const QDir out(arguments[1]);
+    QDir().mkpath(out.path());
+    const bool chinese = arguments.value(2) == QLatin1String("zh");
+    const QString suffix = chinese ? QStringLiteral("-zh") : QString();
+    tamsel::app::setLanguage(app, chinese ? tamsel::app::Language::Chinese : tamsel::app::Language::English);
+    tamsel::iconres::ensureLoaded();
+
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("peak.csv"));
+    QFile file(data);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(peakData());
+    file.close();
+
+    Widget window;
+    window.resize(1100, 700);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    if (const auto error = window.findChild<DataPanel *>()->loadFile(data)) {
+        QTextStream(stderr) << *error << '\n';
+        return 1;
+    }
+    window.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(2);
+    // The Gaussian of the model library, fitted.
+    window.findChild<QComboBox *>(QStringLiteral("comboBox"))->setCurrentIndex(5);
+    window.findChild<QLineEdit *>(QStringLiteral("funcInput"))->setText(QStringLiteral("A*exp(-(x-xc)^2/(2*w^2))"));
+    auto *fit = window.findChild<FitPanel *>();
+    window.findChild<QToolButton *>(QStringLiteral("fitBtn"))->click();
+    if (fit->isFitting())
+        waitFor(fit, &FitPanel::fitFinished);
+    if (!save(window, out.filePath(QStringLiteral("fit-tab%1.png").arg(suffix))))
+        return 1;
+
+    window.findChild<QToolButton *>(QStringLiteral("compareModelsBtn"))->click();
+    auto *compare = window.findChild<ModelComparisonDialog *>();
+    compare->setAttribute(Qt::WA_DontShowOnScreen);
+    compare->findChild<QPushButton *>(QStringLiteral("compareBtn"))->click();
+    waitFor(fit, &FitPanel::comparisonFinished);
+    if (!save(*compare, out.filePath(QStringLiteral("compare-models%1.png").arg(suffix))))
+        return 1;
+    return 0;
+}
