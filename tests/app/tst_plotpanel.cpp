@@ -60,6 +60,7 @@ private slots:
     void exclusionBandIsOneStep();
     void excludedRowsLeaveTheFitData();
     void logAxesLeaveOutAndSampleEvenly();
+    void errorBarsFromTheSigmaColumn();
     void sampleRange_data();
     void sampleRange();
     void valueWithError_data();
@@ -580,6 +581,29 @@ void TestPlotPanel::logAxesLeaveOutAndSampleEvenly()
     window.check("logYCheck", false);
     QCOMPARE(window.view->pointsLeftOut(), 0);
     QCOMPARE(window.view->curve().first().x(), -1.0);
+}
+
+void TestPlotPanel::errorBarsFromTheSigmaColumn()
+{
+    Window window;
+    QVERIFY(window.loaded);
+    auto *sigma = child<QComboBox>(window.widget, "sigmaDataBox");
+    sigma->setCurrentIndex(sigma->findData(2)); // "twice": 2, 4, ... 12
+    window.click("plotBtn");
+    QCOMPARE(window.view->errorBars(), (QList<double>{2, 4, 6, 8, 10, 12}));
+    // The view makes room for them.
+    QVERIFY(window.view->yRange().lower < 0.5 - 2 && window.view->yRange().upper > 18.2 + 12);
+
+    window.check("errorBarsCheck", false);
+    QVERIFY(window.view->errorBars().isEmpty());
+    window.check("errorBarsCheck");
+    QCOMPARE(window.view->errorBars().size(), 6);
+
+    // Relative σ are only weights: no bars, and the status says why.
+    child<QComboBox>(window.widget, "sigmaModeBox")->setCurrentIndex(1);
+    window.click("plotBtn");
+    QVERIFY(window.view->errorBars().isEmpty());
+    QVERIFY2(window.status().contains(QStringLiteral("relative weights")), qPrintable(window.status()));
 }
 
 void TestPlotPanel::sampleRange_data()
