@@ -1,6 +1,7 @@
 // The plot tab and the fit tab's curve button, driven through the window's own widgets.
 #include "imagecheck.h"
 #include "datapanel.h"
+#include "fitpanel.h"
 #include "language.h"
 #include "plotpanel.h"
 #include "pointexclusion.h"
@@ -58,6 +59,7 @@ private slots:
     void layersFromTheFitTab();
     void exclusionIsUndoable();
     void exclusionBandIsOneStep();
+    void excludedPointsLeaveTheNextFit();
     void excludedRowsLeaveTheFitData();
     void logAxesLeaveOutAndSampleEvenly();
     void errorBarsFromTheSigmaColumn();
@@ -533,6 +535,23 @@ void TestPlotPanel::exclusionBandIsOneStep()
     QCOMPARE(window.plot->exclusion()->undoStack()->count(), 1);
     child<QToolButton>(window.widget, "excludeModeBtn")->click();
     QCOMPARE(window.view->dragMode(), plotview::DragMode::Zoom);
+}
+
+void TestPlotPanel::excludedPointsLeaveTheNextFit()
+{
+    Window window;
+    window.showPlotTab();
+    window.click("plotBtn");
+    QTest::mouseClick(window.view, Qt::LeftButton, Qt::NoModifier, window.pixelOf(5));
+    window.click("fitBtn");
+    auto *fit = window.widget.findChild<FitPanel *>();
+    QTRY_VERIFY(fit->record());
+    QCOMPARE(fit->record()->result.used, 5);
+    // The curve of that fit is drawn over all six points, the excluded one hollow.
+    window.click("curveBtn");
+    QCOMPARE(window.view->data().size(), 6);
+    QCOMPARE(window.view->excludedPoints(), QList<int>{5});
+    QVERIFY(!window.view->curve().isEmpty());
 }
 
 void TestPlotPanel::excludedRowsLeaveTheFitData()
