@@ -2,6 +2,7 @@
 // a chain of formulas brought up to date after one edit, a formula naming 10^5 cells, and a load
 // of 10^6 x 2 numbers with the heap it takes and gives back on undo. After the usual table the
 // program prints each figure as a ratio to its baseline; the goals are ratios, not times.
+#include <dataio/delimitedtext.h>
 #include <smartgrid/clevertablewidget.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QUndoStack>
 
 #include <charconv>
@@ -235,12 +237,31 @@ void BM_LoadNumbers(benchmark::State &state)
         state.PauseTiming();
         const double undoSeconds = timed([&] { table->undoStack()->undo(); });
         state.counters["undo_s"] = undoSeconds;
+        // The heap is trimmed on a worker after the undo.
+        QThreadPool::globalInstance()->waitForDone();
         state.counters["heap_after_undo_per_cell"] = double(heapInUse() - before) / count;
         state.counters["resident_after_undo_MB"] = double(residentBytes() - residentBefore) / 1e6;
         state.counters["redo_s"] = timed([&] { table->undoStack()->redo(); });
         if (table->cellText(int(cells.size()) - 1, 1) != cells.last()[1])
             state.SkipWithError("the redone load lost cells");
         table.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The same load from the rows a data file is read into (dataio::CellRows), the window's path.
+void BM_LoadNumberRows(benchmark::State &state)
+{
+    const dataio::CellRows rows = dataio::CellRows::fromList(numberRows(int(state.range(0))));
+    const double count = double(rows.size()) * 2;
+    for (auto _ : state) {
+        const qint64 before = heapInUse();
+        auto table = std::make_unique<CleverTableWidget>();
+        state.SetIterationTime(timed([&] { table->setCells(rows); }));
+        state.counters["heap_per_cell"] = double(heapInUse() - before) / count;
+        state.PauseTiming();
+        table.reset();
+        QThreadPool::globalInstance()->waitForDone();
         state.ResumeTiming();
     }
 }
@@ -258,6 +279,12 @@ BENCHMARK(BM_PlainFillNumbers)
     ->Iterations(1)
     ->Repetitions(3);
 BENCHMARK(BM_LoadNumbers)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_LoadNumberRows)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 // Each figure against its baseline, medians of this run.
 void printRatios(const std::map<std::string, double> &milliseconds)
@@ -279,6 +306,7 @@ void printRatios(const std::map<std::string, double> &milliseconds)
     ratio("BM_ManyReferences/200000", "BM_ManyReferencesPlain/200000");
     ratio("BM_ManyReferences/200000", "BM_ManyReferences/100000");
     ratio("BM_LoadNumbers/1000000", "BM_PlainFillNumbers/1000000");
+    ratio("BM_LoadNumberRows/1000000", "BM_PlainFillNumbers/1000000");
 }
 
 } // namespace

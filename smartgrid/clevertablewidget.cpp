@@ -36,6 +36,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <typeinfo>
+#include <variant>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -225,6 +226,24 @@ struct RowsSource {
                 // A load makes formula cells of every text, and leaves empty texts empty.
                 if (!line[c].isEmpty())
                     fn(cellKey(int(r), int(c)), CellKind::FormulaCell, line[c]);
+            }
+        }
+    }
+};
+
+struct CellRowsSource {
+    const dataio::CellRows &rows;
+
+    qsizetype size() const { return rows.size(); }
+
+    template <typename Fn>
+    void visit(qsizetype begin, qsizetype end, Fn &&fn) const
+    {
+        for (qsizetype r = begin; r < end; ++r) {
+            for (qsizetype c = 0; c < rows.rowLength(r); ++c) {
+                const QStringView text = rows.cell(r, c);
+                if (!text.isEmpty())
+                    fn(cellKey(int(r), int(c)), CellKind::FormulaCell, text.toString());
             }
         }
     }
@@ -1058,9 +1077,10 @@ private:
 // records, so that undoing a load gives the memory of its cells back.
 class LoadCommand final : public QUndoCommand {
 public:
-    LoadCommand(CleverTableWidget *table, const QString &text, QList<QStringList> rawTexts, TableSize size,
-                QStringList names)
-        : QUndoCommand(text), m_table(table), m_loaded(std::move(rawTexts)), m_size_loaded(size),
+    using Loaded = std::variant<std::monostate, QList<QStringList>, dataio::CellRows>;
+
+    LoadCommand(CleverTableWidget *table, const QString &text, Loaded loaded, TableSize size, QStringList names)
+        : QUndoCommand(text), m_table(table), m_loaded(std::move(loaded)), m_size_loaded(size),
           m_names_loaded(std::move(names))
     {}
 
@@ -1068,14 +1088,18 @@ public:
     {
         CleverTableWidget::Sheet &sheet = *m_table->m_sheet;
         keepTable(m_other, m_size_other, m_names_other);
-        if (m_loaded) {
-            const QList<QStringList> rows = std::move(*m_loaded);
-            m_loaded.reset();
-            sheet.writeCells(m_size_loaded, RowsSource{rows}, true);
+        // The first time from what the caller handed over, which goes once the cells hold it;
+        // afterwards from the records undo kept.
+        Loaded loaded = std::exchange(m_loaded, std::monostate());
+        if (const auto *rows = std::get_if<QList<QStringList>>(&loaded)) {
+            sheet.writeCells(m_size_loaded, RowsSource{*rows}, true);
+        } else if (const auto *cellRows = std::get_if<dataio::CellRows>(&loaded)) {
+            sheet.writeCells(m_size_loaded, CellRowsSource{*cellRows}, true);
         } else {
             sheet.writeRecords(m_loaded_records, m_size_loaded, true);
             m_loaded_records = CellRecords();
         }
+        loaded = std::monostate();
         sheet.setNames(m_names_loaded);
         releaseFreeMemory();
     }
@@ -1100,7 +1124,7 @@ private:
     }
 
     CleverTableWidget *m_table;
-    std::optional<QList<QStringList>> m_loaded; // until the first redo
+    Loaded m_loaded; // until the first redo
     CellRecords m_loaded_records;
     TableSize m_size_loaded;
     QStringList m_names_loaded;
@@ -1374,6 +1398,17 @@ bool CleverTableWidget::setCellText(int row, int column, const QString &text)
     return true;
 }
 
+namespace {
+
+QStringList withoutTrailingEmptyNames(QStringList names)
+{
+    while (!names.isEmpty() && names.last().isEmpty())
+        names.removeLast();
+    return names;
+}
+
+} // namespace
+
 bool CleverTableWidget::setCells(const QList<QStringList> &rawTexts, const QStringList &columnNames)
 {
     qint64 columns = 0;
@@ -1381,20 +1416,25 @@ bool CleverTableWidget::setCells(const QList<QStringList> &rawTexts, const QStri
         columns = std::max<qint64>(columns, row.size());
     if (!fitsTable(rawTexts.size(), columns))
         return false;
-    QStringList names = columnNames;
-    while (!names.isEmpty() && names.last().isEmpty())
-        names.removeLast();
     // A load is one step even when it changes nothing, so that the user sees it in the history.
-    m_undo_stack->push(
-        new LoadCommand(this, tr("Load"), rawTexts, TableSize{int(rawTexts.size()), int(columns)}, std::move(names)));
+    m_undo_stack->push(new LoadCommand(this, tr("Load"), rawTexts, TableSize{int(rawTexts.size()), int(columns)},
+                                       withoutTrailingEmptyNames(columnNames)));
+    return true;
+}
+
+bool CleverTableWidget::setCells(const dataio::CellRows &rawTexts, const QStringList &columnNames)
+{
+    if (!fitsTable(rawTexts.size(), rawTexts.columnCount()))
+        return false;
+    m_undo_stack->push(new LoadCommand(this, tr("Load"), rawTexts,
+                                       TableSize{int(rawTexts.size()), int(rawTexts.columnCount())},
+                                       withoutTrailingEmptyNames(columnNames)));
     return true;
 }
 
 void CleverTableWidget::setColumnNames(const QStringList &names)
 {
-    QStringList trimmed = names;
-    while (!trimmed.isEmpty() && trimmed.last().isEmpty())
-        trimmed.removeLast();
+    const QStringList trimmed = withoutTrailingEmptyNames(names);
     if (trimmed == m_sheet->columnNames)
         return;
     auto command = std::make_unique<CellsCommand>(this, tr("Name columns"), m_sheet->size(), m_sheet->size(),

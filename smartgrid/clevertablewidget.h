@@ -10,6 +10,9 @@
 
 class CleverTableWidgetItem;
 class QAction;
+namespace dataio {
+class CellRows;
+}
 class QMimeData;
 class QUndoStack;
 
@@ -93,6 +96,9 @@ public:
     // that is not in the table, compactly. Returns false, changing nothing, for a table beyond
     // maximumCellCount.
     bool setCells(const QList<QStringList> &rawTexts, const QStringList &columnNames = {});
+    // The same from the rows a data file was read into, without a list of strings in between:
+    // the load path of a large file.
+    bool setCells(const dataio::CellRows &rawTexts, const QStringList &columnNames = {});
 
     // The raw text of every cell, row by row (formulas as typed, plain items' texts, "" for
     // empty cells), rowCount() lists of columnCount() texts.

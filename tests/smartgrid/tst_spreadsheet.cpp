@@ -1,4 +1,5 @@
 // The table as a spreadsheet: recalculation, clipboard, undo and headers.
+#include <dataio/delimitedtext.h>
 #include <smartgrid/cellheaderview.h>
 #include <smartgrid/clevertablewidget.h>
 #include <tamsel/panelform/ui_widget.h>
@@ -37,6 +38,7 @@ private slots:
     void eachFormulaEvaluatedOnce_data();
     void eachFormulaEvaluatedOnce();
     void loadUndoRedo();
+    void loadFromFileRows();
     void formulaWithManyReferences();
     void badNumberFormatStaysInsideTheUndoStack();
     void positionsBeyondTheLimitAreRefused();
@@ -625,6 +627,26 @@ void TestSpreadsheet::loadUndoRedo()
     QCOMPARE(shown(table, QStringLiteral("A3")), QStringLiteral("12.0"));
     table.undoStack()->undo();
     QCOMPARE(table.rawCells(), before);
+}
+
+// A load from the rows a data file was read into, ragged and wider than any row of the table
+// before, gives the same table as one from a list of strings; undo brings back the names too.
+void TestSpreadsheet::loadFromFileRows()
+{
+    Sheet sheet({{QStringLiteral("1"), QStringLiteral("=A1*2")}});
+    CleverTableWidget &table = *sheet.table;
+    const dataio::CellRows rows{{"3", "=A1+C1", "4"}, {"=A1*2"}, {}, {"", "x"}};
+    QVERIFY(table.setCells(rows, {QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(table.rawCells(), (Cells{{"3", "=A1+C1", "4"}, {"=A1*2", "", ""}, {"", "", ""}, {"", "x", ""}}));
+    QCOMPARE(shown(table, QStringLiteral("B1")), QStringLiteral("7.0"));
+    QCOMPARE(shown(table, QStringLiteral("A2")), QStringLiteral("6.0"));
+    QCOMPARE(table.columnNames(), (QStringList{"a", "b"}));
+    QCOMPARE(table.item(2, 0), nullptr);
+    table.undoStack()->undo();
+    QCOMPARE(table.rawCells(), (Cells{{"1", "=A1*2"}}));
+    QCOMPARE(table.columnNames(), QStringList());
+    table.undoStack()->redo();
+    QCOMPARE(shown(table, QStringLiteral("B1")), QStringLiteral("7.0"));
 }
 
 // A formula naming 20 000 cells is entered, summed, and follows an edit of any cell it names.
