@@ -87,13 +87,16 @@ const QTableWidgetItem *itemAt(const QTableWidget &table, int row, int col)
 // result), any other item through QTableWidgetItem::text().
 QString referencedText(const QTableWidgetItem &item)
 {
-    // Nearly every referenced cell is exactly a CleverTableWidgetItem, which the type tells
-    // without walking the class hierarchy; any other class goes through dynamic_cast.
-    const CleverTableWidgetItem *clever = typeid(item) == typeid(CleverTableWidgetItem)
-        ? static_cast<const CleverTableWidgetItem *>(&item)
-        : dynamic_cast<const CleverTableWidgetItem *>(&item);
-    if (clever)
-        return clever->text();
+    // Nearly every referenced cell is exactly a CleverTableWidgetItem or exactly a plain
+    // QTableWidgetItem (a form's example values), which the type tells without walking the class
+    // hierarchy; only other classes go through dynamic_cast.
+    const std::type_info &type = typeid(item);
+    if (type == typeid(CleverTableWidgetItem))
+        return static_cast<const CleverTableWidgetItem &>(item).text();
+    if (type != typeid(QTableWidgetItem)) {
+        if (const auto *clever = dynamic_cast<const CleverTableWidgetItem *>(&item))
+            return clever->text();
+    }
     return item.text();
 }
 
