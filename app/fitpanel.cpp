@@ -313,8 +313,8 @@ void FitPanel::runComparison(const std::vector<tamsel::app::CandidateModel> &can
     m_comparison_job = LongJob::start(
         this, m_comparison_dialog, options,
         [candidates, cells = std::move(cells), aside = std::move(aside)](JobControl &control) {
-            const dataio::DataSet data = tamsel::app::setAside(cells.build(), aside).kept;
-            return tamsel::app::compareModels(candidates, data, &control);
+            const auto points = tamsel::app::setAside(std::make_shared<const dataio::DataSet>(cells.build()), aside);
+            return tamsel::app::compareModels(candidates, *points.kept, &control);
         },
         [this](JobOutcome<tamsel::app::Comparison> outcome) {
             m_comparison_job = nullptr;
@@ -623,7 +623,7 @@ std::optional<FitPanel::Settings> FitPanel::readSettings()
     return settings;
 }
 
-FitPanel::Outcome FitPanel::fitData(Settings settings, const dataio::DataSet &table, JobControl *control)
+FitPanel::Outcome FitPanel::fitData(Settings settings, dataio::DataSet table, JobControl *control)
 {
     Outcome outcome;
     // A σ that is zero or negative is no weight: a weighted fit that silently dropped the row
@@ -632,8 +632,9 @@ FitPanel::Outcome FitPanel::fitData(Settings settings, const dataio::DataSet &ta
         outcome.failure = problem;
         return outcome;
     }
-    const tamsel::app::SetAsidePoints points = tamsel::app::setAside(table, settings.set_aside);
-    const dataio::DataSet &data = points.kept;
+    auto full = std::make_shared<const dataio::DataSet>(std::move(table));
+    const tamsel::app::SetAsidePoints points = tamsel::app::setAside(full, settings.set_aside);
+    const dataio::DataSet &data = *points.kept;
     if (data.isEmpty() && points.count > 0) {
         outcome.failure = tr("no points left: all %1 points are set aside on the plot.").arg(points.count);
         return outcome;
@@ -661,7 +662,7 @@ FitPanel::Outcome FitPanel::fitData(Settings settings, const dataio::DataSet &ta
     if (data.hasSigma())
         settings.notes << tr("The fit weights every point equally: the σ column (%1) is not taken into account.")
                               .arg(tamsel::app::columnText(*data.sigma_column));
-    outcome.points = std::make_shared<const dataio::DataSet>(table);
+    outcome.points = std::move(full);
     outcome.record->notes = settings.notes;
     return outcome;
 }
@@ -677,8 +678,7 @@ void FitPanel::runOnWorker(Settings settings, dataio::CellSnapshot cells)
     m_job = LongJob::start(
         this, m_ui.tabWidget->window(), options,
         [settings = std::move(settings), cells = std::move(cells)](JobControl &control) mutable {
-            const dataio::DataSet data = cells.build();
-            return fitData(std::move(settings), data, &control);
+            return fitData(std::move(settings), cells.build(), &control);
         },
         [this](JobOutcome<Outcome> outcome) {
             m_job = nullptr;

@@ -111,7 +111,7 @@ private:
         std::shared_ptr<const dataio::DataSet> points;
         QString failure;
     };
-    static Outcome fitData(Settings settings, const dataio::DataSet &table, tamsel::app::JobControl *control);
+    static Outcome fitData(Settings settings, dataio::DataSet table, tamsel::app::JobControl *control);
 
     std::optional<QString> chosenColumnsProblem() const;
     std::set<qsizetype> setAsideRows() const;

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -250,38 +251,39 @@ QString readableEquationHtml(const fitting::FitResult &fit, std::optional<fittin
     return readable ? *readable : machine.toHtmlEscaped();
 }
 
-SetAsidePoints setAside(const dataio::DataSet &data, const std::set<qsizetype> &rows)
+SetAsidePoints setAside(std::shared_ptr<const dataio::DataSet> data, const std::set<qsizetype> &rows)
 {
     SetAsidePoints points;
-    if (rows.empty()) {
-        points.kept = data;
+    const auto isAside = [&rows](qsizetype row) { return rows.count(row) > 0; };
+    if (rows.empty() || std::none_of(data->rows.begin(), data->rows.end(), isAside)) {
+        points.kept = std::move(data);
         return points;
     }
-    dataio::DataSet &kept = points.kept;
-    kept = data;
-    kept.x.clear();
-    kept.y.clear();
-    kept.sigma.clear();
-    kept.rows.clear();
-    for (std::size_t i = 0; i < data.rows.size(); ++i) {
-        if (rows.count(data.rows[i]) > 0) {
+    auto kept = std::make_shared<dataio::DataSet>(*data);
+    kept->x.clear();
+    kept->y.clear();
+    kept->sigma.clear();
+    kept->rows.clear();
+    for (std::size_t i = 0; i < data->rows.size(); ++i) {
+        if (isAside(data->rows[i])) {
             if (qsizetype(points.rows.size()) < FitRecord::max_listed_rows)
-                points.rows.push_back({data.rows[i], data.x[i], data.y[i]});
+                points.rows.push_back({data->rows[i], data->x[i], data->y[i]});
             ++points.count;
             continue;
         }
-        kept.x.push_back(data.x[i]);
-        kept.y.push_back(data.y[i]);
-        if (!data.sigma.empty())
-            kept.sigma.push_back(data.sigma[i]);
-        kept.rows.push_back(data.rows[i]);
+        kept->x.push_back(data->x[i]);
+        kept->y.push_back(data->y[i]);
+        if (!data->sigma.empty())
+            kept->sigma.push_back(data->sigma[i]);
+        kept->rows.push_back(data->rows[i]);
     }
+    points.kept = std::move(kept);
     return points;
 }
 
 FitRecord makeFitRecord(const fitting::FitRequest &request, const SetAsidePoints &points, fitting::FitResult result)
 {
-    const dataio::DataSet &data = points.kept;
+    const dataio::DataSet &data = *points.kept;
     FitRecord record;
     record.set_aside = points.rows;
     record.set_aside_count = points.count;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -26,13 +27,14 @@ struct SetAsideRow {
     double y = 0.0;
 };
 
-// The data set without the points of the table rows `rows`, and the points left out.
+// The data set without the points of the table rows `rows`, and the points left out. When none is
+// left out, `kept` is `data` itself: a million points are not copied for nothing.
 struct SetAsidePoints {
-    dataio::DataSet kept;
+    std::shared_ptr<const dataio::DataSet> kept;
     std::vector<SetAsideRow> rows; // the first FitRecord::max_listed_rows, in row order
     qsizetype count = 0;
 };
-SetAsidePoints setAside(const dataio::DataSet &data, const std::set<qsizetype> &rows);
+SetAsidePoints setAside(std::shared_ptr<const dataio::DataSet> data, const std::set<qsizetype> &rows);
 
 // Everything the report of one fit says, kept together so that the window, the exports and the
 // clipboard say the same: what was asked, which data it was asked of, and what the engine found.

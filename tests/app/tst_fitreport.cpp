@@ -55,8 +55,9 @@ FitRecord recordOf(const Case &c)
     dataio::DataSetSpec spec;
     spec.header = table.header;
     spec.source_file = c.file;
-    const tamsel::app::SetAsidePoints points = tamsel::app::setAside(dataio::buildDataSet(table, spec), c.aside);
-    auto fitted = fitting::fit(c.request, points.kept.x, points.kept.y);
+    const tamsel::app::SetAsidePoints points =
+        tamsel::app::setAside(std::make_shared<const dataio::DataSet>(dataio::buildDataSet(table, spec)), c.aside);
+    auto fitted = fitting::fit(c.request, points.kept->x, points.kept->y);
     if (!fitted)
         qFatal("the fit failed: %s", qPrintable(fitted.error().message));
     return tamsel::app::makeFitRecord(c.request, points, std::move(fitted).value());
