@@ -25,6 +25,10 @@
 #include <algorithm>
 #include <charconv>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // The 0-based column a chooser names: its item data, or for the form's own items ("1", "2") the
@@ -163,6 +167,7 @@ DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), ui(ui)
     addSigmaChooser();
     connect(ui.inputTable->undoStack(), &QUndoStack::cleanChanged, this,
             [this](bool clean) { emit modifiedChanged(!clean); });
+    connect(ui.inputTable->undoStack(), &QUndoStack::indexChanged, this, &DataPanel::giveMemoryBackIfShrunk);
 
     // The status line under the table: what the last load or save did.
     m_status = new QLabel(ui.tabIn);
@@ -214,7 +219,9 @@ void DataPanel::openFile(const QString &path)
             return dataio::readFile(path, read);
         },
         [this, path](tamsel::app::JobOutcome<dataio::ReadResult> outcome) {
-            m_load_job = nullptr;
+            const QPointer<tamsel::app::LongJob> job = std::exchange(m_load_job, nullptr);
+            if (job && outcome.value && *outcome.value)
+                job->showFinalStep(tr("Filling the table …"));
             setLoading(false);
             if (outcome.value && !*outcome.value && outcome.value->error().kind == dataio::DataError::Kind::Cancelled)
                 outcome.canceled = true;
@@ -266,6 +273,7 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
 
     const qsizetype columns = std::max(table.columnCount(), qsizetype(1));
     const QStringList oldNames = header();
+    m_cells_before_load = qint64(ui.inputTable->rowCount()) * ui.inputTable->columnCount();
     try {
         // The file's header names the table's columns ("A · LSTAT") in the same undo step as the
         // cells, so that undoing the load gives back the names of before too.
@@ -288,6 +296,9 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
     setStatus(table.note.isEmpty() ? loaded : loaded + u' ' + table.note);
     fillColumnChoosers(true, oldNames);
     showCurrentCell();
+    // The table before may have been the larger one.
+    m_cells_seen = std::max(m_cells_seen, m_cells_before_load);
+    giveMemoryBackIfShrunk();
     emit dataLoaded();
     return std::nullopt;
 }
@@ -320,6 +331,26 @@ std::optional<QString> DataPanel::saveFile(const QString &path)
     noteRecentFile(path);
     setStatus(tr("Saved %1.").arg(QDir::toNativeSeparators(path)));
     return std::nullopt;
+}
+
+void DataPanel::giveMemoryBackIfShrunk()
+{
+    // glibc keeps the memory a program frees for its next allocations instead of giving it back
+    // to the system; after a large table has gone (an undone load, a load in place of a large
+    // table) the window would go on holding its size. The trim waits for the next turn of the
+    // event loop, when the step has finished freeing.
+    const qint64 cells = qint64(ui.inputTable->rowCount()) * ui.inputTable->columnCount();
+    const bool shrunk = m_cells_seen - cells >= memory_trim_cells;
+    m_cells_seen = cells;
+    if (!shrunk || m_trim_pending)
+        return;
+    m_trim_pending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_trim_pending = false;
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    });
 }
 
 void DataPanel::noteDataChange()

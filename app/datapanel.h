@@ -152,6 +152,7 @@ private:
     dataio::DataSetSpec dataSetSpec() const;
     void noteDataChange();
     void noteColumnChange();
+    void giveMemoryBackIfShrunk();
     void fillColumnChoosers(bool loaded, const QStringList &oldNames);
     void warnSameColumn();
     void setStatus(const QString &text);
@@ -167,6 +168,11 @@ private:
     QStringList m_chooser_names;
     int m_chooser_columns = -1;
     bool m_columns_pending = false;
+    // Cells the table had at the last undo step or load; a drop by this many gives memory back.
+    static constexpr qint64 memory_trim_cells = 100000;
+    qint64 m_cells_seen = 0;
+    qint64 m_cells_before_load = 0;
+    bool m_trim_pending = false;
     QString m_file;
     QChar m_separator = u',';
     tamsel::app::AppSettings *m_settings = nullptr;

@@ -82,6 +82,22 @@ void LongJob::showDialog()
     dialog->show();
 }
 
+void LongJob::showFinalStep(const QString &label)
+{
+    if (!m_dialog)
+        return;
+    m_dialog->setLabelText(label);
+    m_dialog->setRange(0, 0);
+    if (auto *button = m_dialog->findChild<QPushButton *>())
+        button->setEnabled(false);
+    m_dialog->repaint();
+}
+
+void LongJob::stopDelay()
+{
+    m_delay->stop();
+}
+
 void LongJob::end()
 {
     m_delay->stop();

@@ -73,6 +73,10 @@ public:
     bool isCanceled() const;
     // The progress dialog, once it is shown; null before the delay has passed.
     QProgressDialog *progressDialog() const { return m_dialog; }
+    // For the completion callback's own long step on the GUI thread: the dialog, if it is
+    // shown, says `label` with a busy bar and is painted at once, since the event loop will not
+    // run until the step is done.
+    void showFinalStep(const QString &label);
 
     // What the user reads when a job ran out of memory, or threw anything else.
     static QString outOfMemoryText();
@@ -86,6 +90,7 @@ private:
     LongJob(QObject *owner, QWidget *window, const JobOptions &options);
     void watch(QFutureWatcherBase *watcher);
     void showDialog();
+    void stopDelay();
     void end();
 
     template <typename T>
@@ -137,8 +142,11 @@ LongJob *LongJob::start(QObject *owner, QWidget *window, const JobOptions &optio
             outcome = future.takeResult();
         if (outcome.out_of_memory)
             outcome.failure = outOfMemoryText();
-        job->end();
+        // The dialog stays while `done` runs: what it does on this thread (filling a table, say)
+        // may take a while too, and may say so in the dialog.
+        job->stopDelay();
         done(std::move(outcome));
+        job->end();
     });
     job->watch(watcher);
     watcher->setFuture(QtConcurrent::run([work = std::move(work)](QPromise<Outcome> &promise) mutable {

@@ -73,9 +73,12 @@ Widget::Widget(QWidget *parent) : QWidget(parent)
 
 Widget::~Widget()
 {
-    // The form's widgets go after this object's own part is gone, and the table's undo stack
-    // says on the way that the table changed: nothing may reach this window's slots then.
-    disconnect(m_data_panel, nullptr, this, nullptr);
+    // The panels go first, while the form's widgets they work on are whole: destroyed after
+    // them (as children made later would be), they would hear the table's undo stack report its
+    // last changes from a half-destroyed table, and tell a half-destroyed window.
+    delete m_plot_panel;
+    delete m_fit_panel;
+    delete m_data_panel;
 }
 
 QAction *Widget::addShortcut(const char *name, const QKeySequence &keys)

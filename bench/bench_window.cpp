@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <malloc.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,9 +58,19 @@ double residentMegabytes()
     return statusMegabytes("VmRSS");
 }
 
-// Starts a new peak: the kernel sets the high-water mark back to the current resident size.
+// The heap in use: what the program holds, without what the allocator keeps free.
+double heapMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// Starts a new peak: the allocator gives its free memory back to the system (so that an earlier
+// benchmark's freed memory does not hide what the next one takes), and the kernel sets the
+// high-water mark back to the current resident size.
 void resetPeak()
 {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
@@ -123,6 +134,7 @@ void BM_PlainTableFill(benchmark::State &state)
     for (auto _ : state) {
         resetPeak();
         const double before = residentMegabytes();
+        const double heapBefore = heapMegabytes();
         auto table = std::make_unique<QTableWidget>();
         table->setRowCount(int(rows.size()));
         table->setColumnCount(2);
@@ -130,6 +142,8 @@ void BM_PlainTableFill(benchmark::State &state)
             for (int column = 0; column < 2; ++column)
                 table->setItem(row, column, new QTableWidgetItem(rows.at(row).at(column)));
         state.counters["added_MB"] = residentMegabytes() - before;
+        state.counters["heap_MB"] = heapMegabytes() - heapBefore;
+        state.counters["peak_MB"] = peakMegabytes() - before;
         state.PauseTiming();
         table.reset();
         state.ResumeTiming();
@@ -151,20 +165,29 @@ void BM_WindowLoad(benchmark::State &state)
     LoadedWindow loaded;
     loaded.window.show();
     QCoreApplication::processEvents();
+    malloc_trim(0);
     const double start = residentMegabytes();
     for (auto _ : state) {
         resetPeak();
         const double before = residentMegabytes();
+        const double heapBefore = heapMegabytes();
         if (const auto error = loaded.panel->loadFile(g_csv))
             state.SkipWithError(error->toStdString().c_str());
         QCoreApplication::processEvents();
         state.PauseTiming();
         state.counters["added_MB"] = residentMegabytes() - before;
+        state.counters["heap_MB"] = heapMegabytes() - heapBefore;
         state.counters["peak_MB"] = peakMegabytes() - before;
         loaded.table->undoStack()->undo();
         QCoreApplication::processEvents();
         state.counters["after_undo_MB"] = residentMegabytes() - start;
+        // What the allocator keeps for itself once the memory is free, against what the undone
+        // load still holds (its redo step).
+        malloc_trim(0);
+        state.counters["after_undo_trim_MB"] = residentMegabytes() - start;
         loaded.table->undoStack()->clear();
+        malloc_trim(0);
+        state.counters["after_clear_MB"] = residentMegabytes() - start;
         state.ResumeTiming();
     }
 }

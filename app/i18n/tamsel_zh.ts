@@ -226,6 +226,10 @@
         <source>Cannot load %1: the table holds at most %2 cells.</source>
         <translation>无法加载 %1：表格最多只能容纳 %2 个单元格。</translation>
     </message>
+    <message>
+        <source>Filling the table …</source>
+        <translation>正在填充表格 …</translation>
+    </message>
 </context>
 <context>
     <name>FitPanel</name>
