@@ -1,11 +1,16 @@
 #include "internal.h"
+#include "leastsquares.h"
+#include "starts.h"
 
 #include <quenth/quenth.h>
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace fitting::detail {
 namespace {
@@ -124,204 +129,709 @@ private:
     QStringList m_names;
 };
 
-// Residuals f(x, p) - y with the Jacobian from the symbolic derivatives, each evaluated over
-// blocks of points.
-struct ExpressionResiduals {
-    const quenth::BlockProgram &model;
-    const quenth::BlockProgram &derivatives;
-    std::span<const double> x;
-    std::span<const double> y;
-    std::shared_ptr<quenth::BlockProgram::Workspace> workspace = std::make_shared<quenth::BlockProgram::Workspace>();
+// ---- Which parameters enter linearly ------------------------------------------------------
 
-    int values() const { return static_cast<int>(x.size()); }
-
-    std::vector<double> bind(const Eigen::VectorXd &p) const
-    {
-        std::vector<double> values(static_cast<std::size_t>(p.size()) + 1, 0.0);
-        for (Eigen::Index k = 0; k < p.size(); ++k)
-            values[std::size_t(k) + 1] = p[k];
-        return values;
-    }
-
-    int operator()(const Eigen::VectorXd &p, Eigen::VectorXd &residuals) const
-    {
-        model.evaluate(x, bind(p), residuals.data(), residuals.size(), *workspace);
-        const auto observed = Eigen::Map<const Eigen::ArrayXd>(y.data(), Eigen::Index(y.size()));
-        residuals.array() -= observed;
-        residuals = residuals.array().isFinite().select(residuals, hugeResidual);
-        return 0;
-    }
-
-    int df(const Eigen::VectorXd &p, Eigen::MatrixXd &jacobian) const
-    {
-        derivatives.evaluate(x, bind(p), jacobian.data(), jacobian.rows(), *workspace);
-        // A derivative that does not exist here contributes no direction.
-        jacobian = jacobian.array().isFinite().select(jacobian, 0.0);
-        return 0;
-    }
-};
-
-// Start vectors: constant vectors of typical sizes and signs, then deterministic mixtures.
-std::vector<Eigen::VectorXd> startVectors(Eigen::Index count)
+// Functions that are flat almost everywhere or have corners: their symbolic derivatives would
+// make a parameter inside them look linear.
+bool isPiecewise(const QString &function)
 {
-    static constexpr std::array<double, 8> levels{1.0, 0.1, -1.0, 0.5, 2.0, -0.1, 10.0, 0.01};
-    std::vector<Eigen::VectorXd> starts;
-    for (double level : levels)
-        starts.push_back(Eigen::VectorXd::Constant(count, level));
-    static constexpr std::array<double, 10> mixture{1.0, -0.5, 0.2, 3.0, -2.0, 0.05, 5.0, -0.01, 0.3, -10.0};
-    for (std::size_t round = 0; round < 6; ++round) {
-        Eigen::VectorXd start(count);
-        for (Eigen::Index k = 0; k < count; ++k)
-            start[k] = mixture[(round * 3 + static_cast<std::size_t>(k) * 7) % mixture.size()];
-        starts.push_back(start);
+    static const char *names[] = {"floor", "ceil", "trunc", "round", "sign", "mod", "fmod", "min", "max", "abs"};
+    for (const char *name : names) {
+        if (function == QLatin1String(name))
+            return true;
     }
-    return starts;
+    return false;
 }
 
-bool finiteAt(const ExpressionResiduals &residuals, const Eigen::VectorXd &p)
+// The parameters (of `candidates`) that may enter linearly: not inside a piecewise function.
+std::vector<int> smoothParameters(const quenth::Program &program, const std::vector<int> &candidates)
 {
-    Eigen::VectorXd r(residuals.values());
-    residuals(p, r);
-    return (r.array() != hugeResidual).any();
+    const quenth::Program::Shape shape = program.shape();
+    std::vector<std::vector<bool>> uses(shape.terms.size());
+    std::vector<bool> insidePiecewise(std::size_t(program.variables().size()), false);
+    for (std::size_t i = 0; i < shape.terms.size(); ++i) {
+        const auto &t = shape.terms[i];
+        uses[i].assign(std::size_t(program.variables().size()), false);
+        if (t.kind == quenth::Program::Shape::Kind::Variable)
+            uses[i][std::size_t(t.variable)] = true;
+        for (const auto &o : t.operands) {
+            for (std::size_t v = 0; v < uses[i].size(); ++v)
+                uses[i][v] = uses[i][v] || uses[std::size_t(o.term)][v];
+        }
+        if (t.kind == quenth::Program::Shape::Kind::Call && isPiecewise(t.function)) {
+            for (std::size_t v = 0; v < uses[i].size(); ++v)
+                insidePiecewise[v] = insidePiecewise[v] || uses[i][v];
+        }
+    }
+    std::vector<int> smooth;
+    for (int p : candidates) {
+        if (!insidePiecewise[std::size_t(p) + 1])
+            smooth.push_back(p);
+    }
+    return smooth;
+}
+
+// The largest set of `candidates` in which the model is affine: no derivative by one of them
+// depends on any of them. Greedy: the parameter whose derivative depends on most of the set goes
+// first (a*b*x keeps one of a and b).
+std::vector<int> linearParameters(const CompiledModel &model, std::vector<int> candidates)
+{
+    while (!candidates.empty()) {
+        int worst = -1;
+        int worstCount = 0;
+        for (int p : candidates) {
+            int count = 0;
+            for (int q : candidates)
+                count += model.derivatives[std::size_t(p)].dependsOn(q + 1) ? 1 : 0;
+            if (count > worstCount) {
+                worst = p;
+                worstCount = count;
+            }
+        }
+        if (worst < 0)
+            break;
+        std::erase(candidates, worst);
+    }
+    return candidates;
+}
+
+// Checks at a few points that f is what the linear decomposition says: f(theta, alpha) =
+// f(theta, 0) + sum alpha_j df/dalpha_j, so that no symbolic oddity makes variable projection
+// fit another model.
+bool confirmLinear(const CompiledModel &model, const std::vector<int> &linear, std::span<const double> x)
+{
+    if (linear.empty())
+        return true;
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> value(0.5, 2.0);
+    std::vector<double> values(static_cast<std::size_t>(model.parameterCount) + 1);
+    for (double &v : values)
+        v = value(random);
+    const std::size_t count = std::min<std::size_t>(x.size(), 16);
+    for (std::size_t i = 0; i < count; ++i) {
+        values[0] = x[i * (x.size() - 1) / std::max<std::size_t>(count - 1, 1)];
+        const double f = model.program.evaluateUnchecked(values);
+        std::vector<double> zero = values;
+        for (int p : linear)
+            zero[std::size_t(p) + 1] = 0.0;
+        double assembled = model.program.evaluateUnchecked(zero);
+        double size = std::abs(assembled);
+        for (int p : linear) {
+            const double term =
+                values[std::size_t(p) + 1] * model.derivatives[std::size_t(p)].evaluateUnchecked(values);
+            assembled += term;
+            size += std::abs(term);
+        }
+        if (!std::isfinite(f) || !std::isfinite(assembled))
+            continue;
+        if (std::abs(f - assembled) > 1e-9 * std::max(size, 1e-300))
+            return false;
+    }
+    return true;
+}
+
+// ---- Names ----------------------------------------------------------------------------------
+
+std::optional<Error> checkNames(const QString &expression, const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (name == QLatin1String("y") || name == QLatin1String("Y"))
+            return Error{ErrorKind::BadExpression,
+                         QCoreApplication::translate(
+                             "fitting",
+                             "The expression uses %1, the values being fitted: a model can depend only on x and its "
+                             "parameters. Write the model as the right-hand side of y = f(x), e.g. a*x+b.")
+                             .arg(name)};
+    }
+    if (!names.contains(variableName) && names.contains(QStringLiteral("X")))
+        return Error{
+            ErrorKind::BadExpression,
+            QCoreApplication::translate(
+                "fitting", "The expression uses X but not x: the variable of a model is written x, in lower case.")};
+    Q_UNUSED(expression);
+    return std::nullopt;
+}
+
+// ---- The search -----------------------------------------------------------------------------
+
+struct Candidate {
+    Eigen::VectorXd theta;
+    double sse;
+};
+
+// Whether two points of the search are one: every parameter within 5 % of its scale.
+bool sameCandidate(const Eigen::VectorXd &a, const Eigen::VectorXd &b, const Eigen::VectorXd &scale)
+{
+    for (Eigen::Index k = 0; k < a.size(); ++k) {
+        if (std::abs(a[k] - b[k]) > 0.05 * std::max({std::abs(a[k]), std::abs(b[k]), scale[k]}))
+            return false;
+    }
+    return true;
+}
+
+// The evaluations of the screening, kept best first without near-duplicates.
+class Screening {
+    static bool bySquares(const Candidate &a, const Candidate &b) { return a.sse < b.sse; }
+
+public:
+    explicit Screening(Eigen::VectorXd scale) : m_scale(std::move(scale)) {}
+
+    void add(const Eigen::VectorXd &theta, double sse)
+    {
+        for (Candidate &c : m_kept) {
+            if (sameCandidate(c.theta, theta, m_scale)) {
+                if (sse < c.sse) {
+                    c = Candidate{theta, sse};
+                    std::sort(m_kept.begin(), m_kept.end(), bySquares);
+                }
+                return;
+            }
+        }
+        if (m_kept.size() >= 400 && !(sse < m_kept.back().sse))
+            return;
+        const Candidate added{theta, sse};
+        m_kept.insert(std::upper_bound(m_kept.begin(), m_kept.end(), added, bySquares), added);
+        if (m_kept.size() > 400)
+            m_kept.pop_back();
+    }
+
+    const std::vector<Candidate> &kept() const { return m_kept; }
+    const Eigen::VectorXd &scale() const { return m_scale; }
+    bool empty() const { return m_kept.empty(); }
+    const Candidate &best() const { return m_kept.front(); }
+
+private:
+    Eigen::VectorXd m_scale;
+    std::vector<Candidate> m_kept;
+};
+
+// Up to `count` points of the screening, best first, each in another region than those before
+// it: some parameter differs by more than a factor 1.5 or in sign, or (for values near zero) by
+// more than a tenth of its scale.
+std::vector<Eigen::VectorXd> pickDiverse(const std::vector<Candidate> &kept, const Eigen::VectorXd &scale,
+                                         std::size_t count)
+{
+    const auto apart = [&](const Eigen::VectorXd &a, const Eigen::VectorXd &b) {
+        for (Eigen::Index k = 0; k < a.size(); ++k) {
+            const double small = 0.1 * scale[k];
+            if (std::abs(a[k] - b[k]) <= small)
+                continue;
+            if (std::abs(a[k]) <= small || std::abs(b[k]) <= small || (a[k] < 0.0) != (b[k] < 0.0))
+                return true;
+            if (std::abs(std::log(std::abs(a[k]) / std::abs(b[k]))) > std::log(1.5))
+                return true;
+        }
+        return false;
+    };
+    std::vector<Eigen::VectorXd> picked;
+    const auto pick = [&](const Eigen::VectorXd &theta) {
+        if (picked.size() < count
+            && std::all_of(picked.begin(), picked.end(), [&](const Eigen::VectorXd &p) { return apart(p, theta); }))
+            picked.push_back(theta);
+    };
+    // Half of them the best regions, the other half spread: for each parameter, the best point
+    // at each of the values it took in the screening, in turn.
+    for (const Candidate &c : kept) {
+        if (picked.size() >= (count + 1) / 2)
+            break;
+        pick(c.theta);
+    }
+    if (kept.empty())
+        return picked;
+    const Eigen::Index q = kept.front().theta.size();
+    std::vector<std::vector<Eigen::VectorXd>> spread(static_cast<std::size_t>(q));
+    for (Eigen::Index k = 0; k < q; ++k) {
+        std::vector<double> seen;
+        for (const Candidate &c : kept) {
+            const double v = c.theta[k];
+            if (std::find(seen.begin(), seen.end(), v) != seen.end())
+                continue;
+            seen.push_back(v);
+            spread[std::size_t(k)].push_back(c.theta); // kept is sorted: the first at v is the best
+        }
+    }
+    for (std::size_t round = 0; picked.size() < count; ++round) {
+        bool any = false;
+        for (Eigen::Index k = 0; k < q; ++k) {
+            if (round < spread[std::size_t(k)].size()) {
+                pick(spread[std::size_t(k)][round]);
+                any = true;
+            }
+        }
+        if (!any)
+            break;
+    }
+    return picked;
+}
+
+struct Run {
+    Eigen::VectorXd start;
+    Minimum minimum;
+    int iterations = 0;
+};
+
+class CustomFit {
+public:
+    CustomFit(const FitRequest &request, const Points &points) : m_request(request), m_points(points) {}
+
+    Expected<Solution> run();
+
+private:
+    std::optional<Error> prepare();
+    Problem &sampleProblem()
+    {
+        if (m_separable)
+            return *m_sampleSeparable;
+        return *m_sampleFull;
+    }
+    Problem &fullProblem()
+    {
+        if (m_separable)
+            return *m_allSeparable;
+        return *m_allFull;
+    }
+    std::optional<double> screen(const Eigen::VectorXd &theta);
+    Screening search();
+    std::vector<double> allValues(const Eigen::VectorXd &theta, Problem &problem);
+    bool keepGoing(double fraction) const { return detail::keepGoing(m_request, fraction); }
+    MinimizerSettings settings(int iterations, double fractionFrom, double fractionTo) const;
+    Expected<Solution> solution(const std::vector<double> &values, const Run &run);
+
+    const FitRequest &m_request;
+    const Points &m_points;
+    QStringList m_names;
+    std::optional<CompiledModel> m_model;
+    std::vector<int> m_free;
+    std::vector<int> m_linear;
+    std::vector<int> m_nonlinear;
+    std::vector<double> m_values; // x, then every parameter
+    bool m_separable = false;
+    bool m_cancelled = false;
+    std::vector<double> m_sampleX;
+    std::vector<double> m_sampleY;
+    WeightedPoints m_sample;
+    WeightedPoints m_all;
+    std::unique_ptr<SeparableProblem> m_sampleSeparable;
+    std::unique_ptr<SeparableProblem> m_allSeparable;
+    std::unique_ptr<FullProblem> m_sampleFull;
+    std::unique_ptr<FullProblem> m_allFull;
+    std::vector<ParameterAnalysis> m_analysis;
+    DataScales m_scales;
+    double m_sumSquaresY = 0.0;
+};
+
+std::optional<Error> CustomFit::prepare()
+{
+    const QString &expression = m_request.expression;
+    const auto parsed = quenth::parse_expression(expression, true);
+    if (!parsed)
+        return Error{
+            ErrorKind::BadExpression,
+            QCoreApplication::translate("fitting", "The expression is not valid: %1").arg(parsed.error().message)};
+    if (std::optional<Error> error = checkNames(expression, parsed->args))
+        return error;
+    m_names = parsed->args;
+    m_names.removeAll(variableName);
+    if (m_names.isEmpty())
+        return Error{ErrorKind::BadExpression,
+                     QCoreApplication::translate("fitting", "The expression has no parameter to fit.")};
+    constexpr int mostParameters = 64;
+    if (m_names.size() > mostParameters)
+        return Error{ErrorKind::BadExpression,
+                     QCoreApplication::translate("fitting", "The expression has %1 parameters; a fit takes at most %2.")
+                         .arg(m_names.size())
+                         .arg(mostParameters)};
+    const auto compiled = quenth::Program::compile(expression, QStringList{variableName} + m_names);
+    if (!compiled)
+        return Error{
+            ErrorKind::BadExpression,
+            QCoreApplication::translate("fitting", "The expression is not valid: %1").arg(compiled.error().message)};
+    m_model.emplace(compiled.value());
+    const int n = int(m_points.x.size());
+    if (n < m_model->parameterCount)
+        return tooFewPoints(m_model->parameterCount, n);
+
+    m_values.assign(std::size_t(m_model->parameterCount) + 1, 0.0);
+    for (int k = 0; k < m_model->parameterCount; ++k)
+        m_free.push_back(k);
+
+    m_all = WeightedPoints{m_points.x, m_points.y, {}};
+    // Starts are screened on an evenly spread sample when there are many points.
+    constexpr std::size_t sampleSize = 256;
+    if (m_points.x.size() > 2 * sampleSize) {
+        for (std::size_t k = 0; k < sampleSize; ++k) {
+            const std::size_t i = k * (m_points.x.size() - 1) / (sampleSize - 1);
+            m_sampleX.push_back(m_points.x[i]);
+            m_sampleY.push_back(m_points.y[i]);
+        }
+        m_sample = WeightedPoints{m_sampleX, m_sampleY, {}};
+    } else {
+        m_sample = m_all;
+    }
+    for (double v : m_points.y)
+        m_sumSquaresY += v * v;
+
+    m_linear = linearParameters(*m_model, smoothParameters(m_model->program, m_free));
+    if (!confirmLinear(*m_model, m_linear, m_sample.x))
+        m_linear.clear();
+    for (int k : m_free) {
+        if (std::find(m_linear.begin(), m_linear.end(), k) == m_linear.end())
+            m_nonlinear.push_back(k);
+    }
+    m_separable = !m_linear.empty();
+    if (m_separable) {
+        m_sampleSeparable = std::make_unique<SeparableProblem>(*m_model, m_nonlinear, m_linear, m_values, m_sample);
+        m_allSeparable = std::make_unique<SeparableProblem>(*m_model, m_nonlinear, m_linear, m_values, m_all);
+    } else {
+        m_sampleFull = std::make_unique<FullProblem>(*m_model, m_free, m_values, m_sample);
+    }
+    m_allFull = std::make_unique<FullProblem>(*m_model, m_free, m_values, m_all);
+    m_analysis = analyseParameters(m_model->program, m_model->parameterCount);
+    m_scales = dataScales(m_sample.x, m_sample.y);
+
+    return std::nullopt;
+}
+
+std::optional<double> CustomFit::screen(const Eigen::VectorXd &theta)
+{
+    const std::optional<double> sse = sampleProblem().squares(theta);
+    if (sse && std::isfinite(*sse))
+        return sse;
+    return std::nullopt;
+}
+
+MinimizerSettings CustomFit::settings(int iterations, double fractionFrom, double fractionTo) const
+{
+    MinimizerSettings s;
+    s.maxIterations = iterations;
+    s.zeroSquares = 1e-30 * m_sumSquaresY;
+    if (m_request.progress) {
+        auto count = std::make_shared<int>(0);
+        const FitRequest *request = &m_request;
+        s.keepGoing = [request, count, fractionFrom, fractionTo, iterations] {
+            const double done = std::min(1.0, double(++*count) / double(iterations));
+            return detail::keepGoing(*request, fractionFrom + (fractionTo - fractionFrom) * done);
+        };
+    }
+    return s;
+}
+
+// The screening: every nonlinear parameter in turn over its candidate values, the others at the
+// best point so far (phases together with the frequencies they go with), then random mixtures of
+// the candidates. Everything on the sample, each evaluation one pass.
+Screening CustomFit::search()
+{
+    const auto q = Eigen::Index(m_nonlinear.size());
+    std::vector<std::vector<double>> candidates(static_cast<std::size_t>(q));
+    Eigen::VectorXd scale(q);
+    Eigen::VectorXd theta(q);
+    std::vector<int> roleCount(4, 0);
+    for (Eigen::Index k = 0; k < q; ++k)
+        ++roleCount[std::size_t(m_analysis[std::size_t(m_nonlinear[std::size_t(k)])].role)];
+    std::vector<int> roleOrdinal(4, 0);
+    for (Eigen::Index k = 0; k < q; ++k) {
+        const ParameterAnalysis &a = m_analysis[std::size_t(m_nonlinear[std::size_t(k)])];
+        candidates[std::size_t(k)] = candidateValues(a, m_scales);
+        const int role = int(a.role);
+        theta[k] = typicalValue(a, m_scales, roleOrdinal[std::size_t(role)]++, roleCount[std::size_t(role)]);
+        scale[k] = std::abs(typicalValue(a, m_scales, 0, 1));
+        if (!(scale[k] > 0.0))
+            scale[k] = 1.0;
+    }
+    Screening screening(scale);
+    std::vector<std::vector<double>> ranked(static_cast<std::size_t>(q)); // per parameter, values by their sse
+    const auto evaluate = [&](const Eigen::VectorXd &t) {
+        const std::optional<double> sse = screen(t);
+        if (sse)
+            screening.add(t, *sse);
+        return sse;
+    };
+    evaluate(theta);
+    // One parameter at a time over its whole list; then pairs of parameters over the heads of
+    // their lists together (for parameters that only fit in pairs: the two rates of a difference of
+    // exponentials); then one at a time again.
+    const int total = q == 1 ? 1 : int(2 * q + q * (q - 1) / 2);
+    int done = 0;
+    const auto scanOne = [&](Eigen::Index k) {
+        const Eigen::VectorXd base = screening.empty() ? theta : screening.best().theta;
+        const ParameterAnalysis &a = m_analysis[std::size_t(m_nonlinear[std::size_t(k)])];
+        // Phases that go with this parameter, as indices among the nonlinear ones.
+        std::vector<Eigen::Index> companions;
+        if (a.role == ParameterRole::Periodic) {
+            for (int c : a.companions) {
+                const auto found = std::find(m_nonlinear.begin(), m_nonlinear.end(), c);
+                if (found != m_nonlinear.end() && companions.size() < 2)
+                    companions.push_back(Eigen::Index(found - m_nonlinear.begin()));
+            }
+        }
+        std::vector<std::pair<double, double>> byValue;
+        for (double v : candidates[std::size_t(k)]) {
+            Eigen::VectorXd t = base;
+            t[k] = v;
+            std::optional<double> best = evaluate(t);
+            const std::size_t combinations = std::size_t(1) << (2 * companions.size());
+            for (std::size_t c = 1; c < combinations; ++c) {
+                Eigen::VectorXd u = t;
+                for (std::size_t j = 0; j < companions.size(); ++j)
+                    u[companions[j]] = double((c >> (2 * j)) & 3u) * std::numbers::pi / 2.0;
+                const std::optional<double> sse = evaluate(u);
+                if (sse && (!best || *sse < *best))
+                    best = sse;
+            }
+            if (best)
+                byValue.emplace_back(*best, v);
+        }
+        std::sort(byValue.begin(), byValue.end());
+        ranked[std::size_t(k)].clear();
+        for (const auto &[sse, v] : byValue)
+            ranked[std::size_t(k)].push_back(v);
+    };
+    const auto progressed = [&] {
+        if (keepGoing(0.3 * done++ / std::max(total, 1)))
+            return true;
+        m_cancelled = true;
+        return false;
+    };
+    for (Eigen::Index k = 0; k < q; ++k) {
+        if (!progressed())
+            return screening;
+        scanOne(k);
+    }
+    if (q > 1) {
+        const std::size_t pairLimit = q <= 4 ? 10 : q <= 8 ? 7 : 5; // many parameters, many pairs: shorter heads
+        for (Eigen::Index i = 0; i < q; ++i) {
+            for (Eigen::Index j = i + 1; j < q; ++j) {
+                if (!progressed())
+                    return screening;
+                const Eigen::VectorXd base = screening.best().theta;
+                const std::vector<double> &first = candidates[std::size_t(i)];
+                const std::vector<double> &second = candidates[std::size_t(j)];
+                for (std::size_t a = 0; a < std::min(first.size(), pairLimit); ++a) {
+                    for (std::size_t b = 0; b < std::min(second.size(), pairLimit); ++b) {
+                        Eigen::VectorXd t = base;
+                        t[i] = first[a];
+                        t[j] = second[b];
+                        evaluate(t);
+                    }
+                }
+            }
+        }
+        for (Eigen::Index k = 0; k < q; ++k) {
+            if (!progressed())
+                return screening;
+            scanOne(k);
+        }
+    }
+    // Mixtures of the better values of each parameter, for what one parameter at a time misses.
+    if (q > 1) {
+        std::mt19937_64 random(20240611);
+        const int mixtures = std::min<int>(8 * int(q), 48);
+        for (int m = 0; m < mixtures; ++m) {
+            Eigen::VectorXd t = screening.best().theta;
+            for (Eigen::Index k = 0; k < q; ++k) {
+                const std::vector<double> &values = ranked[std::size_t(k)];
+                if (values.empty())
+                    continue;
+                std::uniform_int_distribution<std::size_t> pick(0, std::min<std::size_t>(values.size(), 6) - 1);
+                t[k] = values[pick(random)];
+            }
+            evaluate(t);
+        }
+    }
+    return screening;
+}
+
+std::vector<double> CustomFit::allValues(const Eigen::VectorXd &theta, Problem &problem)
+{
+    if (!m_separable) {
+        std::vector<double> values = m_values;
+        for (std::size_t k = 0; k < m_free.size(); ++k)
+            values[std::size_t(m_free[k]) + 1] = theta[Eigen::Index(k)];
+        return values;
+    }
+    auto &separable = static_cast<SeparableProblem &>(problem);
+    const std::optional<Eigen::VectorXd> alpha = separable.linearAt(theta);
+    return separable.valuesAt(theta, alpha ? *alpha : Eigen::VectorXd::Zero(Eigen::Index(m_linear.size())));
+}
+
+Expected<Solution> CustomFit::run()
+{
+    if (std::optional<Error> error = prepare())
+        return *error;
+    const auto q = Eigen::Index(m_nonlinear.size());
+    const bool sampled = m_sample.x.data() != m_all.x.data();
+
+    std::vector<double> best;
+    Run bestRun;
+    if (q == 0) {
+        // Linear in every parameter: one linear least-squares solve.
+        const std::optional<Eigen::VectorXd> alpha = m_allSeparable->linearAt(Eigen::VectorXd());
+        if (!alpha)
+            return Error{ErrorKind::NoConvergence,
+                         QCoreApplication::translate("fitting", "The function %1 is not defined at every point.")
+                             .arg(m_request.expression.trimmed())};
+        best = m_allSeparable->valuesAt(Eigen::VectorXd(), *alpha);
+        bestRun.minimum.convergence = Convergence::Exact;
+        bestRun.minimum.ok = true;
+        return solution(best, bestRun);
+    }
+
+    if (m_separable)
+        m_sampleSeparable->setRough(true);
+    const Screening screening = search();
+    if (m_separable)
+        m_sampleSeparable->setRough(false);
+    if (m_cancelled)
+        return cancelled();
+    if (screening.empty())
+        return Error{
+            ErrorKind::NoConvergence,
+            QCoreApplication::translate("fitting",
+                                        "The fit of %1 did not converge from any start; the function may be undefined "
+                                        "at the data or need other parameters.")
+                .arg(m_request.expression.trimmed())};
+
+    // Starts from different regions of the screening, best first; a few iterations from each on
+    // the sample carry it to the bottom of its valley, and the best valleys are then followed to
+    // the end: ranking starts by their own sums of squares would favour a wide valley near the
+    // grid over a narrow deep one between its points.
+    const std::vector<Eigen::VectorXd> starts = pickDiverse(screening.kept(), screening.scale(),
+                                                            q == 1       ? 3
+                                                                : q == 2 ? 24
+                                                                         : 36);
+    std::vector<Run> runs;
+    for (std::size_t s = 0; s < starts.size(); ++s) {
+        Run r;
+        r.start = starts[s];
+        r.minimum = minimize(sampleProblem(), r.start, Bounds::none(q),
+                             settings(8, 0.3 + 0.3 * s / starts.size(), 0.3 + 0.3 * (s + 1) / starts.size()));
+        if (r.minimum.cancelled)
+            return cancelled();
+        r.iterations = r.minimum.iterations;
+        if (r.minimum.started && std::isfinite(r.minimum.sse))
+            runs.push_back(std::move(r));
+    }
+    const auto bySquares = [](const Run &a, const Run &b) { return a.minimum.sse < b.minimum.sse; };
+    std::sort(runs.begin(), runs.end(), bySquares);
+    runs.resize(std::min<std::size_t>(runs.size(), 3));
+    for (std::size_t s = 0; s < runs.size(); ++s) {
+        Run &r = runs[s];
+        if (r.minimum.ok)
+            continue;
+        r.minimum =
+            minimize(sampleProblem(), r.minimum.parameters, Bounds::none(q),
+                     settings(sampled ? 60 : 200, 0.6 + 0.1 * s / runs.size(), 0.6 + 0.1 * (s + 1) / runs.size()));
+        if (r.minimum.cancelled)
+            return cancelled();
+        r.iterations += r.minimum.iterations;
+    }
+    std::erase_if(runs, [](const Run &r) { return !r.minimum.started || !std::isfinite(r.minimum.sse); });
+    if (runs.empty())
+        return Error{
+            ErrorKind::NoConvergence,
+            QCoreApplication::translate("fitting",
+                                        "The fit of %1 did not converge from any start; the function may be undefined "
+                                        "at the data or need other parameters.")
+                .arg(m_request.expression.trimmed())};
+    std::sort(runs.begin(), runs.end(), bySquares);
+    if (sampled) {
+        runs.resize(std::min<std::size_t>(runs.size(), 2));
+        for (Run &r : runs) {
+            const int before = r.iterations;
+            r.minimum = minimize(fullProblem(), r.minimum.parameters, Bounds::none(q), settings(200, 0.7, 0.9));
+            if (r.minimum.cancelled)
+                return cancelled();
+            r.iterations = before + r.minimum.iterations;
+            if (!r.minimum.started)
+                r.minimum.sse = std::numeric_limits<double>::infinity();
+        }
+        std::sort(runs.begin(), runs.end(), bySquares);
+        if (!std::isfinite(runs.front().minimum.sse))
+            return Error{ErrorKind::NoConvergence,
+                         QCoreApplication::translate(
+                             "fitting",
+                             "The fit of %1 did not converge from any start; the function may be undefined "
+                             "at the data or need other parameters.")
+                             .arg(m_request.expression.trimmed())};
+    }
+    bestRun = runs.front();
+    best = allValues(bestRun.minimum.parameters, fullProblem());
+
+    // With the linear parameters solved inside, the optimum is polished once more with every
+    // parameter free: it then meets the criteria of the whole problem and its Jacobian is the
+    // whole one.
+    if (m_separable) {
+        Eigen::VectorXd p(Eigen::Index(m_free.size()));
+        for (std::size_t k = 0; k < m_free.size(); ++k)
+            p[Eigen::Index(k)] = best[std::size_t(m_free[k]) + 1];
+        const Minimum polished = minimize(*m_allFull, p, Bounds::none(p.size()), settings(50, 0.9, 1.0));
+        if (polished.cancelled)
+            return cancelled();
+        if (polished.started && polished.sse <= bestRun.minimum.sse * (1.0 + 1e-12) + m_sumSquaresY * 1e-300) {
+            const bool limited = !bestRun.minimum.ok;
+            bestRun.minimum.convergence = polished.convergence;
+            bestRun.minimum.ok = polished.ok || !limited;
+            bestRun.minimum.sse = polished.sse;
+            bestRun.iterations += polished.iterations;
+            best = m_allFull->valuesAt(polished.parameters);
+            if (limited && !polished.ok)
+                bestRun.minimum.convergence = Convergence::IterationLimit;
+        }
+    }
+    return solution(best, bestRun);
+}
+
+Expected<Solution> CustomFit::solution(const std::vector<double> &values, const Run &run)
+{
+    Solution solution;
+    solution.names = m_names;
+    solution.values.assign(values.begin() + 1, values.end());
+    solution.fixed.assign(std::size_t(m_names.size()), false);
+    Eigen::VectorXd p(Eigen::Index(m_free.size()));
+    for (std::size_t k = 0; k < m_free.size(); ++k)
+        p[Eigen::Index(k)] = values[std::size_t(m_free[k]) + 1];
+    Linearisation lin;
+    if (!m_allFull->linearise(p, lin))
+        return Error{ErrorKind::NoConvergence,
+                     QCoreApplication::translate(
+                         "fitting", "The fit of %1 ended where the function is not defined at every point.")
+                         .arg(m_request.expression.trimmed())};
+    const auto count = Eigen::Index(m_free.size());
+    solution.jacobianTriangle = lin.triangle;
+    solution.residualSquares = lin.sse;
+    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(lin.triangle);
+    if (qr.rank() == count) {
+        const Eigen::MatrixXd inverse =
+            lin.triangle.triangularView<Eigen::Upper>().solve(Eigen::MatrixXd::Identity(count, count));
+        solution.unscaledCovariance = inverse * inverse.transpose();
+    }
+    solution.convergence = run.minimum.convergence;
+    solution.iterations = run.iterations;
+    if (run.start.size() > 0) {
+        // The start of the nonlinear parameters (the linear ones are solved, not started).
+        solution.start.assign(m_free.size(), std::numeric_limits<double>::quiet_NaN());
+        for (std::size_t k = 0; k < m_nonlinear.size(); ++k) {
+            const auto at = std::find(m_free.begin(), m_free.end(), m_nonlinear[k]) - m_free.begin();
+            solution.start[std::size_t(at)] = run.start[Eigen::Index(k)];
+        }
+    }
+
+    std::vector<quenth::Program> derivatives;
+    for (int k : m_free)
+        derivatives.push_back(m_model->derivatives[std::size_t(k)]);
+    auto model = std::make_shared<CustomModel>(
+        quenth::BlockProgram::compile(std::span<const quenth::Program>(&m_model->program, 1), 0).value(),
+        quenth::BlockProgram::compile(derivatives, 0).value(), solution.values, m_request.expression, m_names);
+    model->bandCovariance = solution.unscaledCovariance;
+    solution.model = std::move(model);
+    return solution;
 }
 
 } // namespace
 
 Expected<Solution> fitCustom(const FitRequest &request, const Points &points)
 {
-    const QString &expression = request.expression;
-    const auto parsed = quenth::parse_expression(expression, true);
-    if (!parsed)
-        return Error{ErrorKind::BadExpression,
-                     QStringLiteral("The expression is not valid: %1").arg(parsed.error().message)};
-    QStringList names = parsed->args;
-    names.removeAll(variableName);
-    if (names.isEmpty())
-        return Error{ErrorKind::BadExpression, QStringLiteral("The expression has no parameter to fit.")};
-    const auto compiled = quenth::Program::compile(expression, QStringList{variableName} + names);
-    if (!compiled)
-        return Error{ErrorKind::BadExpression,
-                     QStringLiteral("The expression is not valid: %1").arg(compiled.error().message)};
-    const quenth::Program &program = compiled.value();
-    const auto count = static_cast<Eigen::Index>(names.size());
-    const int n = static_cast<int>(points.x.size());
-    if (n < count)
-        return tooFewPoints(static_cast<int>(count), n);
-
-    std::vector<quenth::Program> derivatives;
-    for (Eigen::Index k = 0; k < count; ++k)
-        derivatives.push_back(program.derivative(k + 1));
-    const auto modelBlock = quenth::BlockProgram::compile(std::span<const quenth::Program>(&program, 1), 0);
-    const auto derivativeBlock = quenth::BlockProgram::compile(derivatives, 0);
-    if (!modelBlock || !derivativeBlock)
-        return Error{ErrorKind::BadExpression,
-                     QCoreApplication::translate("fitting", "The expression cannot be compiled for fitting.")};
-    ExpressionResiduals residuals{*modelBlock, *derivativeBlock, points.x, points.y};
-
-    // Every start is tried on an evenly spread sample of the points when there are many; the
-    // best few of those optima are then refined on all of them.
-    constexpr std::size_t sampleSize = 256;
-    std::vector<double> sampleX;
-    std::vector<double> sampleY;
-    const bool sampled = points.x.size() > 2 * sampleSize;
-    if (sampled) {
-        for (std::size_t k = 0; k < sampleSize; ++k) {
-            const std::size_t i = k * (points.x.size() - 1) / (sampleSize - 1);
-            sampleX.push_back(points.x[i]);
-            sampleY.push_back(points.y[i]);
-        }
-    }
-    const ExpressionResiduals probe =
-        sampled ? ExpressionResiduals{*modelBlock, *derivativeBlock, sampleX, sampleY} : residuals;
-
-    // The sum of squares at p, or nothing when the function is undefined at some point.
-    const auto squares = [](const ExpressionResiduals &f, const Eigen::VectorXd &p) -> std::optional<double> {
-        Eigen::VectorXd r(f.values());
-        f(p, r);
-        if ((r.array() == hugeResidual).any())
-            return std::nullopt;
-        return r.squaredNorm();
-    };
-    double sumSquares = 0.0;
-    for (double v : probe.y)
-        sumSquares += v * v;
-    struct Optimum {
-        double sse;
-        Eigen::VectorXd parameters;
-        Eigen::VectorXd start;
-        MinimizerOutcome outcome;
-    };
-    const auto bySquares = [](const Optimum &a, const Optimum &b) { return a.sse < b.sse; };
-    std::vector<Optimum> optima;
-    const std::vector<Eigen::VectorXd> starts = startVectors(count);
-    for (std::size_t s = 0; s < starts.size(); ++s) {
-        if (!keepGoing(request, double(s) / double(starts.size() + 3)))
-            return cancelled();
-        Eigen::VectorXd p = starts[s];
-        ExpressionResiduals trial = probe;
-        if (!finiteAt(trial, p))
-            continue;
-        const MinimizerOutcome outcome = minimizeLeastSquares(trial, p, 200 * static_cast<int>(count + 1));
-        if (!outcome.stopped)
-            continue;
-        const std::optional<double> norm = squares(trial, p);
-        if (!norm)
-            continue;
-        optima.push_back(Optimum{*norm, p, starts[s], outcome});
-        // An exact fit cannot be bettered.
-        if (*norm <= 1e-28 * sumSquares)
-            break;
-    }
-    std::sort(optima.begin(), optima.end(), bySquares);
-    if (sampled) {
-        optima.resize(std::min<std::size_t>(optima.size(), 3));
-        std::vector<Optimum> refined;
-        for (Optimum optimum : optima) {
-            if (!keepGoing(request, double(starts.size() + refined.size()) / double(starts.size() + 3)))
-                return cancelled();
-            const MinimizerOutcome outcome =
-                minimizeLeastSquares(residuals, optimum.parameters, 200 * static_cast<int>(count + 1));
-            if (!outcome.stopped)
-                continue;
-            if (const std::optional<double> full = squares(residuals, optimum.parameters)) {
-                optimum.sse = *full;
-                optimum.outcome.convergence = outcome.convergence;
-                optimum.outcome.iterations += outcome.iterations;
-                refined.push_back(optimum);
-            }
-        }
-        std::sort(refined.begin(), refined.end(), bySquares);
-        optima = std::move(refined);
-    }
-    if (optima.empty())
-        return Error{
-            ErrorKind::NoConvergence,
-            QCoreApplication::translate("fitting",
-                                        "The fit of %1 did not converge from any start; the function may be undefined "
-                                        "at the data or need other parameters.")
-                .arg(expression.trimmed())};
-    const Optimum &found = optima.front();
-    const Eigen::VectorXd *best = &found.parameters;
-
-    Eigen::MatrixXd jacobian(n, count);
-    residuals.df(*best, jacobian);
-    Solution solution;
-    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(jacobian);
-    if (qr.rank() == count)
-        solution.unscaledCovariance = unscaledCovarianceFrom(qr);
-    const Eigen::HouseholderQR<Eigen::MatrixXd> plain(jacobian);
-    solution.jacobianTriangle =
-        plain.matrixQR().topRows(std::min<Eigen::Index>(n, count)).triangularView<Eigen::Upper>();
-    solution.names = names;
-    solution.values.assign(best->begin(), best->end());
-    solution.fixed.assign(names.size(), false);
-    solution.convergence = found.outcome.convergence;
-    solution.iterations = found.outcome.iterations;
-    solution.start.assign(found.start.begin(), found.start.end());
-    auto model = std::make_shared<CustomModel>(*modelBlock, *derivativeBlock, solution.values, expression, names);
-    model->bandCovariance = solution.unscaledCovariance;
-    solution.model = std::move(model);
-    return solution;
+    return CustomFit(request, points).run();
 }
 
 } // namespace fitting::detail

@@ -199,7 +199,8 @@ namespace fitting::detail {
 template <typename Fill>
 Eigen::MatrixXd stackedTriangle(Eigen::Index rowCount, Eigen::Index width, Fill fill)
 {
-    constexpr Eigen::Index blockRows = 1024;
+    constexpr Eigen::Index largestBlock = 1024;
+    const Eigen::Index blockRows = std::max<Eigen::Index>(1, std::min(largestBlock, rowCount));
     Eigen::MatrixXd work = Eigen::MatrixXd::Zero(width + blockRows, width);
     for (Eigen::Index start = 0; start < rowCount; start += blockRows) {
         const Eigen::Index rows = std::min(blockRows, rowCount - start);

@@ -139,12 +139,12 @@ void addWarnings(FitResult &result, const Solution &solution, const QStringList 
     else if (solution.convergence == Convergence::Stalled)
         result.warnings.push_back(Warning{Doubt::Stalled, {}});
 
+    QStringList undetermined;
     if (solution.jacobianTriangle.size() > 0) {
-        QStringList names;
         for (int column : undeterminedColumns(solution.jacobianTriangle))
-            names << freeNames[column];
-        if (!names.isEmpty())
-            result.warnings.push_back(Warning{Doubt::Undetermined, names});
+            undetermined << freeNames[column];
+        if (!undetermined.isEmpty())
+            result.warnings.push_back(Warning{Doubt::Undetermined, undetermined});
     }
     if (!solution.atBound.isEmpty())
         result.warnings.push_back(Warning{Doubt::AtBound, solution.atBound});
@@ -152,7 +152,8 @@ void addWarnings(FitResult &result, const Solution &solution, const QStringList 
         result.warnings.push_back(Warning{Doubt::NoBetterThanConstant, {}});
 
     // A start the iteration never left, while the model does not pass through the points: the
-    // iteration found no direction to improve it in.
+    // iteration found no direction to improve it in (unless the coefficients are undetermined,
+    // which says more).
     if (!solution.start.empty() && result.sse > 0.0 && solution.convergence != Convergence::ZeroResidual) {
         std::vector<double> free;
         for (std::size_t k = 0; k < solution.values.size(); ++k) {
@@ -160,9 +161,16 @@ void addWarnings(FitResult &result, const Solution &solution, const QStringList 
                 free.push_back(solution.values[k]);
         }
         bool same = free.size() == solution.start.size();
-        for (std::size_t k = 0; same && k < free.size(); ++k)
+        bool explained = true;
+        bool compared = false;
+        for (std::size_t k = 0; same && k < free.size(); ++k) {
+            if (std::isnan(solution.start[k]))
+                continue; // a coefficient solved directly, not started
+            compared = true;
             same = std::abs(free[k] - solution.start[k]) <= 1e-10 * std::max(std::abs(solution.start[k]), 1e-300);
-        if (same)
+            explained = explained && undetermined.contains(freeNames[qsizetype(k)]);
+        }
+        if (same && compared && !explained)
             result.warnings.push_back(Warning{Doubt::EqualsStart, {}});
     }
 }

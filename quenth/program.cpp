@@ -919,6 +919,43 @@ bool Program::dependsOn(qsizetype index) const
     return false;
 }
 
+static_assert(int(Program::Shape::Kind::Call) == int(detail::Kind::Call)
+              && int(Program::Shape::Kind::Sum) == int(detail::Kind::Sum));
+
+Program::Shape Program::shape() const
+{
+    Shape shape;
+    if (!m_root)
+        return shape;
+    // A post-order walk: chains that the parser extends in place refer to terms made after them.
+    std::vector<int> index(m_root->terms.size(), -1);
+    std::vector<std::pair<std::int32_t, std::size_t>> pending{{m_root->root, 0}};
+    while (!pending.empty()) {
+        auto &[term, next] = pending.back();
+        const detail::Term &t = m_root->terms[std::size_t(term)];
+        if (next < t.operands.size()) {
+            const std::int32_t operand = t.operands[next++].term;
+            if (index[std::size_t(operand)] < 0)
+                pending.emplace_back(operand, 0);
+            continue;
+        }
+        if (index[std::size_t(term)] < 0) {
+            Shape::Term out;
+            out.kind = Shape::Kind(int(t.kind));
+            out.value = t.kind == detail::Kind::Number ? t.value : 0.0;
+            out.variable = t.kind == detail::Kind::Variable ? t.variable : -1;
+            if (t.kind == detail::Kind::Call)
+                out.function = QString(detail::funcInfo(t.func).name);
+            for (const detail::Operand &o : t.operands)
+                out.operands.push_back(Shape::Operand{index[std::size_t(o.term)], o.inverse});
+            shape.terms.push_back(std::move(out));
+            index[std::size_t(term)] = int(shape.terms.size() - 1);
+        }
+        pending.pop_back();
+    }
+    return shape;
+}
+
 QString Program::text() const
 {
     // The text of a derivative writes out every use of a shared term, so it is made only when

@@ -197,6 +197,27 @@ public:
     // derivatives: the derivative of a*x+b by a does not refer to a).
     bool dependsOn(qsizetype index) const;
 
+    // The structure of the expression, for analyses of a model (what a parameter multiplies, which
+    // function it sits in): its terms with every operand before the terms that use it, the root
+    // last. Sums and products are n-ary, left to right; `inverse` marks a subtracted term or a
+    // divisor (a sum's first operand negated, a product's first operand inverted).
+    struct Shape {
+        enum class Kind { Number, Variable, Negate, Sum, Product, Power, Call };
+        struct Operand {
+            int term;
+            bool inverse;
+        };
+        struct Term {
+            Kind kind;
+            double value; // Number
+            int variable; // Variable: its index
+            QString function; // Call: the function's name in lower case, e.g. "exp", "atan2"
+            std::vector<Operand> operands;
+        };
+        std::vector<Term> terms;
+    };
+    Shape shape() const;
+
     Program(const Program &);
     Program &operator=(const Program &);
     Program(Program &&) noexcept;
@@ -237,6 +258,8 @@ public:
         std::vector<double> m_memory;
     };
 
+    // A program without outputs.
+    BlockProgram();
     // `outputs` must be non-empty and share one list of variables; `point_variable` indexes it.
     static Expected<BlockProgram> compile(std::span<const Program> outputs, qsizetype point_variable);
 
@@ -257,7 +280,6 @@ public:
     ~BlockProgram();
 
 private:
-    BlockProgram();
     std::shared_ptr<const detail::BlockCode> m_code;
 };
 

@@ -1,0 +1,206 @@
+#pragma once
+
+// The nonlinear least-squares machinery of the custom model: a Levenberg-Marquardt iteration with
+// box bounds that works on compressed problems (the triangle R of [J | r] instead of the n rows),
+// and the problems it solves, both streamed over blocks of points: all free parameters at once,
+// or the nonlinear ones alone with the linear ones solved inside every evaluation (variable
+// projection). Our own rather than Eigen's MINPACK port, which has no bounds, no compressed form
+// and no way to stop on request.
+
+#include "internal.h"
+
+#include <quenth/quenth.h>
+
+#include <functional>
+#include <limits>
+#include <optional>
+
+namespace fitting::detail {
+
+// The triangle R (width x width, R^T R = M^T M) of the tall matrix M whose rows
+// `fill(start, rows, block)` writes `rows` at a time. Few rows are factored by stacked Householder
+// QR; many from the Gram matrix M^T M (one cheap pass) when the leading `checked` columns are well
+// conditioned, by stacked QR otherwise (a second pass). `fill` may be called more than once.
+template <typename Fill>
+Eigen::MatrixXd tallTriangle(Eigen::Index rows, Eigen::Index width, Eigen::Index checked, Fill &&fill);
+
+// A least-squares problem in some parameters p: the sum of squares of its residuals r(p) and its
+// linearisation ||r + J d||^2 = ||projected + triangle d||^2 + const.
+struct Linearisation {
+    Eigen::MatrixXd triangle; // upper triangular, parameters x parameters
+    Eigen::VectorXd projected;
+    double sse = 0.0;
+};
+
+class Problem {
+public:
+    virtual ~Problem();
+    // The sum of squares at p, or nothing when a residual is not finite (the model is undefined
+    // at a point).
+    virtual std::optional<double> squares(const Eigen::VectorXd &p) = 0;
+    // The linearisation at p; false when a residual is not finite there.
+    virtual bool linearise(const Eigen::VectorXd &p, Linearisation &out) = 0;
+};
+
+struct Bounds {
+    Eigen::VectorXd lower;
+    Eigen::VectorXd upper;
+
+    static Bounds none(Eigen::Index size)
+    {
+        return Bounds{Eigen::VectorXd::Constant(size, -std::numeric_limits<double>::infinity()),
+                      Eigen::VectorXd::Constant(size, std::numeric_limits<double>::infinity())};
+    }
+};
+
+struct MinimizerSettings {
+    int maxIterations = 200;
+    // Converged when an accepted step changes the scaled parameters by less than this, relatively.
+    double stepTolerance = 1e-10;
+    // Converged when the actual and the predicted reduction of the sum of squares are below this,
+    // relatively: the rounding of the sum itself.
+    double reductionTolerance = 1e-14;
+    // A sum of squares at or below this counts as zero: the model passes through the points.
+    double zeroSquares = 0.0;
+    // Polled every iteration; false stops the iteration (Minimum::cancelled).
+    std::function<bool()> keepGoing;
+};
+
+struct Minimum {
+    Eigen::VectorXd parameters;
+    double sse = std::numeric_limits<double>::infinity();
+    Convergence convergence = Convergence::Stalled;
+    int iterations = 0;
+    bool ok = false; // a finite point at which a criterion (not a limit) stopped the iteration
+    bool started = false; // the start was a point where the problem is defined
+    bool cancelled = false;
+    std::vector<bool> atBound;
+};
+
+Minimum minimize(Problem &problem, const Eigen::VectorXd &start, const Bounds &bounds,
+                 const MinimizerSettings &settings);
+
+// The points of a fit, with their weights 1/sigma (empty: all 1).
+struct WeightedPoints {
+    std::span<const double> x;
+    std::span<const double> y;
+    std::span<const double> weights;
+
+    Eigen::Index size() const { return Eigen::Index(x.size()); }
+};
+
+// A model f(x; values) compiled with its derivatives: values[0] is x, values[1 + k] parameter k.
+struct CompiledModel {
+    explicit CompiledModel(quenth::Program compiled) : program(std::move(compiled))
+    {
+        parameterCount = int(program.variables().size()) - 1;
+        for (int k = 0; k < parameterCount; ++k)
+            derivatives.push_back(program.derivative(k + 1));
+    }
+
+    quenth::Program program;
+    std::vector<quenth::Program> derivatives; // by every parameter
+    int parameterCount = 0;
+};
+
+// Every free parameter a variable of the iteration; the others held at their values.
+class FullProblem final : public Problem {
+public:
+    FullProblem(const CompiledModel &model, std::vector<int> free, std::vector<double> values, WeightedPoints points);
+
+    std::optional<double> squares(const Eigen::VectorXd &p) override;
+    bool linearise(const Eigen::VectorXd &p, Linearisation &out) override;
+
+    // All parameter values for the free ones p.
+    std::vector<double> valuesAt(const Eigen::VectorXd &p) const;
+    // The triangle of the Jacobian (free parameters, in their order) at p and the sum of squares;
+    // false when a residual is not finite there. Factored by QR whatever the number of points, for
+    // the covariance and the diagnosis.
+    bool exactTriangle(const Eigen::VectorXd &p, Eigen::MatrixXd &triangle, double &sse);
+
+private:
+    template <typename Done>
+    bool evaluateBlocks(const std::vector<double> &values, bool withDerivatives, Done &&done);
+
+    std::vector<int> m_free;
+    std::vector<double> m_values;
+    WeightedPoints m_points;
+    quenth::BlockProgram m_value; // f
+    quenth::BlockProgram m_all; // the derivatives by the free parameters, then f
+    quenth::BlockProgram::Workspace m_workspace;
+};
+
+// Variable projection: f = g(x; theta) + sum_j alpha_j G_j(x; theta) with the linear parameters
+// alpha solved by linear least squares for each theta; the iteration runs over theta alone, with
+// Kaufman's approximation of the Jacobian of the projected residual.
+class SeparableProblem final : public Problem {
+public:
+    SeparableProblem(const CompiledModel &model, std::vector<int> nonlinear, std::vector<int> linear,
+                     std::vector<double> values, WeightedPoints points);
+
+    std::optional<double> squares(const Eigen::VectorXd &theta) override;
+    bool linearise(const Eigen::VectorXd &theta, Linearisation &out) override;
+
+    // The linear parameters that go with theta (solved when theta is new); empty when undefined.
+    std::optional<Eigen::VectorXd> linearAt(const Eigen::VectorXd &theta);
+    // All parameter values for theta and the linear parameters that go with it.
+    std::vector<double> valuesAt(const Eigen::VectorXd &theta, const Eigen::VectorXd &alpha) const;
+
+    // For screening many theta: one pass each from normal equations, less exact in the last digits.
+    void setRough(bool rough)
+    {
+        m_rough = rough;
+        m_known = false;
+    }
+
+private:
+    bool solveLinear(const Eigen::VectorXd &theta);
+
+    std::vector<int> m_nonlinear;
+    std::vector<int> m_linear;
+    std::vector<double> m_values; // the fixed ones, and the last linear solution as reference
+    WeightedPoints m_points;
+    quenth::BlockProgram m_projection; // G_j, then f
+    quenth::BlockProgram m_jacobian; // G_j, df/dtheta_k, then f
+    quenth::BlockProgram::Workspace m_workspace;
+    Eigen::VectorXd m_theta;
+    Eigen::VectorXd m_alpha;
+    double m_sse = 0.0;
+    bool m_known = false;
+    bool m_rough = false;
+    Eigen::MatrixXd m_buffer;
+};
+
+} // namespace fitting::detail
+
+// ---- tallTriangle ---------------------------------------------------------------------------
+
+namespace fitting::detail {
+
+// The triangle from the Gram matrix when its leading `checked` columns are well conditioned
+// after scaling to unit diagonal (the Gram matrix squares the condition, so only then is the
+// Cholesky factor as good as a QR factor for an iteration).
+std::optional<Eigen::MatrixXd> equilibratedCholesky(const Eigen::MatrixXd &gram, Eigen::Index checked);
+
+template <typename Fill>
+Eigen::MatrixXd tallTriangle(Eigen::Index rows, Eigen::Index width, Eigen::Index checked, Fill &&fill)
+{
+    constexpr Eigen::Index directRows = 4096;
+    if (rows > directRows) {
+        constexpr Eigen::Index blockRows = 1024;
+        Eigen::MatrixXd buffer(blockRows, width);
+        Eigen::MatrixXd gram = Eigen::MatrixXd::Zero(width, width);
+        for (Eigen::Index start = 0; start < rows; start += blockRows) {
+            const Eigen::Index count = std::min(blockRows, rows - start);
+            auto block = buffer.topRows(count);
+            fill(start, count, block);
+            gram.selfadjointView<Eigen::Lower>().rankUpdate(block.transpose());
+        }
+        gram = gram.selfadjointView<Eigen::Lower>();
+        if (std::optional<Eigen::MatrixXd> triangle = equilibratedCholesky(gram, checked))
+            return std::move(*triangle);
+    }
+    return stackedTriangle(rows, width, fill);
+}
+
+} // namespace fitting::detail

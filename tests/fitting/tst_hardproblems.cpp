@@ -1,0 +1,153 @@
+// The custom fit on a bank of hard nonlinear problems: from its automatic starts it must reach the
+// least-squares optimum of each (found by a local iteration from the generating parameters) to at
+// least 6 digits, and say nothing doubtful about it.
+
+#include "hardproblems.h"
+
+#include <fitting/fitting.h>
+
+#include <QTest>
+
+#include <unsupported/Eigen/NonLinearOptimization>
+
+#include <cmath>
+
+namespace {
+
+// The residuals of a bank problem for Eigen's Levenberg-Marquardt, evaluated point by point.
+struct Residuals {
+    const quenth::Program &f;
+    const std::vector<quenth::Program> &derivatives;
+    const std::vector<double> &x;
+    const std::vector<double> &y;
+
+    int values() const { return int(x.size()); }
+
+    std::vector<double> bound(const Eigen::VectorXd &p) const
+    {
+        std::vector<double> v(std::size_t(p.size()) + 1);
+        for (Eigen::Index k = 0; k < p.size(); ++k)
+            v[std::size_t(k) + 1] = p[k];
+        return v;
+    }
+
+    int operator()(const Eigen::VectorXd &p, Eigen::VectorXd &r) const
+    {
+        std::vector<double> v = bound(p);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            v[0] = x[i];
+            r[Eigen::Index(i)] = f.evaluateUnchecked(v) - y[i];
+        }
+        return 0;
+    }
+
+    int df(const Eigen::VectorXd &p, Eigen::MatrixXd &j) const
+    {
+        std::vector<double> v = bound(p);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            v[0] = x[i];
+            for (std::size_t k = 0; k < derivatives.size(); ++k)
+                j(Eigen::Index(i), Eigen::Index(k)) = derivatives[k].evaluateUnchecked(v);
+        }
+        return 0;
+    }
+};
+
+struct Optimum {
+    std::vector<double> parameters;
+    double sse;
+};
+
+// The optimum of the problem's data nearest the generating parameters, converged to rounding.
+Optimum referenceOptimum(const hardproblems::Problem &problem, const std::vector<double> &x,
+                         const std::vector<double> &y)
+{
+    const quenth::Program f = hardproblems::program(problem);
+    std::vector<quenth::Program> derivatives;
+    for (std::size_t k = 0; k < problem.truth.size(); ++k)
+        derivatives.push_back(f.derivative(qsizetype(k) + 1));
+    Residuals residuals{f, derivatives, x, y};
+    Eigen::VectorXd p = Eigen::Map<const Eigen::VectorXd>(problem.truth.data(), Eigen::Index(problem.truth.size()));
+    Eigen::LevenbergMarquardt<Residuals> lm(residuals);
+    lm.parameters.xtol = 1e-15;
+    lm.parameters.ftol = 1e-15;
+    lm.parameters.maxfev = 20000;
+    lm.minimize(p);
+    Eigen::VectorXd r(Eigen::Index(x.size()));
+    residuals(p, r);
+    return Optimum{std::vector<double>(p.begin(), p.end()), r.squaredNorm()};
+}
+
+// The largest relative difference of two parameter vectors in their canonical forms, over the
+// exchanges of parameter groups the model allows.
+double difference(const hardproblems::Problem &problem, std::vector<double> got, std::vector<double> expected)
+{
+    expected = hardproblems::canonical(problem, expected);
+    const auto worst = [&](const std::vector<double> &v) {
+        const std::vector<double> c = hardproblems::canonical(problem, v);
+        double d = 0.0;
+        for (std::size_t k = 0; k < c.size(); ++k)
+            d = std::max(d, std::abs(c[k] - expected[k]) / std::max(std::abs(expected[k]), 1e-300));
+        return d;
+    };
+    double best = worst(got);
+    const auto &groups = problem.exchangeable;
+    for (std::size_t a = 0; a < groups.size(); ++a) {
+        for (std::size_t b = a + 1; b < groups.size(); ++b) {
+            std::vector<double> swapped = got;
+            for (std::size_t j = 0; j < groups[a].size(); ++j)
+                std::swap(swapped[std::size_t(groups[a][j])], swapped[std::size_t(groups[b][j])]);
+            best = std::min(best, worst(swapped));
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+class TestHardProblems : public QObject {
+    Q_OBJECT
+
+private slots:
+    void automaticStartsReachTheOptimum_data();
+    void automaticStartsReachTheOptimum();
+};
+
+void TestHardProblems::automaticStartsReachTheOptimum_data()
+{
+    QTest::addColumn<int>("index");
+    const auto &bank = hardproblems::bank();
+    for (std::size_t i = 0; i < bank.size(); ++i)
+        QTest::newRow(bank[i].name) << int(i);
+}
+
+void TestHardProblems::automaticStartsReachTheOptimum()
+{
+    QFETCH(int, index);
+    const hardproblems::Problem &problem = hardproblems::bank()[std::size_t(index)];
+    const std::vector<double> x = hardproblems::xValues(problem);
+    const std::vector<double> y = hardproblems::yValues(problem, x);
+    const Optimum reference = referenceOptimum(problem, x, y);
+
+    fitting::FitRequest request;
+    request.kind = fitting::ModelKind::Custom;
+    request.expression = QString::fromLatin1(problem.expression);
+    const auto result = fitting::fit(request, x, y);
+    QVERIFY2(result.ok(), result ? "" : qPrintable(result.error().message));
+    std::vector<double> got;
+    for (const fitting::Coefficient &c : result->coefficients)
+        got.push_back(c.value);
+    const double miss = difference(problem, got, reference.parameters);
+    QString values;
+    for (std::size_t k = 0; k < got.size(); ++k)
+        values += QStringLiteral(" %1 (%2)").arg(got[k], 0, 'g', 10).arg(reference.parameters[k], 0, 'g', 10);
+    QVERIFY2(miss <= 1e-6, qPrintable(QStringLiteral("off by %1:%2").arg(miss).arg(values)));
+    QVERIFY(result->sse <= reference.sse * (1.0 + 1e-9));
+    const QString warning = result->warnings.empty() ? QString() : fitting::warningText(result->warnings.front());
+    QVERIFY2(warning.isEmpty(), qPrintable(warning));
+    QVERIFY(result->convergence != fitting::Convergence::IterationLimit
+            && result->convergence != fitting::Convergence::Stalled);
+}
+
+QTEST_GUILESS_MAIN(TestHardProblems)
+#include "tst_hardproblems.moc"
