@@ -368,6 +368,7 @@ struct Run {
     Eigen::VectorXd start;
     Minimum minimum;
     int iterations = 0;
+    bool polished = false; // minimum.last is the linearisation of the whole problem at the result
 };
 
 class CustomFit {
@@ -525,10 +526,10 @@ Screening CustomFit::search()
     std::vector<std::vector<double>> candidates(static_cast<std::size_t>(q));
     Eigen::VectorXd scale(q);
     Eigen::VectorXd theta(q);
-    std::vector<int> roleCount(4, 0);
+    std::vector<int> roleCount(parameterRoles, 0);
     for (Eigen::Index k = 0; k < q; ++k)
         ++roleCount[std::size_t(m_analysis[std::size_t(m_nonlinear[std::size_t(k)])].role)];
-    std::vector<int> roleOrdinal(4, 0);
+    std::vector<int> roleOrdinal(parameterRoles, 0);
     for (Eigen::Index k = 0; k < q; ++k) {
         const ParameterAnalysis &a = m_analysis[std::size_t(m_nonlinear[std::size_t(k)])];
         candidates[std::size_t(k)] = candidateValues(a, m_scales);
@@ -735,13 +736,36 @@ Expected<Solution> CustomFit::run()
                 .arg(m_request.expression.trimmed())};
     std::sort(runs.begin(), runs.end(), bySquares);
     if (sampled) {
-        runs.resize(std::min<std::size_t>(runs.size(), 2));
-        for (Run &r : runs) {
+        // From the optima of the sample, every parameter free, on all points: the sample's optimum
+        // is close to the whole one, and each step then costs one pass.
+        // The second only when the sample cannot tell it from the first: its sum of squares there
+        // within 10 % and its parameters elsewhere.
+        if (runs.size() > 1) {
+            const Run &first = runs[0];
+            const Run &second = runs[1];
+            const bool close = second.minimum.sse <= 1.1 * first.minimum.sse;
+            bool same = true;
+            for (Eigen::Index k = 0; k < q; ++k) {
+                const double a = first.minimum.parameters[k];
+                const double b = second.minimum.parameters[k];
+                same = same && std::abs(a - b) <= 1e-3 * std::max({std::abs(a), std::abs(b), 1e-300});
+            }
+            runs.resize(close && !same ? 2 : 1);
+        }
+        for (std::size_t s = 0; s < runs.size(); ++s) {
+            Run &r = runs[s];
+            const std::vector<double> values = allValues(r.minimum.parameters, sampleProblem());
+            Eigen::VectorXd p(Eigen::Index(m_free.size()));
+            for (std::size_t k = 0; k < m_free.size(); ++k)
+                p[Eigen::Index(k)] = values[std::size_t(m_free[k]) + 1];
+            MinimizerSettings full = settings(100, 0.7 + 0.15 * s, 0.85 + 0.15 * s);
+            full.lineariseTrials = true;
             const int before = r.iterations;
-            r.minimum = minimize(fullProblem(), r.minimum.parameters, Bounds::none(q), settings(200, 0.7, 0.9));
+            r.minimum = minimize(*m_allFull, p, Bounds::none(p.size()), full);
             if (r.minimum.cancelled)
                 return cancelled();
             r.iterations = before + r.minimum.iterations;
+            r.polished = true;
             if (!r.minimum.started)
                 r.minimum.sse = std::numeric_limits<double>::infinity();
         }
@@ -753,6 +777,8 @@ Expected<Solution> CustomFit::run()
                              "The fit of %1 did not converge from any start; the function may be undefined "
                              "at the data or need other parameters.")
                              .arg(m_request.expression.trimmed())};
+        bestRun = runs.front();
+        return solution(m_allFull->valuesAt(bestRun.minimum.parameters), bestRun);
     }
     bestRun = runs.front();
     best = allValues(bestRun.minimum.parameters, fullProblem());
@@ -764,7 +790,9 @@ Expected<Solution> CustomFit::run()
         Eigen::VectorXd p(Eigen::Index(m_free.size()));
         for (std::size_t k = 0; k < m_free.size(); ++k)
             p[Eigen::Index(k)] = best[std::size_t(m_free[k]) + 1];
-        const Minimum polished = minimize(*m_allFull, p, Bounds::none(p.size()), settings(50, 0.9, 1.0));
+        MinimizerSettings polish = settings(50, 0.9, 1.0);
+        polish.lineariseTrials = true;
+        const Minimum polished = minimize(*m_allFull, p, Bounds::none(p.size()), polish);
         if (polished.cancelled)
             return cancelled();
         if (polished.started && polished.sse <= bestRun.minimum.sse * (1.0 + 1e-12) + m_sumSquaresY * 1e-300) {
@@ -772,11 +800,15 @@ Expected<Solution> CustomFit::run()
             bestRun.minimum.convergence = polished.convergence;
             bestRun.minimum.ok = polished.ok || !limited;
             bestRun.minimum.sse = polished.sse;
+            bestRun.minimum.last = polished.last;
             bestRun.iterations += polished.iterations;
+            bestRun.polished = true;
             best = m_allFull->valuesAt(polished.parameters);
             if (limited && !polished.ok)
                 bestRun.minimum.convergence = Convergence::IterationLimit;
         }
+    } else {
+        bestRun.polished = true; // the iteration ran on the whole problem
     }
     return solution(best, bestRun);
 }
@@ -790,8 +822,8 @@ Expected<Solution> CustomFit::solution(const std::vector<double> &values, const 
     Eigen::VectorXd p(Eigen::Index(m_free.size()));
     for (std::size_t k = 0; k < m_free.size(); ++k)
         p[Eigen::Index(k)] = values[std::size_t(m_free[k]) + 1];
-    Linearisation lin;
-    if (!m_allFull->linearise(p, lin))
+    Linearisation lin = run.polished && run.minimum.started ? run.minimum.last : Linearisation{};
+    if (lin.triangle.size() == 0 && !m_allFull->linearise(p, lin))
         return Error{ErrorKind::NoConvergence,
                      QCoreApplication::translate(
                          "fitting", "The fit of %1 ended where the function is not defined at every point.")

@@ -71,6 +71,7 @@ Minimum minimize(Problem &problem, const Eigen::VectorXd &start, const Bounds &b
     const auto finish = [&](Convergence convergence, bool ok) {
         result.parameters = p;
         result.sse = sse;
+        result.last = lin;
         result.convergence = convergence;
         result.ok = ok;
         result.atBound.assign(std::size_t(q), false);
@@ -130,14 +131,23 @@ Minimum minimize(Problem &problem, const Eigen::VectorXd &start, const Bounds &b
         const double rounding = settings.reductionTolerance * sse;
 
         std::optional<double> trialSse;
-        if (predicted > 0.0 && step.allFinite())
-            trialSse = problem.squares(trial);
+        Linearisation next;
+        bool linearised = false;
+        if (predicted > 0.0 && step.allFinite()) {
+            if (settings.lineariseTrials) {
+                linearised = problem.linearise(trial, next) && next.triangle.allFinite() && std::isfinite(next.sse);
+                if (linearised)
+                    trialSse = next.sse;
+            } else {
+                trialSse = problem.squares(trial);
+            }
+        }
         const double actual = trialSse ? sse - *trialSse : -std::numeric_limits<double>::infinity();
         const double ratio = predicted > 0.0 ? actual / predicted : -1.0;
         ++result.iterations;
         if (ratio > 1e-4) {
-            Linearisation next;
-            if (!problem.linearise(trial, next) || !next.triangle.allFinite() || !std::isfinite(next.sse))
+            if (!linearised
+                && (!problem.linearise(trial, next) || !next.triangle.allFinite() || !std::isfinite(next.sse)))
                 return finish(Convergence::Stalled, false);
             p = trial;
             lin = std::move(next);
@@ -185,19 +195,23 @@ quenth::BlockProgram blockOf(const std::vector<quenth::Program> &outputs)
 
 // Replaces derivatives that are not finite by 0 (they contribute no direction) and turns the last
 // column into weighted residuals; false when one of them is not finite.
+// Turns the last column of a block into (weighted) residuals and weights the derivatives. With
+// `clean`, derivatives that are not finite become 0 (they contribute no direction) and the result
+// says whether every residual is finite; without, nothing is checked: the callers check the sums,
+// which anything not finite spoils, and clean only then.
 template <typename Block>
-bool finishRows(Block &block, const WeightedPoints &points, Eigen::Index start, Eigen::Index rows)
+bool finishRows(Block &block, const WeightedPoints &points, Eigen::Index start, Eigen::Index rows, bool clean = true)
 {
     const Eigen::Index last = block.cols() - 1;
     const auto y = Eigen::Map<const Eigen::ArrayXd>(points.y.data() + start, rows);
     block.col(last).array() -= y;
-    if (last > 0)
+    if (clean && last > 0 && !block.leftCols(last).allFinite())
         block.leftCols(last) = block.leftCols(last).array().isFinite().select(block.leftCols(last), 0.0);
     if (!points.weights.empty()) {
         const auto w = Eigen::Map<const Eigen::VectorXd>(points.weights.data() + start, rows);
         block = w.asDiagonal() * block;
     }
-    return block.col(last).allFinite();
+    return !clean || block.col(last).allFinite();
 }
 
 } // namespace
@@ -233,10 +247,12 @@ std::optional<double> FullProblem::squares(const Eigen::VectorXd &p)
         auto part = block.topRows(rows);
         m_value.evaluate(m_points.x.subspan(std::size_t(start), std::size_t(rows)), values, part.data(),
                          part.outerStride(), m_workspace);
-        if (!finishRows(part, m_points, start, rows))
-            return std::nullopt;
+        finishRows(part, m_points, start, rows, false);
         sse += part.col(0).squaredNorm();
     }
+    // A residual that is not finite spoils the sum.
+    if (!std::isfinite(sse))
+        return std::nullopt;
     return sse;
 }
 
@@ -244,23 +260,28 @@ bool FullProblem::linearise(const Eigen::VectorXd &p, Linearisation &out)
 {
     const std::vector<double> values = valuesAt(p);
     const auto q = Eigen::Index(m_free.size());
-    bool finite = true;
-    double sse = 0.0;
-    const auto fill = [&](Eigen::Index start, Eigen::Index rows, auto &block) {
-        if (start == 0)
-            sse = 0.0;
-        m_all.evaluate(m_points.x.subspan(std::size_t(start), std::size_t(rows)), values, block.data(),
-                       block.outerStride(), m_workspace);
-        finite = finishRows(block, m_points, start, rows) && finite;
-        sse += block.col(q).squaredNorm();
-    };
-    const Eigen::MatrixXd triangle = tallTriangle(m_points.size(), q + 1, q, fill);
-    if (!finite)
-        return false;
-    out.triangle = triangle.topLeftCorner(q, q).triangularView<Eigen::Upper>();
-    out.projected = triangle.col(q).head(q);
-    out.sse = sse;
-    return true;
+    for (const bool clean : {false, true}) {
+        bool finite = true;
+        double sse = 0.0;
+        const auto fill = [&](Eigen::Index start, Eigen::Index rows, auto &block) {
+            if (start == 0)
+                sse = 0.0;
+            m_all.evaluate(m_points.x.subspan(std::size_t(start), std::size_t(rows)), values, block.data(),
+                           block.outerStride(), m_workspace);
+            finite = finishRows(block, m_points, start, rows, clean) && finite;
+            sse += block.col(q).squaredNorm();
+        };
+        const Eigen::MatrixXd triangle = tallTriangle(m_points.size(), q + 1, q, fill);
+        if (!finite || !std::isfinite(sse))
+            return false;
+        if (!triangle.allFinite())
+            continue; // a derivative that is not finite: once more, cleaned
+        out.triangle = triangle.topLeftCorner(q, q).triangularView<Eigen::Upper>();
+        out.projected = triangle.col(q).head(q);
+        out.sse = sse;
+        return true;
+    }
+    return false;
 }
 
 bool FullProblem::exactTriangle(const Eigen::VectorXd &p, Eigen::MatrixXd &triangle, double &sse)
@@ -331,7 +352,7 @@ bool SeparableProblem::solveLinear(const Eigen::VectorXd &theta)
                                   block.outerStride(), m_workspace);
             if (!finishRows(block, m_points, start, rows))
                 return false;
-            gram.selfadjointView<Eigen::Lower>().rankUpdate(block.transpose());
+            addGram(gram, block);
         }
         gram = gram.selfadjointView<Eigen::Lower>();
         const Eigen::LDLT<Eigen::MatrixXd> ldlt(gram.topLeftCorner(m, m));

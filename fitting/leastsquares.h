@@ -64,6 +64,9 @@ struct MinimizerSettings {
     double zeroSquares = 0.0;
     // Polled every iteration; false stops the iteration (Minimum::cancelled).
     std::function<bool()> keepGoing;
+    // Linearise at every trial point instead of only computing its sum of squares: one pass less
+    // per accepted step where a linearisation costs little more than a sum of squares.
+    bool lineariseTrials = false;
 };
 
 struct Minimum {
@@ -75,6 +78,7 @@ struct Minimum {
     bool started = false; // the start was a point where the problem is defined
     bool cancelled = false;
     std::vector<bool> atBound;
+    Linearisation last; // at `parameters`, when started
 };
 
 Minimum minimize(Problem &problem, const Eigen::VectorXd &start, const Bounds &bounds,
@@ -182,6 +186,17 @@ namespace fitting::detail {
 // Cholesky factor as good as a QR factor for an iteration).
 std::optional<Eigen::MatrixXd> equilibratedCholesky(const Eigen::MatrixXd &gram, Eigen::Index checked);
 
+// gram += block^T block, lower triangle only: one dot product per pair of the few columns, which
+// for narrow blocks beats the packing of a general matrix product.
+template <typename Block>
+void addGram(Eigen::MatrixXd &gram, const Block &block)
+{
+    for (Eigen::Index j = 0; j < block.cols(); ++j) {
+        for (Eigen::Index i = j; i < block.cols(); ++i)
+            gram(i, j) += block.col(i).dot(block.col(j));
+    }
+}
+
 template <typename Fill>
 Eigen::MatrixXd tallTriangle(Eigen::Index rows, Eigen::Index width, Eigen::Index checked, Fill &&fill)
 {
@@ -194,7 +209,7 @@ Eigen::MatrixXd tallTriangle(Eigen::Index rows, Eigen::Index width, Eigen::Index
             const Eigen::Index count = std::min(blockRows, rows - start);
             auto block = buffer.topRows(count);
             fill(start, count, block);
-            gram.selfadjointView<Eigen::Lower>().rankUpdate(block.transpose());
+            addGram(gram, block);
         }
         gram = gram.selfadjointView<Eigen::Lower>();
         if (std::optional<Eigen::MatrixXd> triangle = equilibratedCholesky(gram, checked))

@@ -11,6 +11,7 @@
 
 #include <quenth/quenth.h>
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,7 @@ enum class ParameterRole {
     Phase, // added inside the argument of sin, cos or tan, without units
     Base, // raised to a power that depends on x (c^x): its logarithm is a rate
 };
+inline constexpr std::size_t parameterRoles = 5;
 
 struct ParameterAnalysis {
     ParameterRole role = ParameterRole::General;
