@@ -8,6 +8,9 @@
 #include <quenth/quenth.h>
 #include <tamsel/panelform/ui_widget.h>
 
+#include <QTableWidget>
+
+#include <QAbstractItemModel>
 #include <QActionGroup>
 #include <QClipboard>
 #include <QDialog>
@@ -117,6 +120,12 @@ PlotPanel::PlotPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), m_ui(ui)
 
     connect(m_view, &plotview::PlotView::exclusionToggled, this, &PlotPanel::toggleExclusion);
     connect(m_exclusion, &PointExclusion::changed, this, &PlotPanel::showExclusion);
+    // Rows put in or taken out of the table move the excluded rows with their points.
+    QAbstractItemModel *table = ui.inputTable->model();
+    connect(table, &QAbstractItemModel::rowsInserted, m_exclusion,
+            [this](const QModelIndex &, int first, int last) { m_exclusion->insertRows(first, last - first + 1); });
+    connect(table, &QAbstractItemModel::rowsRemoved, m_exclusion,
+            [this](const QModelIndex &, int first, int last) { m_exclusion->removeRows(first, last - first + 1); });
     ui.tabPlot->installEventFilter(this);
 }
 

@@ -4,6 +4,7 @@
 #include <QUndoStack>
 
 #include <charconv>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -25,6 +26,12 @@ public:
     {}
     void redo() override { m_owner.setRows(m_after); }
     void undo() override { m_owner.setRows(m_before); }
+    template <typename Move>
+    void moveRows(Move move)
+    {
+        m_before = move(m_before);
+        m_after = move(m_after);
+    }
 
 private:
     PointExclusion &m_owner;
@@ -86,6 +93,43 @@ void PointExclusion::reset()
 {
     m_history->clear();
     setRows({});
+}
+
+template <typename Move>
+void PointExclusion::moveRows(Move move)
+{
+    const auto moved = [&move](const std::set<qsizetype> &rows) {
+        std::set<qsizetype> out;
+        for (qsizetype row : rows) {
+            if (const std::optional<qsizetype> to = move(row))
+                out.insert(*to);
+        }
+        return out;
+    };
+    // Every command on the stack is one of ours.
+    for (int i = 0; i < m_history->count(); ++i)
+        static_cast<ExclusionCommand *>(const_cast<QUndoCommand *>(m_history->command(i)))->moveRows(moved);
+    setRows(moved(m_rows));
+}
+
+void PointExclusion::insertRows(qsizetype first, qsizetype count)
+{
+    if (count <= 0 || (m_rows.empty() && m_history->count() == 0))
+        return;
+    moveRows([=](qsizetype row) -> std::optional<qsizetype> { return row >= first ? row + count : row; });
+}
+
+void PointExclusion::removeRows(qsizetype first, qsizetype count)
+{
+    if (count <= 0 || (m_rows.empty() && m_history->count() == 0))
+        return;
+    moveRows([=](qsizetype row) -> std::optional<qsizetype> {
+        if (row < first)
+            return row;
+        if (row < first + count)
+            return std::nullopt;
+        return row - count;
+    });
 }
 
 dataio::DataSet PointExclusion::apply(const dataio::DataSet &data, const std::set<qsizetype> &rows)

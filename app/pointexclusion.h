@@ -32,6 +32,10 @@ public:
     void includeAll();
     // Forgets the rows and their history: the table they were rows of is gone.
     void reset();
+    // Keeps the rows on their points when the table gains or loses rows: rows from `first` on move
+    // by `count`, removed rows leave the set; the undo history moves along.
+    void insertRows(qsizetype first, qsizetype count);
+    void removeRows(qsizetype first, qsizetype count);
 
     QUndoStack *undoStack() const { return m_history; }
 
@@ -49,6 +53,9 @@ signals:
 private:
     friend class ExclusionCommand;
     void setRows(std::set<qsizetype> rows);
+    // `rows` with every row moved by `move` (nothing for a row it maps to nothing).
+    template <typename Move>
+    void moveRows(Move move);
 
     std::set<qsizetype> m_rows;
     QUndoStack *m_history = nullptr;

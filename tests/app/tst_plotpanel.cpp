@@ -61,6 +61,7 @@ private slots:
     void exclusionBandIsOneStep();
     void excludedPointsLeaveTheNextFit();
     void excludedRowsLeaveTheFitData();
+    void excludedRowsMoveWithTheTable();
     void logAxesLeaveOutAndSampleEvenly();
     void errorBarsFromTheSigmaColumn();
     void sampleRange_data();
@@ -575,6 +576,29 @@ void TestPlotPanel::excludedRowsLeaveTheFitData()
     QCOMPARE(exclusion.undoStack()->count(), 3);
     exclusion.toggle({});
     QCOMPARE(exclusion.undoStack()->count(), 3);
+}
+
+void TestPlotPanel::excludedRowsMoveWithTheTable()
+{
+    Window window;
+    PointExclusion *exclusion = window.plot->exclusion();
+    exclusion->toggle({2});
+    exclusion->toggle({4});
+    auto *table = child<QTableWidget>(window.widget, "inputTable");
+    // A row put in between: the point of row 5 is in row 6 now, in the history too.
+    table->insertRow(3);
+    QCOMPARE(exclusion->rows(), (std::set<qsizetype>{2, 5}));
+    exclusion->undoStack()->undo();
+    QCOMPARE(exclusion->rows(), (std::set<qsizetype>{2}));
+    exclusion->undoStack()->redo();
+    QCOMPARE(exclusion->rows(), (std::set<qsizetype>{2, 5}));
+    // A row taken out takes its exclusion along.
+    table->removeRow(2);
+    QCOMPARE(exclusion->rows(), (std::set<qsizetype>{4}));
+    exclusion->undoStack()->undo();
+    QVERIFY(exclusion->isEmpty());
+    window.click("plotBtn");
+    QVERIFY(window.view->excludedPoints().isEmpty());
 }
 
 void TestPlotPanel::logAxesLeaveOutAndSampleEvenly()
