@@ -76,6 +76,9 @@ ModelComparisonDialog::ModelComparisonDialog(std::vector<CandidateModel> candida
     m_table->horizontalHeader()->setStretchLastSection(true);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
+    // The ranking needs the room; the list of names little.
+    splitter->setSizes({220, 740});
+    m_table->setWordWrap(false);
     layout->addWidget(splitter, 1);
 
     m_status = new QLabel(this);

@@ -27,15 +27,15 @@
 
 namespace {
 
-// A peak on a flat floor with a little noise: what a spectrum or a chromatogram looks like.
-QByteArray peakData()
+// A growth curve with a little noise: the optical density of a culture over a day.
+QByteArray growthData()
 {
     std::mt19937 random(42);
-    std::normal_distribution<double> noise(0.0, 0.03);
-    QByteArray csv = "wavelength,intensity\n";
-    for (int i = 0; i < 60; ++i) {
-        const double x = 500.0 + i;
-        const double y = 2.4 * std::exp(-(x - 528.0) * (x - 528.0) / (2.0 * 6.5 * 6.5)) + noise(random);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    QByteArray csv = "hours,OD600\n";
+    for (int i = 0; i < 49; ++i) {
+        const double x = 0.5 * i;
+        const double y = 1.8 / (1.0 + std::exp(-0.6 * (x - 10.0))) + noise(random);
         csv += quenth::shortest_number_text(x).toUtf8() + ',' + quenth::shortest_number_text(y).toUtf8() + '\n';
     }
     return csv;
@@ -75,11 +75,11 @@ int main(int argc, char *argv[])
     tamsel::iconres::ensureLoaded();
 
     QTemporaryDir dir;
-    const QString data = dir.filePath(QStringLiteral("peak.csv"));
+    const QString data = dir.filePath(QStringLiteral("growth.csv"));
     QFile file(data);
     if (!file.open(QIODevice::WriteOnly))
         return 1;
-    file.write(peakData());
+    file.write(growthData());
     file.close();
 
     Widget window;
@@ -91,9 +91,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     window.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(2);
-    // The Gaussian of the model library, fitted.
+    // The logistic model of the library, fitted.
     window.findChild<QComboBox *>(QStringLiteral("comboBox"))->setCurrentIndex(5);
-    window.findChild<QLineEdit *>(QStringLiteral("funcInput"))->setText(QStringLiteral("A*exp(-(x-xc)^2/(2*w^2))"));
+    window.findChild<QLineEdit *>(QStringLiteral("funcInput"))->setText(QStringLiteral("A/(1+exp(-k*(x-xc)))"));
     auto *fit = window.findChild<FitPanel *>();
     window.findChild<QToolButton *>(QStringLiteral("fitBtn"))->click();
     if (fit->isFitting())
