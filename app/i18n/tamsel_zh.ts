@@ -1971,4 +1971,83 @@
         <translation>失败</translation>
     </message>
 </context>
+<context>
+    <name>ParameterDialog</name>
+    <message>
+        <source>%1: the lower bound %2 is not below the upper bound %3.</source>
+        <translation>%1：下限 %2 不小于上限 %3。</translation>
+    </message>
+    <message>
+        <source>%1: the start %2 lies outside its bounds [%3, %4].</source>
+        <translation>%1：初值 %2 超出其边界 [%3, %4]。</translation>
+    </message>
+    <message>
+        <source>%1: a fixed parameter needs its value in the start column.</source>
+        <translation>%1：固定的参数需要在初值列中给出其数值。</translation>
+    </message>
+    <message>
+        <source>Every parameter is fixed: nothing is left to fit.</source>
+        <translation>所有参数都已固定：没有可拟合的参数。</translation>
+    </message>
+    <message>
+        <source>%1: the %2 &quot;%3&quot; is not a finite number.</source>
+        <translation>%1：%2“%3”不是有限数值。</translation>
+    </message>
+    <message>
+        <source>start</source>
+        <translation>初值</translation>
+    </message>
+    <message>
+        <source>lower bound</source>
+        <translation>下限</translation>
+    </message>
+    <message>
+        <source>upper bound</source>
+        <translation>上限</translation>
+    </message>
+    <message>
+        <source>The starts cannot be estimated from the data of the fit tab.</source>
+        <translation>无法根据输出页的数据估计初值。</translation>
+    </message>
+    <message>
+        <source>Parameters of the custom model</source>
+        <translation>自定义模型的参数</translation>
+    </message>
+    <message>
+        <source>Give a start for any parameter, bounds it must stay within, or fix it at its start. Empty cells leave the choice to the fit.</source>
+        <translation>可为任意参数给出初值、取值边界，或将其固定在初值上。空白单元格由拟合自行决定。</translation>
+    </message>
+    <message>
+        <source>parameter</source>
+        <translation>参数</translation>
+    </message>
+    <message>
+        <source>fixed</source>
+        <translation>固定</translation>
+    </message>
+    <message>
+        <source>Estimate starts</source>
+        <translation>估计初值</translation>
+    </message>
+    <message>
+        <source>Starts estimated from the data, for this model of the library</source>
+        <translation>根据数据为此模型库模型估计初值</translation>
+    </message>
+    <message>
+        <source>Only for the models of the library</source>
+        <translation>仅适用于模型库中的模型</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清空</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
 </TS>
