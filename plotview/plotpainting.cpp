@@ -408,10 +408,12 @@ void PlotView::drawErrorBars(QPainter &painter, const QRectF &area, const DataTr
         const double top = area.top() + (double(key >> 23 & pixel_mask) + 0.5) / ratio;
         const double bottom = area.top() + (double(key >> 2 & pixel_mask) + 0.5) / ratio;
         lines.append(QLineF(x, top, x, bottom));
+        // Caps end at the frame: vector files may ignore the painter's clip.
+        const double cap_left = std::max(x - cap, area.left()), cap_right = std::min(x + cap, area.right());
         if (key & 2)
-            lines.append(QLineF(x - cap, top, x + cap, top));
+            lines.append(QLineF(cap_left, top, cap_right, top));
         if (key & 1)
-            lines.append(QLineF(x - cap, bottom, x + cap, bottom));
+            lines.append(QLineF(cap_left, bottom, cap_right, bottom));
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(m_style.point_color, 1.0));

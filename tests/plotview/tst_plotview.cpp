@@ -147,6 +147,7 @@ private slots:
     void exportsPngSvgAndPdf();
     void saveImageChoosesFormatBySuffix_data();
     void saveImageChoosesFormatBySuffix();
+    void vectorExportStaysInsideFrame_data();
     void vectorExportStaysInsideFrame();
     void failedExportLeavesNoFile();
     void toImageSizes();
@@ -253,10 +254,19 @@ void TestPlotView::saveImageChoosesFormatBySuffix()
     QVERIFY(file.readAll().startsWith(magic));
 }
 
+void TestPlotView::vectorExportStaysInsideFrame_data()
+{
+    QTest::addColumn<bool>("layers");
+    QTest::newRow("points and curve") << false;
+    QTest::newRow("every layer") << true;
+}
+
 void TestPlotView::vectorExportStaysInsideFrame()
 {
-    // A thick line and big markers running far beyond the view: nothing may spill over the frame
-    // even where the file format has no clipping.
+    // A thick line and big markers running far beyond the view, and error bars, bands, hollow
+    // markers and residuals as well: nothing may spill over the frames even where the file format
+    // has no clipping.
+    QFETCH(bool, layers);
     PlotView view;
     view.setFixedPlotSize(QSize(400, 300));
     PlotStyle style;
@@ -267,6 +277,14 @@ void TestPlotView::vectorExportStaysInsideFrame()
     view.setPlotStyle(style);
     view.setData({{0, 0}, {1, 1}, {0, 1}, {1, 0}});
     view.setCurve({{-10, -10}, {10, 10}});
+    if (layers) {
+        QVERIFY(view.setErrorBars({5, 5, 5, 5}));
+        view.setExcludedPoints({1, 2});
+        QVERIFY(view.setResiduals({3, -3, 0, 1}));
+        view.setResidualPanelVisible(true);
+        const std::vector<double> x{-10, 10}, low{-20, -20}, high{20, 20};
+        QVERIFY(view.setConfidenceBand(x, low, high));
+    }
     QVERIFY(view.setViewRange({0, 1}, {0, 1}));
 
     QTemporaryDir dir;
@@ -281,15 +299,17 @@ void TestPlotView::vectorExportStaysInsideFrame()
     painter.end();
 
     const QRect inside = view.plotArea().adjusted(-1, -1, 1, 1);
+    const QRect residuals = view.residualArea().adjusted(-1, -1, 1, 1);
     int coloured_inside = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
             const bool series = (c.red() > 200 && c.green() < 120 && c.blue() < 120)
-                || (c.blue() > 200 && c.red() < 120 && c.green() < 120);
+                || (c.blue() > 200 && c.red() < 120 && c.green() < 120) || isBandColour(c);
             if (!series)
                 continue;
-            QVERIFY2(inside.contains(x, y), qPrintable(QStringLiteral("series pixel at %1,%2").arg(x).arg(y)));
+            QVERIFY2(inside.contains(x, y) || (layers && residuals.contains(x, y)),
+                     qPrintable(QStringLiteral("series pixel at %1,%2").arg(x).arg(y)));
             ++coloured_inside;
         }
     }
