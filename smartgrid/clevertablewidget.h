@@ -53,8 +53,9 @@ class QUndoStack;
 //   the last column adds a column (one undo step for a run of them). Ctrl++ (or Ctrl+=) inserts
 //   rows above the selected ones, Ctrl+- removes the selected rows; with Alt the same for columns.
 //   The context menu offers these and the clipboard operations. Typing on a selected cell
-//   replaces it and F2 edits it where the host's edit triggers allow it (AnyKeyPressed and
-//   EditKeyPressed); Delete clears whatever the triggers.
+//   replaces it and F2 edits it (the table's edit triggers start as DoubleClicked,
+//   EditKeyPressed and AnyKeyPressed; a host that narrows them narrows this); Delete clears
+//   whatever the triggers.
 // - Columns are headed A, B, C … (AA after Z), or "A · name" once the host names them
 //   (setColumnNames, setCells with names); rows 1, 2, 3 …. A header item the host sets wins.
 // - A text too wide for its cell shows in full as the cell's tooltip.

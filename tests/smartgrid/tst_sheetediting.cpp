@@ -130,7 +130,6 @@ void TestSheetEditing::enterInTheEditorMovesDown()
 {
     Window window(Cells{{"1"}, {"2"}});
     CleverTableWidget &table = *window.table;
-    table.setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
     table.setCurrentCell(1, 0);
     QVERIFY(typeOnCurrentCell(table, QStringLiteral("=A1+A2")));
     QCOMPARE(table.rowCount(), 3);
@@ -141,14 +140,12 @@ void TestSheetEditing::enterInTheEditorMovesDown()
     QCOMPARE(table.rowCount(), 4);
 }
 
-// With the host's edit triggers for it, typing on a selected cell replaces its text and F2 opens
-// it on its raw text; Delete clears it whatever the triggers.
+// Typing on a selected cell replaces its text and F2 opens it on its raw text, with the table's
+// own edit triggers; Delete clears it whatever the triggers.
 void TestSheetEditing::typingReplacesAndF2Edits()
 {
     Window window(Cells{{"12", "=A1*2"}});
     CleverTableWidget &table = *window.table;
-    table.setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed
-                          | QAbstractItemView::EditKeyPressed);
     table.setCurrentCell(0, 0);
     QTest::keyClick(&table, '5');
     QLineEdit *editor = currentEditor(table);
