@@ -101,12 +101,12 @@ void Widget::retranslateHostTexts()
 
 void Widget::updateTitle()
 {
-    // The form's title is a placeholder; the window says which file it holds, and [*] marks
-    // unsaved changes.
+    // The form's title is a placeholder; the window says what the tool is, or which file it holds,
+    // and [*] marks unsaved changes.
     const QString file = m_data_panel->currentFile();
     setWindowTitle(
         file.isEmpty()
-            ? QCoreApplication::translate("tamsel::Window", "tamsel[*]")
+            ? QCoreApplication::translate("tamsel::Window", "tamsel — curve fitting[*]")
             : QCoreApplication::translate("tamsel::Window", "%1[*] — tamsel").arg(QFileInfo(file).fileName()));
     setWindowModified(m_data_panel->isModified());
 }

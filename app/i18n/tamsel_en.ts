@@ -198,6 +198,42 @@
         <source>Load a file opened or saved lately</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Cannot load %1: the table holds at most %2 cells.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>σ is taken from the X or Y column (%1): choose the column of the standard deviations.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>σ (column)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The column of the standard deviations of Y: weights of the fit, error bars of the plot. Every σ must be positive.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>absolute</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>relative</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Absolute: σ in the units of Y; the parameter errors follow from σ alone. Relative: only the ratios of σ count; the errors are scaled by the scatter of the fit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filling the table …</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FitPanel</name>
@@ -303,6 +339,138 @@
     </message>
     <message>
         <source>No x in the data range [%1, %2] gives y=%3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Models</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fill in a common model as a custom expression</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compare models…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fit several models to the same data and rank them by AICc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Comparing models…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The comparison was cancelled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy the coefficient table or the equation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Coefficient table (tab-separated, for spreadsheets)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Equation as a formula</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save the report as a file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Markdown…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>JSON…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add the fitted values and the residuals as two new columns of the input table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no fit to add to the table yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The table has changed since this fit, so its values could land on other rows: fit again, then add them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>fitted %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>residual %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add fitted values and residuals</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The table could not take two more columns.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Added columns %1 (fitted values) and %2 (residuals).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no fit to export yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot save %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>JSON files (*.json)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Markdown files (*.md)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export the fit report</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saved %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no points left: all %1 points are set aside on the plot.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The fit weights every point equally: the σ column (%1) is not taken into account.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -552,6 +720,113 @@
         <source>… and further rows, counted above</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>row %1: (%2, %3) set aside</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>points set aside on the plot: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>… and %1 more points set aside</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>set aside on the plot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>As a formula:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ModelComparisonDialog</name>
+    <message>
+        <source>Fitting the models…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>doubtful: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not comparable: fitted to %1 of %2 points; %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>failed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No model has a likelihood to rank by (each passes through every point); they are listed by RMSE.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fitted to %1 points and ranked by %2: lower is better; a difference of more than about 2 is worth noting, more than 10 is strong. The weight is each model&apos;s share of the evidence.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AIC rather than AICc: some model leaves too few points for the correction.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compare models</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tick the models to fit to the data of the fit tab (the same points, with the points set aside on the plot left out), then compare them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compare</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use this model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set the fit tab to the selected model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>rank</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>weight</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>parameters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>how the fit ended</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>doubtful</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not comparable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ModelLibrary</name>
@@ -581,6 +856,85 @@
     </message>
     <message>
         <source>Two exponentials</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ParameterDialog</name>
+    <message>
+        <source>%1: the lower bound %2 is not below the upper bound %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the start %2 lies outside its bounds [%3, %4].</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: a fixed parameter needs its value in the start column.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every parameter is fixed: nothing is left to fit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the %2 &quot;%3&quot; is not a finite number.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>lower bound</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>upper bound</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The starts cannot be estimated from the data of the fit tab.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Parameters of the custom model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Give a start for any parameter, bounds it must stay within, or fix it at its start. Empty cells leave the choice to the fit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>parameter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>fixed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Estimate starts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Starts estimated from the data, for this model of the library</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only for the models of the library</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -823,6 +1177,21 @@
     </message>
     <message>
         <source>include all points</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReportFile</name>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file system took no more bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file system kept only part of the file</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1490,11 +1859,35 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The expression cannot be compiled for fitting.</source>
+        <source>The fit of %1 did not converge from any start; the function may be undefined at the data or need other parameters.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The fit of %1 did not converge from any start; the function may be undefined at the data or need other parameters.</source>
+        <source>The expression uses %1, the values being fitted: a model can depend only on x and its parameters. Write the model as the right-hand side of y = f(x), e.g. a*x+b.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The expression uses X but not x: the variable of a model is written x, in lower case.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The expression is not valid: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The expression has no parameter to fit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The expression has %1 parameters; a fit takes at most %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The function %1 is not defined at every point.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The fit of %1 ended where the function is not defined at every point.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1619,10 +2012,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>tamsel[*]</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1[*] — tamsel</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1644,6 +2033,10 @@
     </message>
     <message>
         <source>About tamsel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tamsel — curve fitting[*]</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

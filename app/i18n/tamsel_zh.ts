@@ -738,6 +738,93 @@
     </message>
 </context>
 <context>
+    <name>ModelComparisonDialog</name>
+    <message>
+        <source>Fitting the models…</source>
+        <translation>正在拟合各模型…</translation>
+    </message>
+    <message>
+        <source>doubtful: %1</source>
+        <translation>存疑：%1</translation>
+    </message>
+    <message>
+        <source>not comparable: fitted to %1 of %2 points; %3</source>
+        <translation>不可比较：只拟合了 %2 个点中的 %1 个；%3</translation>
+    </message>
+    <message>
+        <source>failed: %1</source>
+        <translation>失败：%1</translation>
+    </message>
+    <message>
+        <source>No model has a likelihood to rank by (each passes through every point); they are listed by RMSE.</source>
+        <translation>没有模型具有可用于排序的似然（每个模型都经过所有点）；按 RMSE 排列。</translation>
+    </message>
+    <message>
+        <source>Fitted to %1 points and ranked by %2: lower is better; a difference of more than about 2 is worth noting, more than 10 is strong. The weight is each model&apos;s share of the evidence.</source>
+        <translation>拟合了 %1 个点，按 %2 排序：越小越好；差值超过约 2 值得注意，超过 10 则差异显著。权重是各模型所占的证据份额。</translation>
+    </message>
+    <message>
+        <source>AIC rather than AICc: some model leaves too few points for the correction.</source>
+        <translation>使用 AIC 而非 AICc：某些模型剩余的点太少，无法进行修正。</translation>
+    </message>
+    <message>
+        <source>Compare models</source>
+        <translation>比较模型</translation>
+    </message>
+    <message>
+        <source>Tick the models to fit to the data of the fit tab (the same points, with the points set aside on the plot left out), then compare them.</source>
+        <translation>勾选要拟合到输出页数据的模型（使用相同的点，不含在绘图中排除的点），然后进行比较。</translation>
+    </message>
+    <message>
+        <source>Compare</source>
+        <translation>比较</translation>
+    </message>
+    <message>
+        <source>Use this model</source>
+        <translation>使用此模型</translation>
+    </message>
+    <message>
+        <source>Set the fit tab to the selected model</source>
+        <translation>将输出页设置为所选模型</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>rank</source>
+        <translation>排名</translation>
+    </message>
+    <message>
+        <source>model</source>
+        <translation>模型</translation>
+    </message>
+    <message>
+        <source>weight</source>
+        <translation>权重</translation>
+    </message>
+    <message>
+        <source>parameters</source>
+        <translation>参数个数</translation>
+    </message>
+    <message>
+        <source>how the fit ended</source>
+        <translation>拟合结束方式</translation>
+    </message>
+    <message>
+        <source>doubtful</source>
+        <translation>存疑</translation>
+    </message>
+    <message>
+        <source>not comparable</source>
+        <translation>不可比较</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>失败</translation>
+    </message>
+</context>
+<context>
     <name>ModelLibrary</name>
     <message>
         <source>Gaussian</source>
@@ -766,6 +853,85 @@
     <message>
         <source>Two exponentials</source>
         <translation>双指数</translation>
+    </message>
+</context>
+<context>
+    <name>ParameterDialog</name>
+    <message>
+        <source>%1: the lower bound %2 is not below the upper bound %3.</source>
+        <translation>%1：下限 %2 不小于上限 %3。</translation>
+    </message>
+    <message>
+        <source>%1: the start %2 lies outside its bounds [%3, %4].</source>
+        <translation>%1：初值 %2 超出其边界 [%3, %4]。</translation>
+    </message>
+    <message>
+        <source>%1: a fixed parameter needs its value in the start column.</source>
+        <translation>%1：固定的参数需要在初值列中给出其数值。</translation>
+    </message>
+    <message>
+        <source>Every parameter is fixed: nothing is left to fit.</source>
+        <translation>所有参数都已固定：没有可拟合的参数。</translation>
+    </message>
+    <message>
+        <source>%1: the %2 &quot;%3&quot; is not a finite number.</source>
+        <translation>%1：%2“%3”不是有限数值。</translation>
+    </message>
+    <message>
+        <source>start</source>
+        <translation>初值</translation>
+    </message>
+    <message>
+        <source>lower bound</source>
+        <translation>下限</translation>
+    </message>
+    <message>
+        <source>upper bound</source>
+        <translation>上限</translation>
+    </message>
+    <message>
+        <source>The starts cannot be estimated from the data of the fit tab.</source>
+        <translation>无法根据输出页的数据估计初值。</translation>
+    </message>
+    <message>
+        <source>Parameters of the custom model</source>
+        <translation>自定义模型的参数</translation>
+    </message>
+    <message>
+        <source>Give a start for any parameter, bounds it must stay within, or fix it at its start. Empty cells leave the choice to the fit.</source>
+        <translation>可为任意参数给出初值、取值边界，或将其固定在初值上。空白单元格由拟合自行决定。</translation>
+    </message>
+    <message>
+        <source>parameter</source>
+        <translation>参数</translation>
+    </message>
+    <message>
+        <source>fixed</source>
+        <translation>固定</translation>
+    </message>
+    <message>
+        <source>Estimate starts</source>
+        <translation>估计初值</translation>
+    </message>
+    <message>
+        <source>Starts estimated from the data, for this model of the library</source>
+        <translation>根据数据为此模型库模型估计初值</translation>
+    </message>
+    <message>
+        <source>Only for the models of the library</source>
+        <translation>仅适用于模型库中的模型</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清空</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>
@@ -1008,6 +1174,21 @@
     <message>
         <source>include all points</source>
         <translation>纳入全部数据点</translation>
+    </message>
+</context>
+<context>
+    <name>ReportFile</name>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 不是普通文件</translation>
+    </message>
+    <message>
+        <source>the file system took no more bytes</source>
+        <translation>文件系统无法再写入数据</translation>
+    </message>
+    <message>
+        <source>the file system kept only part of the file</source>
+        <translation>文件系统只保存了文件的一部分</translation>
     </message>
 </context>
 <context>
@@ -1678,8 +1859,32 @@
         <translation>对数拟合至少需要 2 个不同的 x 值。</translation>
     </message>
     <message>
-        <source>The expression cannot be compiled for fitting.</source>
-        <translation type="unfinished"></translation>
+        <source>The expression uses %1, the values being fitted: a model can depend only on x and its parameters. Write the model as the right-hand side of y = f(x), e.g. a*x+b.</source>
+        <translation>表达式用到了 %1，即被拟合的值：模型只能依赖于 x 和它的参数。请把模型写成 y = f(x) 的右边，例如 a*x+b。</translation>
+    </message>
+    <message>
+        <source>The expression uses X but not x: the variable of a model is written x, in lower case.</source>
+        <translation>表达式用到了 X 而没有 x：模型的变量写作小写的 x。</translation>
+    </message>
+    <message>
+        <source>The expression is not valid: %1</source>
+        <translation>表达式无效：%1</translation>
+    </message>
+    <message>
+        <source>The expression has no parameter to fit.</source>
+        <translation>表达式中没有可拟合的参数。</translation>
+    </message>
+    <message>
+        <source>The expression has %1 parameters; a fit takes at most %2.</source>
+        <translation>表达式有 %1 个参数；一次拟合最多 %2 个。</translation>
+    </message>
+    <message>
+        <source>The function %1 is not defined at every point.</source>
+        <translation>函数 %1 并非在每个点上都有定义。</translation>
+    </message>
+    <message>
+        <source>The fit of %1 ended where the function is not defined at every point.</source>
+        <translation>%1 的拟合停在了函数并非在每个点上都有定义的地方。</translation>
     </message>
 </context>
 <context>
@@ -1803,10 +2008,6 @@
         <translation>另存为…</translation>
     </message>
     <message>
-        <source>tamsel[*]</source>
-        <translation>tamsel[*]</translation>
-    </message>
-    <message>
         <source>%1[*] — tamsel</source>
         <translation>%1[*] — tamsel</translation>
     </message>
@@ -1829,6 +2030,10 @@
     <message>
         <source>&lt;p&gt;&lt;b&gt;tamsel&lt;/b&gt; %1&lt;/p&gt;&lt;p&gt;Fits function curves to scatter data.&lt;/p&gt;&lt;p&gt;Built with Qt %2, running on Qt %3.&lt;/p&gt;&lt;p&gt;MIT licence&lt;/p&gt;</source>
         <translation>&lt;p&gt;&lt;b&gt;tamsel&lt;/b&gt; %1&lt;/p&gt;&lt;p&gt;根据散点数据拟合函数曲线。&lt;/p&gt;&lt;p&gt;基于 Qt %2 构建，运行于 Qt %3。&lt;/p&gt;&lt;p&gt;MIT 许可证&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>tamsel — curve fitting[*]</source>
+        <translation>tamsel — 曲线拟合[*]</translation>
     </message>
 </context>
 <context>
@@ -1867,187 +2072,6 @@
     <message>
         <source>the work stopped with an error: %1</source>
         <translation>运行出错而中止：%1</translation>
-    </message>
-</context>
-<context>
-    <name>ReportFile</name>
-    <message>
-        <source>%1 is not a regular file</source>
-        <translation>%1 不是普通文件</translation>
-    </message>
-    <message>
-        <source>the file system took no more bytes</source>
-        <translation>文件系统无法再写入数据</translation>
-    </message>
-    <message>
-        <source>the file system kept only part of the file</source>
-        <translation>文件系统只保存了文件的一部分</translation>
-    </message>
-</context>
-<context>
-    <name>ModelComparisonDialog</name>
-    <message>
-        <source>Fitting the models…</source>
-        <translation>正在拟合各模型…</translation>
-    </message>
-    <message>
-        <source>doubtful: %1</source>
-        <translation>存疑：%1</translation>
-    </message>
-    <message>
-        <source>not comparable: fitted to %1 of %2 points; %3</source>
-        <translation>不可比较：只拟合了 %2 个点中的 %1 个；%3</translation>
-    </message>
-    <message>
-        <source>failed: %1</source>
-        <translation>失败：%1</translation>
-    </message>
-    <message>
-        <source>No model has a likelihood to rank by (each passes through every point); they are listed by RMSE.</source>
-        <translation>没有模型具有可用于排序的似然（每个模型都经过所有点）；按 RMSE 排列。</translation>
-    </message>
-    <message>
-        <source>Fitted to %1 points and ranked by %2: lower is better; a difference of more than about 2 is worth noting, more than 10 is strong. The weight is each model&apos;s share of the evidence.</source>
-        <translation>拟合了 %1 个点，按 %2 排序：越小越好；差值超过约 2 值得注意，超过 10 则差异显著。权重是各模型所占的证据份额。</translation>
-    </message>
-    <message>
-        <source>AIC rather than AICc: some model leaves too few points for the correction.</source>
-        <translation>使用 AIC 而非 AICc：某些模型剩余的点太少，无法进行修正。</translation>
-    </message>
-    <message>
-        <source>Compare models</source>
-        <translation>比较模型</translation>
-    </message>
-    <message>
-        <source>Tick the models to fit to the data of the fit tab (the same points, with the points set aside on the plot left out), then compare them.</source>
-        <translation>勾选要拟合到输出页数据的模型（使用相同的点，不含在绘图中排除的点），然后进行比较。</translation>
-    </message>
-    <message>
-        <source>Compare</source>
-        <translation>比较</translation>
-    </message>
-    <message>
-        <source>Use this model</source>
-        <translation>使用此模型</translation>
-    </message>
-    <message>
-        <source>Set the fit tab to the selected model</source>
-        <translation>将输出页设置为所选模型</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>关闭</translation>
-    </message>
-    <message>
-        <source>rank</source>
-        <translation>排名</translation>
-    </message>
-    <message>
-        <source>model</source>
-        <translation>模型</translation>
-    </message>
-    <message>
-        <source>weight</source>
-        <translation>权重</translation>
-    </message>
-    <message>
-        <source>parameters</source>
-        <translation>参数个数</translation>
-    </message>
-    <message>
-        <source>how the fit ended</source>
-        <translation>拟合结束方式</translation>
-    </message>
-    <message>
-        <source>doubtful</source>
-        <translation>存疑</translation>
-    </message>
-    <message>
-        <source>not comparable</source>
-        <translation>不可比较</translation>
-    </message>
-    <message>
-        <source>failed</source>
-        <translation>失败</translation>
-    </message>
-</context>
-<context>
-    <name>ParameterDialog</name>
-    <message>
-        <source>%1: the lower bound %2 is not below the upper bound %3.</source>
-        <translation>%1：下限 %2 不小于上限 %3。</translation>
-    </message>
-    <message>
-        <source>%1: the start %2 lies outside its bounds [%3, %4].</source>
-        <translation>%1：初值 %2 超出其边界 [%3, %4]。</translation>
-    </message>
-    <message>
-        <source>%1: a fixed parameter needs its value in the start column.</source>
-        <translation>%1：固定的参数需要在初值列中给出其数值。</translation>
-    </message>
-    <message>
-        <source>Every parameter is fixed: nothing is left to fit.</source>
-        <translation>所有参数都已固定：没有可拟合的参数。</translation>
-    </message>
-    <message>
-        <source>%1: the %2 &quot;%3&quot; is not a finite number.</source>
-        <translation>%1：%2“%3”不是有限数值。</translation>
-    </message>
-    <message>
-        <source>start</source>
-        <translation>初值</translation>
-    </message>
-    <message>
-        <source>lower bound</source>
-        <translation>下限</translation>
-    </message>
-    <message>
-        <source>upper bound</source>
-        <translation>上限</translation>
-    </message>
-    <message>
-        <source>The starts cannot be estimated from the data of the fit tab.</source>
-        <translation>无法根据输出页的数据估计初值。</translation>
-    </message>
-    <message>
-        <source>Parameters of the custom model</source>
-        <translation>自定义模型的参数</translation>
-    </message>
-    <message>
-        <source>Give a start for any parameter, bounds it must stay within, or fix it at its start. Empty cells leave the choice to the fit.</source>
-        <translation>可为任意参数给出初值、取值边界，或将其固定在初值上。空白单元格由拟合自行决定。</translation>
-    </message>
-    <message>
-        <source>parameter</source>
-        <translation>参数</translation>
-    </message>
-    <message>
-        <source>fixed</source>
-        <translation>固定</translation>
-    </message>
-    <message>
-        <source>Estimate starts</source>
-        <translation>估计初值</translation>
-    </message>
-    <message>
-        <source>Starts estimated from the data, for this model of the library</source>
-        <translation>根据数据为此模型库模型估计初值</translation>
-    </message>
-    <message>
-        <source>Only for the models of the library</source>
-        <translation>仅适用于模型库中的模型</translation>
-    </message>
-    <message>
-        <source>Clear</source>
-        <translation>清空</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
     </message>
 </context>
 </TS>

@@ -436,7 +436,7 @@ void TestWindow::titleNamesTheFile()
     QTemporaryDir dir;
     const QString path = writeFile(dir, "pressure.csv", "1,2\n");
     Widget window;
-    QCOMPARE(window.windowTitle(), QStringLiteral("tamsel[*]"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("tamsel — curve fitting[*]"));
     QVERIFY(!window.isWindowModified());
     auto *data = window.findChild<DataPanel *>();
     QCOMPARE(data->loadFile(path), std::nullopt);
