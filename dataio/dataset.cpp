@@ -2,6 +2,7 @@
 
 #include "datafile.h"
 
+#include <quenth/formulatext.h>
 #include <quenth/quenth.h>
 
 #include <QCoreApplication>
@@ -69,7 +70,7 @@ DataColumn dataColumn(int index, const QStringList &header)
 
 bool isFormulaText(QStringView text)
 {
-    return text.trimmed().startsWith(u'=');
+    return quenth::is_formula_text(text);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "codec_p.h"
 
+#include <quenth/formulatext.h>
+
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -53,7 +55,7 @@ bool isDigit(QChar c)
 
 bool isFormula(QStringView text)
 {
-    return text.trimmed().startsWith(u'=');
+    return quenth::is_formula_text(text);
 }
 
 // ASCII digits with an optional sign, point and exponent: the common number cell, which the
@@ -94,7 +96,7 @@ bool isValueText(QStringView text)
     if (isPlainDecimal(text))
         return true;
     const QStringView trimmed = text.trimmed();
-    return trimmed.isEmpty() || trimmed.startsWith(u'=') || quenth::read_number(trimmed).has_value();
+    return trimmed.isEmpty() || isFormula(trimmed) || quenth::read_number(trimmed).has_value();
 }
 
 // Optional sign, digits with one decimal comma, optional exponent; nothing else. "15" is no
