@@ -565,6 +565,9 @@ void PlotPanel::applyFitLayers()
             notes << tr("The fit label needs the fit's coefficients: fit again on the fit tab.");
         m_view->setFitLabelVisible(false);
     }
+    if (fit && fit->doubtful()
+        && (m_view->hasConfidenceBand() || m_view->hasPredictionBand() || m_view->isFitLabelVisible()))
+        notes << tr("The fit is doubtful: its bands and label may mislead; the report says why.");
     applyDataLayers();
     if (!notes.isEmpty()) {
         if (!m_layer_note.isEmpty())
@@ -642,6 +645,9 @@ QString PlotPanel::fitLabelText(const fitting::FitResult &fit)
     if (fit.r2)
         lines << (fit.uncentered_r2 ? QStringLiteral("r² (uncentered) = ") : QStringLiteral("r² = "))
                 + quenth::format_number(*fit.r2, 5, false);
+    // The picture may be shown without the report: it says so itself.
+    if (fit.doubtful())
+        lines << tr("doubtful fit: see the report");
     return lines.join(u'\n');
 }
 

@@ -1141,6 +1141,14 @@
         <translation>区间带需要拟合系数：请在输出页重新拟合。</translation>
     </message>
     <message>
+        <source>doubtful fit: see the report</source>
+        <translation>拟合结果存疑：见报告</translation>
+    </message>
+    <message>
+        <source>The fit is doubtful: its bands and label may mislead; the report says why.</source>
+        <translation>拟合结果存疑：其区间带和标签可能有误导性；原因见报告。</translation>
+    </message>
+    <message>
         <source>No bands: %1</source>
         <translation>无区间带：%1</translation>
     </message>

@@ -431,6 +431,14 @@ void TestPlotPanel::layersFromTheFit()
              qPrintable(lines[0]));
     QVERIFY(lines[1].startsWith(QStringLiteral("a0 = ")) && lines[1].contains(QStringLiteral(" ± ")));
     QVERIFY(lines[4].startsWith(QStringLiteral("r² = ")));
+    // A doubtful fit says so on the picture and in the status line.
+    window.fit->warnings.push_back({fitting::Doubt::NoBetterThanConstant, {}});
+    window.plot->updateCurve();
+    QVERIFY(window.view->fitLabel().endsWith(QStringLiteral("doubtful fit: see the report")));
+    QVERIFY2(window.status().contains(QStringLiteral("doubtful")), qPrintable(window.status()));
+    window.fit->warnings.clear();
+    window.plot->updateCurve();
+    QVERIFY(!window.status().contains(QStringLiteral("doubtful")));
 
     // Switched off, each layer goes; the plot without a curve has none of them.
     window.check("residualsCheck", false);
