@@ -467,7 +467,7 @@ QString reportHtml(const FitRecord *record, const fitting::NumberStyle &style, c
     return html;
 }
 
-QByteArray reportJson(const FitRecord &record)
+QJsonObject reportJsonObject(const FitRecord &record)
 {
     const fitting::FitResult &fit = record.result;
     QJsonObject model{{QStringLiteral("kind"), modelKey(record.kind)},
@@ -546,7 +546,12 @@ QByteArray reportJson(const FitRecord &record)
                            {QStringLiteral("covariance"), jsonMatrix(fit.covariance)},
                            {QStringLiteral("correlation"), jsonMatrix(fit.correlation)},
                            {QStringLiteral("notes"), QJsonArray::fromStringList(record.notes)}};
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    return root;
+}
+
+QByteArray reportJson(const FitRecord &record)
+{
+    return QJsonDocument(reportJsonObject(record)).toJson(QJsonDocument::Indented);
 }
 
 QByteArray reportCsv(const FitRecord &record)

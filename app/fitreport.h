@@ -4,6 +4,7 @@
 #include <fitting/fitting.h>
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -101,6 +102,9 @@ QString reportHtml(const FitRecord *record, const fitting::NumberStyle &style, c
 QByteArray reportCsv(const FitRecord &record);
 QByteArray reportMarkdown(const FitRecord &record, const fitting::NumberStyle &style);
 QByteArray reportJson(const FitRecord &record);
+// The object reportJson writes, for documents that hold reports among other things (the batch
+// command's JSON lines).
+QJsonObject reportJsonObject(const FitRecord &record);
 
 // The coefficient table as tab-separated rows with a header row, which a spreadsheet pastes as a
 // table: name, value, standard error and the interval's bounds, each number exact.
