@@ -1,4 +1,5 @@
 #include "application.h"
+#include "batch.h"
 #include "appsettings.h"
 #include "apptheme.h"
 #include "datapanel.h"
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <variant>
 
 namespace {
@@ -151,6 +153,10 @@ bool platformChosen(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // `tamsel fit ...` is the batch command line: no window, so no display (app/batch.h).
+    if (argc > 1 && std::strcmp(argv[1], "fit") == 0)
+        return tamsel::app::runBatchCommand(argc, argv);
+
     QCoreApplication::setApplicationName(QStringLiteral("tamsel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAMSEL_VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral("tamsel"));

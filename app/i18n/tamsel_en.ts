@@ -2,6 +2,249 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>Batch</name>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not enough memory to fit this file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot make the folder %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>standard output could not be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Models (--model):
+  poly:N       polynomial of degree N (linear is poly:1)
+  exp          y = a·e^(bx)
+  expbase      y = a·b^x
+  log          y = a + b·ln x
+  power        y = a·x^b
+  EXPRESSION   a custom model in x, e.g. &quot;a*exp(-b*x)+c&quot;
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Columns (--x, --y, --sigma) are given by their 1-based position (a whole number)
+or by the text of their header cell. Cells holding a formula (a text starting
+with &quot;=&quot;) are not evaluated: their rows are skipped and named.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit codes:
+  0   every file gave a sound fit
+  1   every file gave a fit, some of them doubtful
+  2   some file gave no fit
+  64  the command line is wrong; nothing was fitted
+  73  the results could not be written
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Try &quot;tamsel fit --help&quot; for the options.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--model is empty: give poly:N, exp, expbase, log, power or an expression in x.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--model %1: give the polynomial&apos;s degree from 1 to %2, e.g. poly:3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--model %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fits one model to the data of every FILE, with no window, and writes one result per file (JSON lines by default) to standard output or into a folder.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data files (CSV, TSV, blank separated).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show this help.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The column of x.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The column of y.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The column of the standard deviations of y (weights).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only the ratios of the σ column count; the errors are scaled by the fit&apos;s scatter.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The model (see below).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fix the model&apos;s value at its anchor point (x = 0, or x = 1 for log and power) to V.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write JSON lines, one per file (the default).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write a CSV table with a row per file (with --out: each file&apos;s CSV report).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write each file&apos;s report in Markdown.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write one report per file into DIR (NAME.fit.json, .csv or .md) instead of standard output.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fit N files at the same time (default: the %1 cores of this machine).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The language of the messages and reports: en (the default) or zh.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no data file given.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--%1 is missing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--x and --y need a column: its position or its header.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--x and --y name the same column (%1): a fit of a column against itself is y = x.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--sigma needs a column: its position or its header.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--relative-sigma needs a σ column (--sigma).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--intercept: a custom expression has no fixed intercept; write the value into the expression instead.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--intercept: &quot;%1&quot; is not a finite number.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>choose one of --json, --csv and --markdown.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--out needs a folder.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--jobs: &quot;%1&quot; is not a whole number of at least 1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--lang: unknown language %1 (use en or zh).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the settings are not valid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>too few points</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>rank deficiency, the data cannot determine the coefficients</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>bad custom expression</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no convergence</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no solution</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no column &quot;%1&quot;: the file has no header row; give the column&apos;s position (1 to %2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no column &quot;%1&quot;; the header is %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>column %1 is not in the file, which has %2 columns.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 columns are named &quot;%2&quot; (columns %3); give the column&apos;s position.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--x %1 and --y %2 are the same column (%3) in this file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no usable rows: no row holds numbers in both the x and the y column (%1 rows skipped).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The batch command does not evaluate formulas; rows skipped for a formula in a chosen column: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>rows skipped: %1; the first: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>row %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fit failed:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>doubtful fit: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CleverTableWidget</name>
     <message>
         <source>Insert rows above</source>

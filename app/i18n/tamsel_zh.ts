@@ -2,6 +2,264 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>Batch</name>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>not enough memory to fit this file.</source>
+        <translation>内存不足，无法拟合此文件。</translation>
+    </message>
+    <message>
+        <source>cannot make the folder %1.</source>
+        <translation>无法创建文件夹 %1。</translation>
+    </message>
+    <message>
+        <source>standard output could not be written.</source>
+        <translation>无法写入标准输出。</translation>
+    </message>
+    <message>
+        <source>Models (--model):
+  poly:N       polynomial of degree N (linear is poly:1)
+  exp          y = a·e^(bx)
+  expbase      y = a·b^x
+  log          y = a + b·ln x
+  power        y = a·x^b
+  EXPRESSION   a custom model in x, e.g. &quot;a*exp(-b*x)+c&quot;
+</source>
+        <translation>模型（--model）：
+  poly:N       N 次多项式（linear 即 poly:1）
+  exp          y = a·e^(bx)
+  expbase      y = a·b^x
+  log          y = a + b·ln x
+  power        y = a·x^b
+  EXPRESSION   关于 x 的自定义模型，例如 &quot;a*exp(-b*x)+c&quot;
+</translation>
+    </message>
+    <message>
+        <source>Columns (--x, --y, --sigma) are given by their 1-based position (a whole number)
+or by the text of their header cell. Cells holding a formula (a text starting
+with &quot;=&quot;) are not evaluated: their rows are skipped and named.
+</source>
+        <translation>列（--x、--y、--sigma）用从 1 起的位置（整数）或表头单元格的文字指定。
+含公式的单元格（以 &quot;=&quot; 开头的文字）不会计算：其所在行被跳过并列出。
+</translation>
+    </message>
+    <message>
+        <source>Exit codes:
+  0   every file gave a sound fit
+  1   every file gave a fit, some of them doubtful
+  2   some file gave no fit
+  64  the command line is wrong; nothing was fitted
+  73  the results could not be written
+</source>
+        <translation>退出码：
+  0   每个文件都得到可靠的拟合
+  1   每个文件都得到拟合，其中有可疑的
+  2   有文件未能拟合
+  64  命令行有误；未拟合任何文件
+  73  无法写出结果
+</translation>
+    </message>
+    <message>
+        <source>Try &quot;tamsel fit --help&quot; for the options.</source>
+        <translation>用 --help 查看 tamsel fit 的选项。</translation>
+    </message>
+    <message>
+        <source>--model is empty: give poly:N, exp, expbase, log, power or an expression in x.</source>
+        <translation>--model 为空：请给出 poly:N、exp、expbase、log、power 或关于 x 的表达式。</translation>
+    </message>
+    <message>
+        <source>--model %1: give the polynomial&apos;s degree from 1 to %2, e.g. poly:3.</source>
+        <translation>--model %1：请给出 1 到 %2 的多项式次数，例如 poly:3。</translation>
+    </message>
+    <message>
+        <source>--model %1: %2</source>
+        <translation>--model %1：%2</translation>
+    </message>
+    <message>
+        <source>Fits one model to the data of every FILE, with no window, and writes one result per file (JSON lines by default) to standard output or into a folder.</source>
+        <translation>用同一个模型拟合每个 FILE 的数据，不打开窗口，每个文件写出一个结果（默认为 JSON 行），写到标准输出或一个文件夹中。</translation>
+    </message>
+    <message>
+        <source>Data files (CSV, TSV, blank separated).</source>
+        <translation>数据文件（CSV、TSV、空白分隔）。</translation>
+    </message>
+    <message>
+        <source>Show this help.</source>
+        <translation>显示本帮助。</translation>
+    </message>
+    <message>
+        <source>The column of x.</source>
+        <translation>x 所在的列。</translation>
+    </message>
+    <message>
+        <source>The column of y.</source>
+        <translation>y 所在的列。</translation>
+    </message>
+    <message>
+        <source>The column of the standard deviations of y (weights).</source>
+        <translation>y 的标准差所在的列（权重）。</translation>
+    </message>
+    <message>
+        <source>Only the ratios of the σ column count; the errors are scaled by the fit&apos;s scatter.</source>
+        <translation>只取 σ 列的比值；误差按拟合的离散程度缩放。</translation>
+    </message>
+    <message>
+        <source>The model (see below).</source>
+        <translation>模型（见下文）。</translation>
+    </message>
+    <message>
+        <source>Fix the model&apos;s value at its anchor point (x = 0, or x = 1 for log and power) to V.</source>
+        <translation>将模型在锚点（x = 0；log 和 power 为 x = 1）的值固定为 V。</translation>
+    </message>
+    <message>
+        <source>Write JSON lines, one per file (the default).</source>
+        <translation>写出 JSON 行，每个文件一行（默认）。</translation>
+    </message>
+    <message>
+        <source>Write a CSV table with a row per file (with --out: each file&apos;s CSV report).</source>
+        <translation>写出一个 CSV 表，每个文件一行（与 --out 同用时：每个文件的 CSV 报告）。</translation>
+    </message>
+    <message>
+        <source>Write each file&apos;s report in Markdown.</source>
+        <translation>以 Markdown 写出每个文件的报告。</translation>
+    </message>
+    <message>
+        <source>Write one report per file into DIR (NAME.fit.json, .csv or .md) instead of standard output.</source>
+        <translation>将每个文件的报告写入 DIR（NAME.fit.json、.csv 或 .md），而不是标准输出。</translation>
+    </message>
+    <message>
+        <source>Fit N files at the same time (default: the %1 cores of this machine).</source>
+        <translation>同时拟合 N 个文件（默认：本机的 %1 个核心）。</translation>
+    </message>
+    <message>
+        <source>The language of the messages and reports: en (the default) or zh.</source>
+        <translation>消息和报告的语言：en（默认）或 zh。</translation>
+    </message>
+    <message>
+        <source>no data file given.</source>
+        <translation>未给出数据文件。</translation>
+    </message>
+    <message>
+        <source>--%1 is missing.</source>
+        <translation>缺少 --%1。</translation>
+    </message>
+    <message>
+        <source>--x and --y need a column: its position or its header.</source>
+        <translation>--x 和 --y 需要指定一列：其位置或表头。</translation>
+    </message>
+    <message>
+        <source>--x and --y name the same column (%1): a fit of a column against itself is y = x.</source>
+        <translation>--x 和 --y 指定了同一列（%1）：一列对自身的拟合就是 y = x。</translation>
+    </message>
+    <message>
+        <source>--sigma needs a column: its position or its header.</source>
+        <translation>--sigma 需要指定一列：其位置或表头。</translation>
+    </message>
+    <message>
+        <source>--relative-sigma needs a σ column (--sigma).</source>
+        <translation>--relative-sigma 需要 σ 列（--sigma）。</translation>
+    </message>
+    <message>
+        <source>--intercept: a custom expression has no fixed intercept; write the value into the expression instead.</source>
+        <translation>--intercept：自定义表达式没有固定截距；请直接把数值写进表达式。</translation>
+    </message>
+    <message>
+        <source>--intercept: &quot;%1&quot; is not a finite number.</source>
+        <translation>--intercept：&quot;%1&quot; 不是有限数。</translation>
+    </message>
+    <message>
+        <source>choose one of --json, --csv and --markdown.</source>
+        <translation>请在 --json、--csv 和 --markdown 中只选一个。</translation>
+    </message>
+    <message>
+        <source>--out needs a folder.</source>
+        <translation>--out 需要一个文件夹。</translation>
+    </message>
+    <message>
+        <source>--jobs: &quot;%1&quot; is not a whole number of at least 1.</source>
+        <translation>--jobs：&quot;%1&quot; 不是不小于 1 的整数。</translation>
+    </message>
+    <message>
+        <source>--lang: unknown language %1 (use en or zh).</source>
+        <translation>--lang：未知语言 %1（请用 en 或 zh）。</translation>
+    </message>
+    <message>
+        <source>the settings are not valid</source>
+        <translation>设置无效</translation>
+    </message>
+    <message>
+        <source>too few points</source>
+        <translation>数据点太少</translation>
+    </message>
+    <message>
+        <source>rank deficiency, the data cannot determine the coefficients</source>
+        <translation>秩亏，数据无法确定这些系数</translation>
+    </message>
+    <message>
+        <source>bad custom expression</source>
+        <translation>自定义表达式有误</translation>
+    </message>
+    <message>
+        <source>no convergence</source>
+        <translation>迭代不收敛</translation>
+    </message>
+    <message>
+        <source>no solution</source>
+        <translation>无解</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>已取消</translation>
+    </message>
+    <message>
+        <source>no column &quot;%1&quot;: the file has no header row; give the column&apos;s position (1 to %2).</source>
+        <translation>没有列 &quot;%1&quot;：文件没有表头行；请给出列的位置（1 到 %2）。</translation>
+    </message>
+    <message>
+        <source>no column &quot;%1&quot;; the header is %2.</source>
+        <translation>没有列 &quot;%1&quot;；表头为 %2。</translation>
+    </message>
+    <message>
+        <source>column %1 is not in the file, which has %2 columns.</source>
+        <translation>文件中没有第 %1 列，文件共有 %2 列。</translation>
+    </message>
+    <message>
+        <source>%1 columns are named &quot;%2&quot; (columns %3); give the column&apos;s position.</source>
+        <translation>有 %1 列名为 &quot;%2&quot;（第 %3 列）；请给出列的位置。</translation>
+    </message>
+    <message>
+        <source>--x %1 and --y %2 are the same column (%3) in this file.</source>
+        <translation>在此文件中 --x %1 和 --y %2 是同一列（%3）。</translation>
+    </message>
+    <message>
+        <source>no usable rows: no row holds numbers in both the x and the y column (%1 rows skipped).</source>
+        <translation>没有可用的行：没有一行在 x 列和 y 列中都是数值（跳过 %1 行）。</translation>
+    </message>
+    <message>
+        <source>The batch command does not evaluate formulas; rows skipped for a formula in a chosen column: %1.</source>
+        <translation>批处理命令不计算公式；因所选列中有公式而跳过的行：%1。</translation>
+    </message>
+    <message>
+        <source>rows skipped: %1; the first: %2</source>
+        <translation>跳过的行：%1；第一行：%2</translation>
+    </message>
+    <message>
+        <source>row %1: %2</source>
+        <translation>第 %1 行：%2</translation>
+    </message>
+    <message>
+        <source>Fit failed:</source>
+        <translation>拟合失败：</translation>
+    </message>
+    <message>
+        <source>doubtful fit: %1</source>
+        <translation>可疑的拟合：%1</translation>
+    </message>
+</context>
+<context>
     <name>CleverTableWidget</name>
     <message>
         <source>Edit %1%2</source>
