@@ -297,13 +297,49 @@ public:
 
     const std::vector<Candidate> &kept() const { return m_kept; }
     const Eigen::VectorXd &scale() const { return m_scale; }
+    // The point the screening started from.
+    const Eigen::VectorXd &initial() const { return m_initial; }
+    void setInitial(Eigen::VectorXd theta) { m_initial = std::move(theta); }
     bool empty() const { return m_kept.empty(); }
     const Candidate &best() const { return m_kept.front(); }
 
 private:
     Eigen::VectorXd m_scale;
+    Eigen::VectorXd m_initial;
     std::vector<Candidate> m_kept;
 };
+
+// The candidates of a parameter within its bounds: its start first, then the bounds themselves and
+// values between them, then the automatic candidates that lie inside.
+std::vector<double> boundedCandidates(const ParameterSetting &setting, const std::vector<double> &automatic,
+                                      double scale)
+{
+    std::vector<double> values;
+    const auto add = [&](double v) {
+        if (std::isfinite(v) && v >= setting.lower && v <= setting.upper
+            && std::find(values.begin(), values.end(), v) == values.end())
+            values.push_back(v);
+    };
+    if (setting.start)
+        add(*setting.start);
+    const bool lower = std::isfinite(setting.lower);
+    const bool upper = std::isfinite(setting.upper);
+    if (lower && upper) {
+        for (double t : {0.5, 0.1, 0.9, 0.25, 0.75, 0.01, 0.99})
+            add(setting.lower + t * (setting.upper - setting.lower));
+    } else if (lower || upper) {
+        const double bound = lower ? setting.lower : setting.upper;
+        const double direction = lower ? 1.0 : -1.0;
+        const double size = std::max(scale, std::abs(bound));
+        for (double m : {1.0, 0.1, 10.0, 0.01, 100.0})
+            add(bound + direction * m * size);
+    }
+    for (double v : automatic)
+        add(v);
+    if (values.empty())
+        add(lower ? setting.lower : upper ? setting.upper : 0.0);
+    return values;
+}
 
 // Up to `count` points of the screening, best first, each in another region than those before
 // it: some parameter differs by more than a factor 1.5 or in sign, or (for values near zero) by
@@ -398,8 +434,22 @@ private:
     MinimizerSettings settings(int iterations, double fractionFrom, double fractionTo) const;
     Expected<Solution> solution(const std::vector<double> &values, const Run &run);
 
+    // The bounds of the given parameters (indices of the model's parameters).
+    Bounds boundsOf(const std::vector<int> &parameters) const
+    {
+        Bounds bounds = Bounds::none(Eigen::Index(parameters.size()));
+        for (std::size_t k = 0; k < parameters.size(); ++k) {
+            bounds.lower[Eigen::Index(k)] = m_settings[std::size_t(parameters[k])].lower;
+            bounds.upper[Eigen::Index(k)] = m_settings[std::size_t(parameters[k])].upper;
+        }
+        return bounds;
+    }
+
     const FitRequest &m_request;
     const Points &m_points;
+    QString m_expression; // without the settings after it
+    std::vector<ParameterSetting> m_settings; // per parameter
+    std::vector<double> m_sampleWeights;
     QStringList m_names;
     std::optional<CompiledModel> m_model;
     std::vector<int> m_free;
@@ -423,7 +473,11 @@ private:
 
 std::optional<Error> CustomFit::prepare()
 {
-    const QString &expression = m_request.expression;
+    const Expected<ModelText> text = parseModelText(m_request.expression);
+    if (!text)
+        return text.error();
+    m_expression = text->expression;
+    const QString &expression = m_expression;
     const auto parsed = quenth::parse_expression(expression, true);
     if (!parsed)
         return Error{
@@ -442,21 +496,39 @@ std::optional<Error> CustomFit::prepare()
                      QCoreApplication::translate("fitting", "The expression has %1 parameters; a fit takes at most %2.")
                          .arg(m_names.size())
                          .arg(mostParameters)};
+    Expected<std::vector<ParameterSetting>> settings = resolveSettings(m_names, text->parameters, m_request.parameters);
+    if (!settings)
+        return settings.error();
+    m_settings = std::move(settings).value();
     const auto compiled = quenth::Program::compile(expression, QStringList{variableName} + m_names);
     if (!compiled)
         return Error{
             ErrorKind::BadExpression,
             QCoreApplication::translate("fitting", "The expression is not valid: %1").arg(compiled.error().message)};
     m_model.emplace(compiled.value());
-    const int n = int(m_points.x.size());
-    if (n < m_model->parameterCount)
-        return tooFewPoints(m_model->parameterCount, n);
 
+    // Fixed parameters (also those whose bounds leave one value) are held at their values; the
+    // others start where their settings say, or at 0 until the search gives them a start.
     m_values.assign(std::size_t(m_model->parameterCount) + 1, 0.0);
-    for (int k = 0; k < m_model->parameterCount; ++k)
-        m_free.push_back(k);
+    for (int k = 0; k < m_model->parameterCount; ++k) {
+        ParameterSetting &setting = m_settings[std::size_t(k)];
+        if (!setting.fixed && setting.lower == setting.upper) {
+            setting.fixed = true;
+            setting.start = setting.lower;
+        }
+        if (setting.start)
+            m_values[std::size_t(k) + 1] = *setting.start;
+        if (!setting.fixed)
+            m_free.push_back(k);
+    }
+    if (m_free.empty())
+        return Error{ErrorKind::InvalidInput,
+                     QCoreApplication::translate("fitting", "Every parameter is fixed: there is nothing to fit.")};
+    const int n = int(m_points.x.size());
+    if (n < int(m_free.size()))
+        return tooFewPoints(int(m_free.size()), n);
 
-    m_all = WeightedPoints{m_points.x, m_points.y, {}};
+    m_all = WeightedPoints{m_points.x, m_points.y, m_points.weights};
     // Starts are screened on an evenly spread sample when there are many points.
     constexpr std::size_t sampleSize = 256;
     if (m_points.x.size() > 2 * sampleSize) {
@@ -464,15 +536,24 @@ std::optional<Error> CustomFit::prepare()
             const std::size_t i = k * (m_points.x.size() - 1) / (sampleSize - 1);
             m_sampleX.push_back(m_points.x[i]);
             m_sampleY.push_back(m_points.y[i]);
+            if (!m_points.weights.empty())
+                m_sampleWeights.push_back(m_points.weights[i]);
         }
-        m_sample = WeightedPoints{m_sampleX, m_sampleY, {}};
+        m_sample = WeightedPoints{m_sampleX, m_sampleY, m_sampleWeights};
     } else {
         m_sample = m_all;
     }
-    for (double v : m_points.y)
+    for (std::size_t i = 0; i < m_points.y.size(); ++i) {
+        const double v = m_points.y[i] * (m_points.weights.empty() ? 1.0 : m_points.weights[i]);
         m_sumSquaresY += v * v;
+    }
 
-    m_linear = linearParameters(*m_model, smoothParameters(m_model->program, m_free));
+    std::vector<int> unbounded;
+    for (int k : m_free) {
+        if (!std::isfinite(m_settings[std::size_t(k)].lower) && !std::isfinite(m_settings[std::size_t(k)].upper))
+            unbounded.push_back(k);
+    }
+    m_linear = linearParameters(*m_model, smoothParameters(m_model->program, unbounded));
     if (!confirmLinear(*m_model, m_linear, m_sample.x))
         m_linear.clear();
     for (int k : m_free) {
@@ -525,21 +606,28 @@ Screening CustomFit::search()
     const auto q = Eigen::Index(m_nonlinear.size());
     std::vector<std::vector<double>> candidates(static_cast<std::size_t>(q));
     Eigen::VectorXd scale(q);
-    Eigen::VectorXd theta(q);
+    Eigen::VectorXd theta(q); // the user's starts where given
+    Eigen::VectorXd automatic(q); // the typical values of the data
     std::vector<int> roleCount(parameterRoles, 0);
     for (Eigen::Index k = 0; k < q; ++k)
         ++roleCount[std::size_t(m_analysis[std::size_t(m_nonlinear[std::size_t(k)])].role)];
     std::vector<int> roleOrdinal(parameterRoles, 0);
     for (Eigen::Index k = 0; k < q; ++k) {
         const ParameterAnalysis &a = m_analysis[std::size_t(m_nonlinear[std::size_t(k)])];
-        candidates[std::size_t(k)] = candidateValues(a, m_scales);
+        const ParameterSetting &setting = m_settings[std::size_t(m_nonlinear[std::size_t(k)])];
         const int role = int(a.role);
-        theta[k] = typicalValue(a, m_scales, roleOrdinal[std::size_t(role)]++, roleCount[std::size_t(role)]);
+        const double typical =
+            typicalValue(a, m_scales, roleOrdinal[std::size_t(role)]++, roleCount[std::size_t(role)]);
         scale[k] = std::abs(typicalValue(a, m_scales, 0, 1));
         if (!(scale[k] > 0.0))
             scale[k] = 1.0;
+        candidates[std::size_t(k)] = boundedCandidates(setting, candidateValues(a, m_scales), scale[k]);
+        automatic[k] =
+            typical >= setting.lower && typical <= setting.upper ? typical : candidates[std::size_t(k)].front();
+        theta[k] = setting.start ? *setting.start : automatic[k];
     }
     Screening screening(scale);
+    screening.setInitial(theta);
     std::vector<std::vector<double>> ranked(static_cast<std::size_t>(q)); // per parameter, values by their sse
     const auto evaluate = [&](const Eigen::VectorXd &t) {
         const std::optional<double> sse = screen(t);
@@ -547,7 +635,10 @@ Screening CustomFit::search()
             screening.add(t, *sse);
         return sse;
     };
+    // The scans go from the better of the two: a start far from the answer does not hold the
+    // search there (it still gets its own iteration below).
     evaluate(theta);
+    evaluate(automatic);
     // One parameter at a time over its whole list; then pairs of parameters over the heads of
     // their lists together (for parameters that only fit in pairs: the two rates of a difference of
     // exponentials); then one at a time again.
@@ -670,7 +761,7 @@ Expected<Solution> CustomFit::run()
         if (!alpha)
             return Error{ErrorKind::NoConvergence,
                          QCoreApplication::translate("fitting", "The function %1 is not defined at every point.")
-                             .arg(m_request.expression.trimmed())};
+                             .arg(m_expression)};
         best = m_allSeparable->valuesAt(Eigen::VectorXd(), *alpha);
         bestRun.minimum.convergence = Convergence::Exact;
         bestRun.minimum.ok = true;
@@ -690,21 +781,28 @@ Expected<Solution> CustomFit::run()
             QCoreApplication::translate("fitting",
                                         "The fit of %1 did not converge from any start; the function may be undefined "
                                         "at the data or need other parameters.")
-                .arg(m_request.expression.trimmed())};
+                .arg(m_expression)};
 
     // Starts from different regions of the screening, best first; a few iterations from each on
     // the sample carry it to the bottom of its valley, and the best valleys are then followed to
     // the end: ranking starts by their own sums of squares would favour a wide valley near the
     // grid over a narrow deep one between its points.
-    const std::vector<Eigen::VectorXd> starts = pickDiverse(screening.kept(), screening.scale(),
-                                                            q == 1       ? 3
-                                                                : q == 2 ? 24
-                                                                         : 36);
+    std::vector<Eigen::VectorXd> starts = pickDiverse(screening.kept(), screening.scale(),
+                                                      q == 1       ? 3
+                                                          : q == 2 ? 24
+                                                                   : 36);
+    // The start the user gave (the others at their typical values) is always among them.
+    if (std::any_of(m_nonlinear.begin(), m_nonlinear.end(),
+                    [&](int k) { return bool(m_settings[std::size_t(k)].start); })) {
+        const Eigen::VectorXd &given = screening.initial();
+        if (std::find(starts.begin(), starts.end(), given) == starts.end())
+            starts.insert(starts.begin(), given);
+    }
     std::vector<Run> runs;
     for (std::size_t s = 0; s < starts.size(); ++s) {
         Run r;
         r.start = starts[s];
-        r.minimum = minimize(sampleProblem(), r.start, Bounds::none(q),
+        r.minimum = minimize(sampleProblem(), r.start, boundsOf(m_nonlinear),
                              settings(8, 0.3 + 0.3 * s / starts.size(), 0.3 + 0.3 * (s + 1) / starts.size()));
         if (r.minimum.cancelled)
             return cancelled();
@@ -720,7 +818,7 @@ Expected<Solution> CustomFit::run()
         if (r.minimum.ok)
             continue;
         r.minimum =
-            minimize(sampleProblem(), r.minimum.parameters, Bounds::none(q),
+            minimize(sampleProblem(), r.minimum.parameters, boundsOf(m_nonlinear),
                      settings(sampled ? 60 : 200, 0.6 + 0.1 * s / runs.size(), 0.6 + 0.1 * (s + 1) / runs.size()));
         if (r.minimum.cancelled)
             return cancelled();
@@ -733,7 +831,7 @@ Expected<Solution> CustomFit::run()
             QCoreApplication::translate("fitting",
                                         "The fit of %1 did not converge from any start; the function may be undefined "
                                         "at the data or need other parameters.")
-                .arg(m_request.expression.trimmed())};
+                .arg(m_expression)};
     std::sort(runs.begin(), runs.end(), bySquares);
     if (sampled) {
         // From the optima of the sample, every parameter free, on all points: the sample's optimum
@@ -761,7 +859,7 @@ Expected<Solution> CustomFit::run()
             MinimizerSettings full = settings(100, 0.7 + 0.15 * s, 0.85 + 0.15 * s);
             full.lineariseTrials = true;
             const int before = r.iterations;
-            r.minimum = minimize(*m_allFull, p, Bounds::none(p.size()), full);
+            r.minimum = minimize(*m_allFull, p, boundsOf(m_free), full);
             if (r.minimum.cancelled)
                 return cancelled();
             r.iterations = before + r.minimum.iterations;
@@ -776,7 +874,7 @@ Expected<Solution> CustomFit::run()
                              "fitting",
                              "The fit of %1 did not converge from any start; the function may be undefined "
                              "at the data or need other parameters.")
-                             .arg(m_request.expression.trimmed())};
+                             .arg(m_expression)};
         bestRun = runs.front();
         return solution(m_allFull->valuesAt(bestRun.minimum.parameters), bestRun);
     }
@@ -792,7 +890,7 @@ Expected<Solution> CustomFit::run()
             p[Eigen::Index(k)] = best[std::size_t(m_free[k]) + 1];
         MinimizerSettings polish = settings(50, 0.9, 1.0);
         polish.lineariseTrials = true;
-        const Minimum polished = minimize(*m_allFull, p, Bounds::none(p.size()), polish);
+        const Minimum polished = minimize(*m_allFull, p, boundsOf(m_free), polish);
         if (polished.cancelled)
             return cancelled();
         if (polished.started && polished.sse <= bestRun.minimum.sse * (1.0 + 1e-12) + m_sumSquaresY * 1e-300) {
@@ -818,7 +916,15 @@ Expected<Solution> CustomFit::solution(const std::vector<double> &values, const 
     Solution solution;
     solution.names = m_names;
     solution.values.assign(values.begin() + 1, values.end());
-    solution.fixed.assign(std::size_t(m_names.size()), false);
+    solution.fixed.assign(std::size_t(m_names.size()), true);
+    for (int k : m_free) {
+        solution.fixed[std::size_t(k)] = false;
+        const ParameterSetting &setting = m_settings[std::size_t(k)];
+        const double v = values[std::size_t(k) + 1];
+        if ((std::isfinite(setting.lower) && v <= setting.lower)
+            || (std::isfinite(setting.upper) && v >= setting.upper))
+            solution.atBound << m_names[k];
+    }
     Eigen::VectorXd p(Eigen::Index(m_free.size()));
     for (std::size_t k = 0; k < m_free.size(); ++k)
         p[Eigen::Index(k)] = values[std::size_t(m_free[k]) + 1];
@@ -827,7 +933,7 @@ Expected<Solution> CustomFit::solution(const std::vector<double> &values, const 
         return Error{ErrorKind::NoConvergence,
                      QCoreApplication::translate(
                          "fitting", "The fit of %1 ended where the function is not defined at every point.")
-                         .arg(m_request.expression.trimmed())};
+                         .arg(m_expression)};
     const auto count = Eigen::Index(m_free.size());
     solution.jacobianTriangle = lin.triangle;
     solution.residualSquares = lin.sse;
@@ -853,7 +959,7 @@ Expected<Solution> CustomFit::solution(const std::vector<double> &values, const 
         derivatives.push_back(m_model->derivatives[std::size_t(k)]);
     auto model = std::make_shared<CustomModel>(
         quenth::BlockProgram::compile(std::span<const quenth::Program>(&m_model->program, 1), 0).value(),
-        quenth::BlockProgram::compile(derivatives, 0).value(), solution.values, m_request.expression, m_names);
+        quenth::BlockProgram::compile(derivatives, 0).value(), solution.values, m_expression, m_names);
     model->bandCovariance = solution.unscaledCovariance;
     solution.model = std::move(model);
     return solution;

@@ -128,6 +128,7 @@ struct CompressedExponentialResiduals {
     std::optional<double> fixedA;
     Eigen::Index free;
     double amplitudeScale = 1.0;
+    const double *pointWeights = nullptr; // 1/sigma per point, or none
     mutable Eigen::VectorXd lastParameters;
     mutable Eigen::MatrixXd lastTriangle;
     mutable double lastSquares = 0.0;
@@ -171,12 +172,18 @@ struct CompressedExponentialResiduals {
             return lastTriangle;
         const double a = amplitude(p);
         const double b = rate(p);
-        const Eigen::MatrixXd sums = gram(a, b);
-        lastSquares = sums(free, free);
-        if (auto triangle = triangleFromGram(sums, free)) {
-            lastTriangle = std::move(*triangle);
+        std::optional<Eigen::MatrixXd> fromGram;
+        if (!pointWeights) {
+            const Eigen::MatrixXd sums = gram(a, b);
+            lastSquares = sums(free, free);
+            fromGram = triangleFromGram(sums, free);
+        }
+        if (fromGram) {
+            lastTriangle = std::move(*fromGram);
         } else {
+            // Weighted rows, or a Gram matrix too ill conditioned to factor: block by block.
             Eigen::ArrayXd growth;
+            double squares = 0.0;
             const auto fill = [&](Eigen::Index start, Eigen::Index rows, auto &block) {
                 const Eigen::ArrayXd tau = t.segment(start, rows) - shift;
                 growth = (b * tau).exp();
@@ -184,8 +191,13 @@ struct CompressedExponentialResiduals {
                     block.col(0) = (amplitudeScale * growth).matrix();
                 block.col(free - 1) = (a * tau * growth).matrix();
                 block.col(free) = (a * growth - y.segment(start, rows)).matrix();
+                if (pointWeights)
+                    block = Eigen::Map<const Eigen::VectorXd>(pointWeights + start, rows).asDiagonal() * block;
+                squares += block.col(free).squaredNorm();
             };
             lastTriangle = stackedTriangle(t.size(), free + 1, fill);
+            if (pointWeights)
+                lastSquares = squares;
         }
         lastParameters = p;
         return lastTriangle;
@@ -213,7 +225,7 @@ struct CompressedExponentialResiduals {
 // in y: (ln|A|, B), or (B) with A fixed; nothing when the points do not determine the line.
 std::optional<Eigen::VectorXd> logLinearLine(const Eigen::Map<const Eigen::ArrayXd> &t, double shift,
                                              const Eigen::Map<const Eigen::ArrayXd> &y, int sign,
-                                             std::optional<double> fixedA, bool weighted)
+                                             std::optional<double> fixedA, bool weighted, const double *pointWeights)
 {
     const Eigen::Index free = fixedA ? 1 : 2;
     const double divisor = fixedA ? *fixedA : static_cast<double>(sign);
@@ -222,8 +234,10 @@ std::optional<Eigen::VectorXd> logLinearLine(const Eigen::Map<const Eigen::Array
         const auto v = y.segment(start, rows);
         const Eigen::Array<bool, Eigen::Dynamic, 1> valid = v * sign > 0.0;
         usable += valid.count();
-        const Eigen::ArrayXd weight =
+        Eigen::ArrayXd weight =
             weighted ? Eigen::ArrayXd(valid.select(v.abs(), 0.0)) : Eigen::ArrayXd(valid.cast<double>());
+        if (pointWeights)
+            weight *= Eigen::Map<const Eigen::ArrayXd>(pointWeights + start, rows);
         const Eigen::ArrayXd logValue = valid.select(v / divisor, 1.0).log();
         if (!fixedA)
             block.col(0) = weight.matrix();
@@ -233,7 +247,7 @@ std::optional<Eigen::VectorXd> logLinearLine(const Eigen::Map<const Eigen::Array
     // The Gram matrix of the weighted rows, in one pass; factored directly when that is safe.
     Eigen::MatrixXd sums = Eigen::MatrixXd::Zero(free + 1, free + 1);
     constexpr Eigen::Index blockSize = 2048;
-    for (Eigen::Index start = 0; start < y.size(); start += blockSize) {
+    for (Eigen::Index start = 0; start < (pointWeights ? 0 : y.size()); start += blockSize) {
         const Eigen::Index count = std::min(y.size() - start, blockSize);
         double products[6];
         usable += weightedLogGram(t.data() + start, y.data() + start, static_cast<long>(count), shift, sign, divisor,
@@ -254,7 +268,7 @@ std::optional<Eigen::VectorXd> logLinearLine(const Eigen::Map<const Eigen::Array
     }
     sums = sums.selfadjointView<Eigen::Upper>();
     Eigen::MatrixXd triangle;
-    if (auto fromGram = triangleFromGram(sums, free)) {
+    if (auto fromGram = pointWeights ? std::nullopt : triangleFromGram(sums, free)) {
         triangle = std::move(*fromGram);
     } else {
         usable = 0;
@@ -277,11 +291,12 @@ std::optional<Eigen::VectorXd> logLinearLine(const Eigen::Map<const Eigen::Array
 // so many decades that the weights leave only the largest points (their rows are then nearly
 // parallel), or a constant when neither exists.
 Eigen::VectorXd linearisedStart(const Eigen::Map<const Eigen::ArrayXd> &t, double shift,
-                                const Eigen::Map<const Eigen::ArrayXd> &y, int sign, std::optional<double> fixedA)
+                                const Eigen::Map<const Eigen::ArrayXd> &y, int sign, std::optional<double> fixedA,
+                                const double *pointWeights)
 {
-    std::optional<Eigen::VectorXd> line = logLinearLine(t, shift, y, sign, fixedA, true);
+    std::optional<Eigen::VectorXd> line = logLinearLine(t, shift, y, sign, fixedA, true, pointWeights);
     if (!line)
-        line = logLinearLine(t, shift, y, sign, fixedA, false);
+        line = logLinearLine(t, shift, y, sign, fixedA, false, pointWeights);
     Eigen::VectorXd start(fixedA ? 1 : 2);
     if (line && fixedA)
         start << (*line)[0];
@@ -364,22 +379,28 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
     constexpr Eigen::Index startSample = 4096;
     std::vector<double> sampleT;
     std::vector<double> sampleY;
+    std::vector<double> sampleW;
+    const bool weighted = !points.weights.empty();
     if (n > 2 * startSample) {
         for (Eigen::Index k = 0; k < startSample; ++k) {
             const Eigen::Index i = k * (n - 1) / (startSample - 1);
             sampleT.push_back(t[i]);
             sampleY.push_back(points.y[i]);
+            if (weighted)
+                sampleW.push_back(points.weights[std::size_t(i)]);
         }
     }
     const bool sampled = !sampleT.empty();
     const Eigen::Map<const Eigen::ArrayXd> startT(sampled ? sampleT.data() : t.data(), sampled ? startSample : n);
     const Eigen::Map<const Eigen::ArrayXd> startY(sampled ? sampleY.data() : points.y.data(),
                                                   sampled ? startSample : n);
-    Eigen::VectorXd parameters = linearisedStart(startT, t0, startY, sign, intercept);
+    const double *startWeights = !weighted ? nullptr : sampled ? sampleW.data() : points.weights.data();
+    Eigen::VectorXd parameters = linearisedStart(startT, t0, startY, sign, intercept, startWeights);
     if (!intercept)
         moveShiftToLargestEnd(parameters, t0, lowest, highest);
 
     CompressedExponentialResiduals residuals{tValues, t0, yValues, intercept, free};
+    residuals.pointWeights = weighted ? points.weights.data() : nullptr;
     if (!intercept && parameters[0] != 0.0) {
         residuals.amplitudeScale = std::abs(parameters[0]);
         parameters[0] /= residuals.amplitudeScale;

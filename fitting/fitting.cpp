@@ -159,7 +159,8 @@ int freeCoefficients(const FitRequest &request)
     case ModelKind::Polynomial:
         return request.degree + 1 - fixed;
     case ModelKind::Custom:
-        if (const auto parsed = quenth::parse_expression(request.expression, true))
+        if (const auto parsed =
+                quenth::parse_expression(QStringView(request.expression).split(QLatin1Char(';')).front(), true))
             return std::max<int>(1, int(parsed->args.size() - parsed->args.count(QStringLiteral("x"))));
         return 1;
     default:
@@ -169,12 +170,13 @@ int freeCoefficients(const FitRequest &request)
 
 // Why points were left out, e.g. "The logarithmic model needs x > 0, and 3 points have x ≤ 0;
 // 1 point has a value that is not a finite number."
-QString exclusionText(ModelKind kind, std::span<const double> x, std::span<const double> y)
+QString exclusionText(ModelKind kind, std::span<const double> x, std::span<const double> y,
+                      std::span<const double> sigma)
 {
     qsizetype notFinite = 0;
     qsizetype outside = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
-        if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || (!sigma.empty() && !std::isfinite(sigma[i])))
             ++notFinite;
         else if (needsPositiveX(kind) && !(x[i] > 0.0))
             ++outside;
@@ -196,11 +198,73 @@ QString exclusionText(ModelKind kind, std::span<const double> x, std::span<const
     return parts.join(QStringLiteral("; ")) + QLatin1Char('.');
 }
 
+// The points with weights 1/sigma: those with x, y and sigma finite (and x > 0 where the model
+// needs it), with the weighted mean and deviation of y. Not a hot path: one plain loop.
+detail::Points weightedPoints(ModelKind kind, std::span<const double> x, std::span<const double> y,
+                              std::span<const double> sigma, SigmaMode mode)
+{
+    const bool positiveX = needsPositiveX(kind);
+    detail::Points points;
+    points.sigmaMode = mode;
+    double xMin = std::numeric_limits<double>::infinity();
+    double xMax = -xMin;
+    long double weightSum = 0.0L;
+    long double weightedY = 0.0L;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || !std::isfinite(sigma[i]) || (positiveX && !(x[i] > 0.0)))
+            continue;
+        points.ownedX.push_back(x[i]);
+        points.ownedY.push_back(y[i]);
+        points.ownedWeights.push_back(1.0 / sigma[i]);
+        xMin = std::min(xMin, x[i]);
+        xMax = std::max(xMax, x[i]);
+        points.positiveY += y[i] > 0.0;
+        points.negativeY += y[i] < 0.0;
+        const double w2 = 1.0 / (sigma[i] * sigma[i]);
+        weightSum += w2;
+        weightedY += w2 * y[i];
+        points.logSigmaSquares += 2.0 * std::log(sigma[i]);
+    }
+    points.excluded = int(x.size() - points.ownedX.size());
+    points.xMin = xMin;
+    points.xMax = xMax;
+    points.yMean = weightSum > 0.0L ? double(weightedY / weightSum) : 0.0;
+    long double deviation = 0.0L;
+    for (std::size_t i = 0; i < points.ownedY.size(); ++i) {
+        const long double r = (points.ownedY[i] - points.yMean) * points.ownedWeights[i];
+        deviation += r * r;
+    }
+    points.yDeviation = double(deviation);
+    points.x = points.ownedX;
+    points.y = points.ownedY;
+    points.weights = points.ownedWeights;
+    return points;
+}
+
 std::optional<Error> checkRequest(const FitRequest &request, std::span<const double> x, std::span<const double> y)
 {
     if (x.size() != y.size())
         return Error{ErrorKind::InvalidInput,
                      QStringLiteral("The x and y columns differ in length (%1 and %2).").arg(x.size()).arg(y.size())};
+    if (!request.sigma.empty() && request.sigma.size() != x.size())
+        return Error{ErrorKind::InvalidInput,
+                     QCoreApplication::translate("fitting", "The σ column and the data differ in length (%1 and %2).")
+                         .arg(request.sigma.size())
+                         .arg(x.size())};
+    for (std::size_t i = 0; i < request.sigma.size(); ++i) {
+        const double s = request.sigma[i];
+        if (std::isfinite(s) && !(s > 0.0) && std::isfinite(x[i]) && std::isfinite(y[i]))
+            return Error{ErrorKind::InvalidInput,
+                         QCoreApplication::translate("fitting",
+                                                     "The σ of point %1 is %2: every σ must be positive, since the "
+                                                     "point's weight is 1/σ².")
+                             .arg(i + 1)
+                             .arg(formatNumber(s)),
+                         qsizetype(i)};
+    }
+    if (!request.parameters.empty() && request.kind != ModelKind::Custom)
+        return Error{ErrorKind::InvalidInput,
+                     QCoreApplication::translate("fitting", "Parameter settings apply to custom expressions only.")};
     if (x.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return Error{ErrorKind::InvalidInput, QStringLiteral("Too many points.")};
     if (!modelKindFromIndex(static_cast<int>(request.kind)))
@@ -244,13 +308,16 @@ Expected<FitResult> fit(const FitRequest &request, std::span<const double> x, st
 {
     if (auto error = checkRequest(request, x, y))
         return *error;
-    const detail::Points points = usablePoints(request.kind, x, y);
+    const detail::Points points = request.sigma.empty()
+        ? usablePoints(request.kind, x, y)
+        : weightedPoints(request.kind, x, y, request.sigma, request.sigma_mode);
     auto solution = points.x.empty() ? Expected<detail::Solution>(detail::tooFewPoints(freeCoefficients(request), 0))
                                      : solve(request, points);
     if (!solution) {
         if (solution.error().kind == ErrorKind::TooFewPoints && points.excluded > 0)
             return Error{ErrorKind::TooFewPoints,
-                         solution.error().message + QLatin1Char(' ') + exclusionText(request.kind, x, y)};
+                         solution.error().message + QLatin1Char(' ')
+                             + exclusionText(request.kind, x, y, request.sigma)};
         return solution.error();
     }
 
@@ -261,6 +328,8 @@ Expected<FitResult> fit(const FitRequest &request, std::span<const double> x, st
     result.excluded_from_start = solution->excludedFromStart;
     result.x_min = points.xMin;
     result.x_max = points.xMax;
+    result.weighted = !request.sigma.empty();
+    result.sigma_mode = request.sigma_mode;
     result.model = solution->model;
 
     const std::optional<double> reference = request.kind == ModelKind::Custom ? std::nullopt : request.intercept;
@@ -335,14 +404,20 @@ Expected<Band> band(const FitResult &result, std::span<const double> x, BandKind
     const detail::Model &model = *result.model;
     const Eigen::MatrixXd &covariance = model.bandCovariance;
     const int dof = result.used - result.free_coefficients;
-    if (covariance.size() == 0 || !result.residual_std_error || dof <= 0)
-        return Error{
-            ErrorKind::InvalidInput,
-            QCoreApplication::translate("fitting",
-                                        "The fit has no standard errors, so it has no band: it needs more points than "
-                                        "coefficients and coefficients that the data determine.")};
-    const double variance = *result.residual_std_error * *result.residual_std_error;
-    const double factor = level ? studentTQuantile((1.0 + *level) / 2.0, dof) : 1.0;
+    const bool knownVariance = result.weighted && result.sigma_mode == SigmaMode::Absolute;
+    if (covariance.size() == 0 || !result.new_point_variance || (!knownVariance && dof <= 0))
+        return Error{ErrorKind::InvalidInput,
+                     QCoreApplication::translate("fitting",
+                                                 "The fit has no standard errors, so it has no band: it needs more "
+                                                 "points than coefficients and coefficients that the data determine.")};
+    // The scale of (J^T J)^-1 and the variance of a new point, as the statistics took them.
+    const double variance = knownVariance ? 1.0 : *result.residual_std_error * *result.residual_std_error;
+    const double newPoint = *result.new_point_variance;
+    double factor = 1.0;
+    if (level) {
+        const double tail = (1.0 + *level) / 2.0;
+        factor = knownVariance ? detail::normalQuantile(tail) : studentTQuantile(tail, dof);
+    }
 
     Band band;
     band.value = evaluate(result, x);
@@ -358,7 +433,7 @@ Expected<Band> band(const FitResult &result, std::span<const double> x, BandKind
         for (std::size_t i = 0; i < count; ++i) {
             const double f = band.value[start + i];
             const double spread =
-                kind == BandKind::Confidence ? curve[Eigen::Index(i)] : curve[Eigen::Index(i)] + variance;
+                kind == BandKind::Confidence ? curve[Eigen::Index(i)] : curve[Eigen::Index(i)] + newPoint;
             const double half = factor * std::sqrt(std::max(spread, 0.0));
             const bool defined = std::isfinite(f) && std::isfinite(half);
             band.lower[start + i] = defined ? f - half : std::numeric_limits<double>::quiet_NaN();

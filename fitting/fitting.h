@@ -26,9 +26,37 @@
 // Every fit is a true least-squares fit in y. Polynomials and the logarithmic model are linear and
 // solved by column-pivoted Householder QR (the polynomial on x mapped to [-1, 1] in a Chebyshev
 // basis). The exponential and power models are fitted by Levenberg-Marquardt with an analytic
-// Jacobian, started from the log-linearised fit; custom expressions use the symbolic derivatives
-// of the expression and several start vectors (tried on an evenly spread sample of 256 points
-// when there are more than 512, the best three then refined on all points), keeping the best.
+// Jacobian, started from the log-linearised fit.
+//
+// Custom expressions use the symbolic derivatives of the expression. The parameters that enter
+// linearly (a and c in a*exp(-b*x)+c) are solved by linear least squares inside the iteration
+// (variable projection), so only the others need starts; those get automatic starts from the
+// expression and the data (their units by dimensional analysis, their role beside x or inside a
+// sine, the range and spacing of x, the size of y, the positions and widths of its peaks), screened
+// on a sample of 256 points when there are more than 512, the best refined on all points.
+//
+// Weights (FitRequest::sigma): with sigma_i given, the fit minimises sum ((y_i - f(x_i)) / sigma_i)^2.
+// SSE, RMSE, r^2 and the information criteria are then those of the weighted residuals (r^2 with
+// the weighted mean). With SigmaMode::Absolute the sigmas are the standard deviations of y: the
+// covariance is (J^T W J)^-1 as it is and the intervals use the normal quantile; with
+// SigmaMode::Relative they only weigh the points against each other: the covariance is scaled by
+// SSE / (n - p) as without weights. A sigma that is not positive is refused (Error::point names
+// the point); a point whose sigma is not finite is excluded and counted like a point without y.
+//
+// Parameter settings of a custom model (FitRequest::parameters, or written after the expression):
+// a start value, bounds and whether the parameter is fixed. The text form, after a semicolon:
+//
+//     b1*(1-exp(-b2*x)); b1=500, b2=1e-4 [0, 1]
+//
+//   name=value            start at value
+//   name==value           fixed at value (also: name=value fixed)
+//   name [lo, hi]         bounds, inclusive; either may be left empty or be -inf / inf
+//   name=value [lo, hi]   start and bounds
+// Settings are separated by commas (or semicolons); numbers are written as in the cells, with a
+// decimal point whatever the language of the desktop. A bounded parameter is not solved linearly;
+// a parameter that ends at a bound makes the fit doubtful (Doubt::AtBound). Settings in
+// FitRequest::parameters override those of the text for the same name. An automatic search still
+// runs beside a start that is given, and the better of the two wins.
 //
 // Points are excluded, and counted, when x or y is not finite or x is outside the model's domain
 // (x <= 0 for the logarithmic and power models). Points whose y has the sign opposite to the
@@ -43,6 +71,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -63,11 +92,31 @@ enum class ModelKind {
 // The model of the function type chooser's item `index`; nothing for an index out of 0 .. 5.
 FITTING_EXPORT std::optional<ModelKind> modelKindFromIndex(int index);
 
+// The setting of one parameter of a custom model.
+struct ParameterSetting {
+    QString name;
+    std::optional<double> start; // where the search starts (the value, when fixed)
+    double lower = -std::numeric_limits<double>::infinity();
+    double upper = std::numeric_limits<double>::infinity();
+    bool fixed = false; // held at `start`, which must then be given
+};
+
+enum class SigmaMode {
+    Absolute, // sigma is the standard deviation of y
+    Relative, // sigma weighs the points against each other only
+};
+
 struct FitRequest {
     ModelKind kind = ModelKind::Polynomial;
     int degree = 2; // polynomial degree, 1 to maxPolynomialDegree
     std::optional<double> intercept; // the fixed coefficient described above
-    QString expression; // the custom model
+    QString expression; // the custom model, optionally followed by "; settings" (see above)
+    // Settings of the custom model's parameters, by name; they override those of the expression's
+    // text. Only for ModelKind::Custom.
+    std::vector<ParameterSetting> parameters;
+    // Empty, or one standard deviation per point (see above).
+    std::vector<double> sigma;
+    SigmaMode sigma_mode = SigmaMode::Absolute;
     // Called now and then from the thread that fits, with the fraction of the work done (0 to 1);
     // returning false stops the fit, which then fails with ErrorKind::Cancelled. May be empty.
     std::function<bool(double)> progress;
@@ -162,7 +211,10 @@ struct FitResult {
     // Absent as r2, or when no degree of freedom is left.
     std::optional<double> adjusted_r2;
     bool uncentered_r2 = false;
-    double sse = 0.0; // the residual sum of squares, sum (y - f(x))^2
+    // The fit was weighted by sigma, in this mode: SSE and what derives from it are weighted.
+    bool weighted = false;
+    SigmaMode sigma_mode = SigmaMode::Absolute;
+    double sse = 0.0; // the residual sum of squares, sum (y - f(x))^2, or of (y - f(x)) / sigma
     double rmse = 0.0; // sqrt(SSE / used)
     std::optional<double> residual_std_error; // sqrt(SSE / (used - free coefficients))
     int used = 0;
@@ -193,12 +245,19 @@ struct FitResult {
     // estimated from the residuals (k = free coefficients + 1):
     //   -2 ln L = n (ln(2 pi SSE / n) + 1),  AIC = -2 ln L + 2k,
     //   AICc = AIC + 2k(k + 1) / (n - k - 1),  BIC = -2 ln L + k ln n.
+    // With relative sigmas -2 ln L gains sum ln sigma_i^2; with absolute ones the variance is known:
+    // -2 ln L = SSE + sum ln(2 pi sigma_i^2) and k = free coefficients.
     // Absent when the model passes through every point (SSE at the level of rounding); AICc also
     // when n <= k + 1. Lower is better, for models fitted to the same points.
     std::optional<double> log_likelihood;
     std::optional<double> aic;
     std::optional<double> aicc;
     std::optional<double> bic;
+
+    // The variance of a new point, for the prediction band: the residual variance SSE / (n - p);
+    // for a weighted fit the mean sigma^2 of the points (times the residual variance with relative
+    // sigmas).
+    std::optional<double> new_point_variance;
 
     // The model in its numerically best form, shared by copies of the result.
     std::shared_ptr<const detail::Model> model;
@@ -229,6 +288,20 @@ FITTING_EXPORT QString equationText(const FitResult &result, std::optional<Numbe
 // "r^2" or, for a fit with a fixed intercept, "r^2 (uncentered)".
 FITTING_EXPORT QString r2Label(const FitResult &result);
 
+// A custom model as typed: the expression and the parameter settings after it.
+struct ModelText {
+    QString expression;
+    std::vector<ParameterSetting> parameters;
+};
+
+// Splits `text` at its first semicolon and reads the settings after it (syntax above); an Error of
+// kind InvalidInput that names the parameter and what is wrong with its setting otherwise. Whether
+// the names are parameters of the expression is checked by fit().
+FITTING_EXPORT Expected<ModelText> parseModelText(QStringView text);
+// The text form of an expression with settings, which parseModelText reads back: settings without
+// a start, bounds or fixing are left out, and so is the semicolon when none is left.
+FITTING_EXPORT QString modelText(const QString &expression, const std::vector<ParameterSetting> &parameters);
+
 // The residuals y[i] - f(x[i]) (NaN where the model is undefined or a point is not finite).
 FITTING_EXPORT std::vector<double> residuals(const FitResult &result, std::span<const double> x,
                                              std::span<const double> y);
@@ -236,10 +309,10 @@ FITTING_EXPORT std::vector<double> residuals(const FitResult &result, std::span<
 // Bands around the fitted curve, from the covariance of the coefficients:
 //   Confidence: where the true curve lies, f(x) -/+ q * sqrt(g^T C g), g the gradient of f(x) by
 //               the free coefficients and C their covariance;
-//   Prediction: where a new point at x falls, f(x) -/+ q * sqrt(g^T C g + s^2), s the residual
-//               standard error.
+//   Prediction: where a new point at x falls, f(x) -/+ q * sqrt(g^T C g + v), v the variance of a
+//               new point (FitResult::new_point_variance).
 // q is 1 for a band of one standard error (level absent) and the two-sided Student t quantile
-// t((1 + level) / 2, n - p) for a level such as 0.95.
+// t((1 + level) / 2, n - p) for a level such as 0.95 (the normal quantile for absolute sigmas).
 enum class BandKind { Confidence, Prediction };
 
 struct Band {

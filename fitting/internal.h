@@ -56,6 +56,13 @@ struct Points {
     qsizetype negativeY = 0;
     std::vector<double> ownedX;
     std::vector<double> ownedY;
+    // The weights 1/sigma of the points (empty: unweighted), in the same order, and with them how
+    // sigma is meant and sum ln sigma^2 for the likelihood. yMean and yDeviation are then weighted
+    // by 1/sigma^2.
+    std::span<const double> weights;
+    std::vector<double> ownedWeights;
+    SigmaMode sigmaMode = SigmaMode::Absolute;
+    double logSigmaSquares = 0.0;
 
     Points() = default;
     Points(Points &&) = default;
@@ -94,6 +101,12 @@ Expected<Solution> fitLogarithmic(std::optional<double> intercept, const Points 
 Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercept, const Points &points);
 Expected<Solution> fitCustom(const FitRequest &request, const Points &points);
 
+// One setting per parameter of `names` (in their order), from the settings of the text, overridden
+// by those of the request; an Error that names the parameter when a setting is not valid.
+Expected<std::vector<ParameterSetting>> resolveSettings(const QStringList &names,
+                                                        const std::vector<ParameterSetting> &fromText,
+                                                        const std::vector<ParameterSetting> &fromRequest);
+
 // (A^T A)^-1 from a full-rank column-pivoted QR of A.
 Eigen::MatrixXd unscaledCovarianceFrom(const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> &qr);
 
@@ -119,6 +132,8 @@ std::vector<double> sampledRoots(const Model &model, double y, double lo, double
 std::vector<double> acceptedRoots(const Model &model, double y, std::vector<double> candidates, double lo, double hi);
 
 Error tooFewPoints(int needed, int available);
+// The quantile of the standard normal distribution.
+double normalQuantile(double probability);
 // The failure of a fit whose sums leave the range of numbers.
 Error outOfRange();
 

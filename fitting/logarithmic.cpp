@@ -68,6 +68,8 @@ Expected<Solution> fitLogarithmic(std::optional<double> intercept, const Points 
             block.col(0).setOnes();
         block.col(free - 1) = (x.log() - centre).matrix();
         block.col(free) = (Eigen::Map<const Eigen::ArrayXd>(points.y.data() + start, rows) - offset).matrix();
+        if (!points.weights.empty())
+            block = Eigen::Map<const Eigen::VectorXd>(points.weights.data() + start, rows).asDiagonal() * block;
     };
     const Eigen::MatrixXd triangle = stackedTriangle(n, free + 1, fill);
     if (!triangle.allFinite())

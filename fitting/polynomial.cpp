@@ -266,6 +266,8 @@ Eigen::MatrixXd augmentedTriangle(const ChebyshevForm &form, int columns, const 
             }
             block(i, columns) = points.y[start + i] - offset;
         }
+        if (!points.weights.empty())
+            block = Eigen::Map<const Eigen::VectorXd>(points.weights.data() + start, rows).asDiagonal() * block;
     };
     return stackedTriangle(static_cast<Eigen::Index>(points.x.size()), columns + 1, fill);
 }

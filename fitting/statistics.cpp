@@ -1,5 +1,6 @@
 #include "internal.h"
 
+#include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 
 #include <algorithm>
@@ -9,6 +10,9 @@
 
 namespace fitting {
 namespace {
+
+// The two-sided 95 % quantile of the normal distribution.
+constexpr double normalQuantile975 = 1.959963984540054;
 
 // Bad arguments give NaN instead of an exception.
 using QuietPolicy =
@@ -32,6 +36,16 @@ double studentTQuantile(double probability, double dof)
 }
 
 namespace detail {
+
+double normalQuantile(double probability)
+{
+    if (!(probability > 0.0 && probability < 1.0))
+        return std::numeric_limits<double>::quiet_NaN();
+    const boost::math::normal_distribution<double, QuietPolicy> normal;
+    if (probability > 0.5)
+        return boost::math::quantile(boost::math::complement(normal, 1.0 - probability));
+    return boost::math::quantile(normal, probability);
+}
 
 Eigen::MatrixXd unscaledCovarianceFrom(const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> &qr)
 {
@@ -108,7 +122,8 @@ long double residualSquares(const Solution &solution, const Points &points)
         solution.model->evaluate(points.x.subspan(start, count), std::span<double>(fitted.data(), count));
         double blockSse = 0.0;
         for (std::size_t i = 0; i < count; ++i) {
-            const double r = points.y[start + i] - fitted[i];
+            const double w = points.weights.empty() ? 1.0 : points.weights[start + i];
+            const double r = (points.y[start + i] - fitted[i]) * w;
             blockSse += r * r;
         }
         sse += blockSse;
@@ -116,15 +131,21 @@ long double residualSquares(const Solution &solution, const Points &points)
     return sse;
 }
 
-void fillInformationCriteria(FitResult &result, double sse, double sumSquaresOfY, qsizetype n, qsizetype free)
+void fillInformationCriteria(FitResult &result, const Points &points, double sse, double sumSquaresOfY, qsizetype n,
+                             qsizetype free)
 {
     // Residuals at the level of rounding have no likelihood worth the name.
     constexpr double rounding = 4.0 * std::numeric_limits<double>::epsilon();
     if (!(sse > rounding * rounding * sumSquaresOfY) || !std::isfinite(sse) || n <= 0)
         return;
     const double count = double(n);
-    const double k = double(free + 1); // the coefficients and the variance
-    const double minusTwiceLog = count * (std::log(2.0 * std::numbers::pi * sse / count) + 1.0);
+    const bool knownVariance = !points.weights.empty() && points.sigmaMode == SigmaMode::Absolute;
+    // The coefficients, and the variance unless the sigmas give it.
+    const double k = double(knownVariance ? free : free + 1);
+    const double logTwoPi = std::log(2.0 * std::numbers::pi);
+    const double minusTwiceLog = knownVariance
+        ? sse + count * logTwoPi + points.logSigmaSquares
+        : count * (std::log(2.0 * std::numbers::pi * sse / count) + 1.0) + points.logSigmaSquares;
     result.log_likelihood = -minusTwiceLog / 2.0;
     result.aic = minusTwiceLog + 2.0 * k;
     if (count - k - 1.0 > 0.0)
@@ -205,12 +226,31 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
             result.adjusted_r2 = 1.0 - (1.0 - r2) * static_cast<double>(referenceDof) / static_cast<double>(dof);
     }
 
+    // The variance that scales (J^T J)^-1: estimated from the residuals, or 1 when the sigmas
+    // are the standard deviations of y; with them the intervals are normal.
+    const bool knownVariance = !points.weights.empty() && points.sigmaMode == SigmaMode::Absolute;
     std::optional<double> variance;
     std::optional<double> tQuantile;
-    if (dof > 0) {
+    result.residual_std_error.reset();
+    if (dof > 0)
+        result.residual_std_error = std::sqrt(static_cast<double>(sse / dof));
+    if (knownVariance) {
+        variance = 1.0;
+        tQuantile = normalQuantile975;
+    } else if (dof > 0) {
         variance = static_cast<double>(sse / dof);
         tQuantile = studentTQuantile(0.975, static_cast<double>(dof));
-        result.residual_std_error = std::sqrt(*variance);
+    }
+    result.new_point_variance.reset();
+    if (variance) {
+        double meanSigmaSquared = 1.0;
+        if (!points.weights.empty()) {
+            long double sum = 0.0L;
+            for (double w : points.weights)
+                sum += 1.0L / (static_cast<long double>(w) * w);
+            meanSigmaSquared = static_cast<double>(sum / n);
+        }
+        result.new_point_variance = *variance * meanSigmaSquared;
     }
 
     result.coefficients.clear();
@@ -264,7 +304,7 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
 
     const double sumSquaresOfY =
         static_cast<double>(points.yDeviation + n * static_cast<long double>(points.yMean) * points.yMean);
-    fillInformationCriteria(result, result.sse, sumSquaresOfY, n, free);
+    fillInformationCriteria(result, points, result.sse, sumSquaresOfY, n, free);
     result.convergence = solution.convergence;
     result.iterations = solution.iterations;
     result.warnings.clear();

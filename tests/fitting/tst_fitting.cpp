@@ -15,6 +15,7 @@ using fitting::FitResult;
 using fitting::ModelKind;
 
 Q_DECLARE_METATYPE(fitting::FitRequest)
+Q_DECLARE_METATYPE(std::vector<fitting::ParameterSetting>)
 
 namespace {
 
@@ -189,6 +190,17 @@ private slots:
     void bandsAgreeWithReportedCovariance();
     void doubtfulFitsSayWhy_data();
     void doubtfulFitsSayWhy();
+    void settingsTextReads_data();
+    void settingsTextReads();
+    void settingsTextRefuses_data();
+    void settingsTextRefuses();
+    void settingsSteerTheCustomFit();
+    void settingsThatCannotApplyAreRefused_data();
+    void settingsThatCannotApplyAreRefused();
+    void weightsGiveWeightedLeastSquares_data();
+    void weightsGiveWeightedLeastSquares();
+    void weightedCriteriaMatchHandComputedValues();
+    void badSigmaIsRefusedOrExcluded();
     void failureMessagesSayWhy_data();
     void failureMessagesSayWhy();
     void customFitNeverYieldsNaN();
@@ -854,6 +866,321 @@ void TestFitting::failuresAreReported()
     QCOMPARE(static_cast<int>(result.error().kind), kind);
     QVERIFY(!result.error().message.isEmpty());
     QVERIFY(!result.error().message.contains(QLatin1String("nan")));
+}
+
+void TestFitting::settingsTextReads_data()
+{
+    using fitting::ParameterSetting;
+    using Settings = std::vector<ParameterSetting>;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<Settings>("settings");
+
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("no settings") << QStringLiteral(" a*x+b ") << QStringLiteral("a*x+b") << Settings{};
+    QTest::newRow("the documented example")
+        << QStringLiteral("b1*(1-exp(-b2*x)); b1=500, b2=1e-4 [0, 1]") << QStringLiteral("b1*(1-exp(-b2*x))")
+        << Settings{{QStringLiteral("b1"), 500.0, -inf, inf, false}, {QStringLiteral("b2"), 1e-4, 0.0, 1.0, false}};
+    QTest::newRow("fixed two ways, bounds open on one side")
+        << QStringLiteral("a*x+b+c; a==2; b=-1.5 fixed, c [, 0.5]") << QStringLiteral("a*x+b+c")
+        << Settings{{QStringLiteral("a"), 2.0, -inf, inf, true},
+                    {QStringLiteral("b"), -1.5, -inf, inf, true},
+                    {QStringLiteral("c"), std::nullopt, -inf, 0.5, false}};
+    QTest::newRow("white space, infinity and trailing separators")
+        << QStringLiteral("k*x;k  =  3.25   [ -inf , inf ] ,") << QStringLiteral("k*x")
+        << Settings{{QStringLiteral("k"), 3.25, -inf, inf, false}};
+}
+
+// Each text reads to its settings, and writing them back gives a text that reads the same.
+void TestFitting::settingsTextReads()
+{
+    using Settings = std::vector<fitting::ParameterSetting>;
+    QFETCH(QString, text);
+    QFETCH(QString, expression);
+    QFETCH(Settings, settings);
+
+    const auto same = [](const Settings &a, const Settings &b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            if (a[k].name != b[k].name || a[k].start != b[k].start || a[k].lower != b[k].lower
+                || a[k].upper != b[k].upper || a[k].fixed != b[k].fixed)
+                return false;
+        }
+        return true;
+    };
+    const auto read = fitting::parseModelText(text);
+    QVERIFY2(read.ok(), read ? "" : qPrintable(read.error().message));
+    QCOMPARE(read->expression, expression);
+    QVERIFY(same(read->parameters, settings));
+    const QString written = fitting::modelText(read->expression, read->parameters);
+    const auto again = fitting::parseModelText(written);
+    QVERIFY2(again.ok(), qPrintable(written));
+    QCOMPARE(again->expression, expression);
+    QVERIFY2(same(again->parameters, settings), qPrintable(written));
+}
+
+void TestFitting::settingsTextRefuses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("no value") << QStringLiteral("a*x; a=") << QStringLiteral("a:");
+    QTest::newRow("not a number") << QStringLiteral("a*x; a=big") << QStringLiteral("\"big\"");
+    QTest::newRow("a decimal comma") << QStringLiteral("a*x; a=1,5") << QStringLiteral("\"5\"");
+    QTest::newRow("open bracket") << QStringLiteral("a*x; a [0, 1") << QStringLiteral("a:");
+    QTest::newRow("bounds without comma") << QStringLiteral("a*x; a [0 1]") << QStringLiteral("a:");
+    QTest::newRow("words after the setting") << QStringLiteral("a*x; a=1 please") << QStringLiteral("\"please\"");
+    QTest::newRow("set twice") << QStringLiteral("a*x; a=1, a=2") << QStringLiteral("a is set twice");
+    QTest::newRow("no name") << QStringLiteral("a*x; =1") << QStringLiteral("\"=1\"");
+    QTest::newRow("infinite start") << QStringLiteral("a*x; a=inf") << QStringLiteral("a:");
+}
+
+void TestFitting::settingsTextRefuses()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, said);
+    const auto read = fitting::parseModelText(text);
+    QVERIFY(!read.ok());
+    QCOMPARE(read.error().kind, ErrorKind::InvalidInput);
+    QVERIFY2(read.error().message.contains(said), qPrintable(read.error().message));
+    // fit() reports the same for the text in the request.
+    const auto result = fitting::fit(request(ModelKind::Custom, 0, std::nullopt, text), std::vector<double>{1, 2, 3},
+                                     std::vector<double>{2, 4, 6});
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error().message, read.error().message);
+}
+
+// A fixed parameter stays where it is set, a bound holds and is reported when it binds, a start
+// is honoured, and the request's settings override those of the text.
+void TestFitting::settingsSteerTheCustomFit()
+{
+    const std::vector<double> xs = toVector(range(0, 8, 40));
+    const std::vector<double> ys =
+        withNoise(expressionValues(QStringLiteral("a*exp(-b*x)+c"), Values{3, 0.7, 0.5}, xs), 0.01, 29);
+    const auto fitOf = [&](const QString &text, std::vector<fitting::ParameterSetting> parameters = {}) {
+        FitRequest r = request(ModelKind::Custom, 0, std::nullopt, text);
+        r.parameters = std::move(parameters);
+        const auto result = fitting::fit(r, xs, ys);
+        if (!result)
+            qWarning("%s", qPrintable(result.error().message));
+        return result ? result.value() : FitResult{};
+    };
+    const auto doubts = [](const FitResult &f) {
+        QList<int> found;
+        for (const fitting::Warning &w : f.warnings)
+            found.append(int(w.doubt));
+        return found;
+    };
+
+    const FitResult free = fitOf(QStringLiteral("a*exp(-b*x)+c"));
+    QVERIFY(free.warnings.empty());
+    QCOMPARE(free.free_coefficients, 3);
+
+    const FitResult fixed = fitOf(QStringLiteral("a*exp(-b*x)+c; c==0.4"));
+    QCOMPARE(fixed.coefficients[2].value, 0.4);
+    QVERIFY(fixed.coefficients[2].fixed && !fixed.coefficients[2].std_error);
+    QCOMPARE(fixed.free_coefficients, 2);
+    QVERIFY(fixed.sse > free.sse);
+    QCOMPARE(fixed.covariance(2, 2), 0.0);
+    QVERIFY(fixed.equation.contains(QLatin1String("+0.4")));
+
+    const FitResult bounded = fitOf(QStringLiteral("a*exp(-b*x)+c; b [0, 0.5]"));
+    QCOMPARE(bounded.coefficients[1].value, 0.5);
+    QCOMPARE(doubts(bounded), QList<int>{int(fitting::Doubt::AtBound)});
+    QCOMPARE(bounded.warnings.front().parameters, QStringList{QStringLiteral("b")});
+    QVERIFY(fitting::warningText(bounded.warnings.front()).contains(QLatin1String("b")));
+
+    // A bound that does not bind changes nothing, and neither does a start near the answer.
+    const FitResult loose = fitOf(QStringLiteral("a*exp(-b*x)+c; b=0.6 [0.1, 5], a=2"));
+    QVERIFY(loose.warnings.empty());
+    for (int k = 0; k < 3; ++k)
+        QVERIFY(relativeDifference(loose.coefficients[std::size_t(k)].value, free.coefficients[std::size_t(k)].value)
+                <= 1e-8);
+
+    // The request's setting of c overrides the text's.
+    fitting::ParameterSetting c;
+    c.name = QStringLiteral("c");
+    c.start = 0.3;
+    c.fixed = true;
+    const FitResult overridden = fitOf(QStringLiteral("a*exp(-b*x)+c; c==0.4"), {c});
+    QCOMPARE(overridden.coefficients[2].value, 0.3);
+
+    // Bounds that leave one value fix the parameter.
+    const FitResult pinned = fitOf(QStringLiteral("a*exp(-b*x)+c; c [0.4, 0.4]"));
+    QVERIFY(pinned.coefficients[2].fixed);
+    QCOMPARE(pinned.coefficients[2].value, 0.4);
+}
+
+void TestFitting::settingsThatCannotApplyAreRefused_data()
+{
+    QTest::addColumn<FitRequest>("fitRequest");
+    QTest::addColumn<QString>("said");
+
+    const auto custom = [](const char *text) {
+        return request(ModelKind::Custom, 0, std::nullopt, QString::fromUtf8(text));
+    };
+    QTest::newRow("no such parameter") << custom("a*x+b; c=1") << QStringLiteral("c is not a parameter");
+    QTest::newRow("the variable") << custom("a*x+b; x=1") << QStringLiteral("x is the variable");
+    QTest::newRow("fixed without a value") << custom("a*x+b; a fixed") << QStringLiteral("a is fixed");
+    QTest::newRow("start outside the bounds") << custom("a*x+b; a=5 [0, 1]") << QStringLiteral("a: the value 5");
+    QTest::newRow("bounds the wrong way") << custom("a*x+b; a [1, 0]") << QStringLiteral("a: the bounds [1, 0]");
+    QTest::newRow("everything fixed") << custom("a*x+b; a==1, b==2") << QStringLiteral("nothing to fit");
+    FitRequest line = request(ModelKind::Polynomial, 1);
+    line.parameters.push_back(fitting::ParameterSetting{QStringLiteral("a0"), 1.0});
+    QTest::newRow("settings of a built-in model") << line << QStringLiteral("custom expressions only");
+}
+
+void TestFitting::settingsThatCannotApplyAreRefused()
+{
+    QFETCH(FitRequest, fitRequest);
+    QFETCH(QString, said);
+    const auto result = fitting::fit(fitRequest, std::vector<double>{1, 2, 3, 4}, std::vector<double>{2, 4.1, 5.9, 8});
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error().kind, ErrorKind::InvalidInput);
+    QVERIFY2(result.error().message.contains(said), qPrintable(result.error().message));
+}
+
+void TestFitting::weightsGiveWeightedLeastSquares_data()
+{
+    QTest::addColumn<FitRequest>("fitRequest");
+    QTest::addColumn<bool>("relative");
+
+    for (const bool relative : {false, true}) {
+        const char *mode = relative ? ", relative" : ", absolute";
+        QTest::newRow((std::string("quadratic") + mode).c_str()) << request(ModelKind::Polynomial, 2) << relative;
+        QTest::newRow((std::string("line through a fixed intercept") + mode).c_str())
+            << request(ModelKind::Polynomial, 1, 0.5) << relative;
+        QTest::newRow((std::string("logarithmic") + mode).c_str()) << request(ModelKind::Logarithmic) << relative;
+        QTest::newRow((std::string("custom quadratic") + mode).c_str())
+            << request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("p+q*x+r*x^2")) << relative;
+    }
+}
+
+// Against weighted least squares in closed form: (X^T W X)^-1 X^T W y, the covariance (X^T W X)^-1
+// with absolute sigmas and that times SSE_w / (n - p) with relative ones.
+void TestFitting::weightsGiveWeightedLeastSquares()
+{
+    QFETCH(FitRequest, fitRequest);
+    QFETCH(bool, relative);
+
+    const std::vector<double> xs = toVector(range(0.5, 4.0, 14));
+    std::vector<double> ys;
+    std::vector<double> sigma;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        sigma.push_back(0.02 + 0.1 * double(i % 4));
+        ys.push_back(1.2 + 0.8 * xs[i] - 0.1 * xs[i] * xs[i]);
+    }
+    ys = withNoise(ys, 0.05, 13);
+    fitRequest.sigma = sigma;
+    fitRequest.sigma_mode = relative ? fitting::SigmaMode::Relative : fitting::SigmaMode::Absolute;
+    const auto result = fitting::fit(fitRequest, xs, ys);
+    QVERIFY2(result.ok(), result ? "" : qPrintable(result.error().message));
+    QVERIFY(result->weighted);
+
+    // The oracle on rows scaled by 1/sigma.
+    const bool logarithmic = fitRequest.kind == ModelKind::Logarithmic;
+    const int highest = logarithmic ? 1 : fitRequest.kind == ModelKind::Custom ? 2 : fitRequest.degree;
+    const double offset = fitRequest.intercept.value_or(0.0);
+    std::vector<std::vector<long double>> rows;
+    std::vector<long double> response;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const long double t = logarithmic ? std::log(static_cast<long double>(xs[i])) : xs[i];
+        std::vector<long double> row;
+        for (int k = fitRequest.intercept ? 1 : 0; k <= highest; ++k)
+            row.push_back(std::pow(t, k) / sigma[i]);
+        rows.push_back(row);
+        response.push_back((ys[i] - offset) / sigma[i]);
+    }
+    const LinearOracle oracle = normalEquations(rows, response);
+    const double dof = double(xs.size() - oracle.beta.size());
+    const double scale = relative ? double(oracle.sse) / dof : 1.0;
+    QVERIFY(relativeDifference(result->sse, double(oracle.sse)) <= 1e-9);
+    std::size_t free = 0;
+    for (const auto &c : result->coefficients) {
+        if (c.fixed)
+            continue;
+        QVERIFY2(relativeDifference(c.value, double(oracle.beta[free])) <= 1e-9, qPrintable(c.name));
+        const double error = std::sqrt(scale * double(oracle.covarianceDiagonal[free]));
+        QVERIFY2(relativeDifference(*c.std_error, error) <= 1e-8, qPrintable(c.name));
+        // Absolute sigmas: the variance is known and the interval normal.
+        const double quantile = relative ? fitting::studentTQuantile(0.975, dof) : 1.959963984540054;
+        QVERIFY(relativeDifference(*c.ci_high - c.value, quantile * error) <= 1e-8);
+        ++free;
+    }
+    QCOMPARE(free, oracle.beta.size());
+}
+
+// A line through five points with sigma 1, 2, 1, 2, 1, worked with NumPy: a = 0.27731, b = 0.76471,
+// chi^2 = 1.38655; absolute: k = 2, -2 ln L = chi^2 + sum ln(2 pi sigma^2); relative: k = 3,
+// -2 ln L = n (ln(2 pi chi^2 / n) + 1) + sum ln sigma^2.
+void TestFitting::weightedCriteriaMatchHandComputedValues()
+{
+    FitRequest line = request(ModelKind::Polynomial, 1);
+    line.sigma = {1, 2, 1, 2, 1};
+    const std::vector<double> xs{1, 2, 3, 4, 5};
+    const std::vector<double> ys{1, 3, 2, 5, 4};
+    const FitResult absolute = fitted(line, xs, ys);
+    QVERIFY(relativeDifference(absolute.coefficients[0].value, 0.27731092436974791) <= 1e-13);
+    QVERIFY(relativeDifference(absolute.sse, 1.3865546218487395) <= 1e-13);
+    QVERIFY(relativeDifference(*absolute.log_likelihood, -6.674264338067624) <= 1e-13);
+    QVERIFY(relativeDifference(*absolute.aic, 17.348528676135246) <= 1e-13);
+    QVERIFY(relativeDifference(*absolute.aicc, 23.348528676135246) <= 1e-13);
+    QVERIFY(relativeDifference(*absolute.bic, 16.56740450100345) <= 1e-13);
+    QVERIFY(relativeDifference(*absolute.coefficients[0].std_error, 1.15954207) <= 1e-8);
+    line.sigma_mode = fitting::SigmaMode::Relative;
+    const FitResult relative = fitted(line, xs, ys);
+    QVERIFY(relativeDifference(*relative.log_likelihood, -5.274447198030631) <= 1e-13);
+    QVERIFY(relativeDifference(*relative.aic, 16.548894396061264) <= 1e-13);
+    QVERIFY(relativeDifference(*relative.aicc, 40.548894396061264) <= 1e-13);
+    QVERIFY(relativeDifference(*relative.bic, 15.377208133363563) <= 1e-13);
+    QVERIFY(relativeDifference(*relative.coefficients[0].std_error, 0.78830517) <= 1e-8);
+
+    // Equal relative sigmas weigh nothing: the unweighted fit and its errors.
+    FitRequest even = request(ModelKind::Polynomial, 1);
+    even.sigma.assign(5, 7.0);
+    even.sigma_mode = fitting::SigmaMode::Relative;
+    const FitResult weighted = fitted(even, xs, ys);
+    const FitResult plain = fitted(request(ModelKind::Polynomial, 1), xs, ys);
+    for (int k = 0; k < 2; ++k) {
+        QVERIFY(
+            relativeDifference(weighted.coefficients[std::size_t(k)].value, plain.coefficients[std::size_t(k)].value)
+            <= 1e-13);
+        QVERIFY(relativeDifference(*weighted.coefficients[std::size_t(k)].std_error,
+                                   *plain.coefficients[std::size_t(k)].std_error)
+                <= 1e-12);
+    }
+    QVERIFY(relativeDifference(*weighted.r2, *plain.r2) <= 1e-13);
+}
+
+// A sigma that is not positive is refused with the point it belongs to; one that is not a number
+// excludes its point like a missing y.
+void TestFitting::badSigmaIsRefusedOrExcluded()
+{
+    const std::vector<double> xs{1, 2, 3, 4, 5, 6};
+    const std::vector<double> ys{2.1, 3.9, 6.2, 7.8, 10.1, 12.0};
+    FitRequest line = request(ModelKind::Polynomial, 1);
+    line.sigma = {0.1, 0.1, 0.0, 0.1, -0.2, 0.1};
+    const auto refused = fitting::fit(line, xs, ys);
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.error().kind, ErrorKind::InvalidInput);
+    QCOMPARE(refused.error().point, std::optional<qsizetype>(2));
+    QVERIFY2(refused.error().message.contains(QLatin1String("point 3")), qPrintable(refused.error().message));
+
+    line.sigma = {0.1, std::nan(""), 0.1, std::numeric_limits<double>::infinity(), 0.1, 0.1};
+    const auto excluded = fitting::fit(line, xs, ys);
+    QVERIFY(excluded.ok());
+    QCOMPARE(excluded->used, 4);
+    QCOMPARE(excluded->excluded, 2);
+
+    line.sigma = {0.1, 0.1};
+    QVERIFY(!fitting::fit(line, xs, ys).ok());
+    // Every kind weighs its points: the exponential models too.
+    FitRequest growth = request(ModelKind::Exponential);
+    growth.sigma = {0.1, 0.1, 10, 0.1, 0.1, 0.1};
+    const auto fitted = fitting::fit(growth, xs, std::vector<double>{1.0, 2.0, 90.0, 8.0, 16.0, 32.0});
+    QVERIFY(fitted.ok());
+    QVERIFY(std::abs(fitted->coefficients[1].value - std::log(2.0)) <= 0.05);
 }
 
 void TestFitting::failureMessagesSayWhy_data()

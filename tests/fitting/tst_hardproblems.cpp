@@ -10,7 +10,9 @@
 
 #include <unsupported/Eigen/NonLinearOptimization>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -90,15 +92,18 @@ double difference(const hardproblems::Problem &problem, std::vector<double> got,
             d = std::max(d, std::abs(c[k] - expected[k]) / std::max(std::abs(expected[k]), 1e-300));
         return d;
     };
-    double best = worst(got);
+    // Every order of the exchangeable groups (at most a few of them).
     const auto &groups = problem.exchangeable;
-    for (std::size_t a = 0; a < groups.size(); ++a) {
-        for (std::size_t b = a + 1; b < groups.size(); ++b) {
-            std::vector<double> swapped = got;
-            for (std::size_t j = 0; j < groups[a].size(); ++j)
-                std::swap(swapped[std::size_t(groups[a][j])], swapped[std::size_t(groups[b][j])]);
-            best = std::min(best, worst(swapped));
+    std::vector<std::size_t> order(groups.size());
+    std::iota(order.begin(), order.end(), 0);
+    double best = worst(got);
+    while (std::next_permutation(order.begin(), order.end())) {
+        std::vector<double> permuted = got;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            for (std::size_t j = 0; j < groups[g].size(); ++j)
+                permuted[std::size_t(groups[g][j])] = got[std::size_t(groups[order[g]][j])];
         }
+        best = std::min(best, worst(permuted));
     }
     return best;
 }
@@ -111,6 +116,11 @@ class TestHardProblems : public QObject {
 private slots:
     void automaticStartsReachTheOptimum_data();
     void automaticStartsReachTheOptimum();
+    void startsWithinAFactorOfTenReachTheOptimum_data();
+    void startsWithinAFactorOfTenReachTheOptimum();
+
+private:
+    void check(const hardproblems::Problem &problem, const std::vector<fitting::ParameterSetting> &starts);
 };
 
 void TestHardProblems::automaticStartsReachTheOptimum_data()
@@ -121,10 +131,8 @@ void TestHardProblems::automaticStartsReachTheOptimum_data()
         QTest::newRow(bank[i].name) << int(i);
 }
 
-void TestHardProblems::automaticStartsReachTheOptimum()
+void TestHardProblems::check(const hardproblems::Problem &problem, const std::vector<fitting::ParameterSetting> &starts)
 {
-    QFETCH(int, index);
-    const hardproblems::Problem &problem = hardproblems::bank()[std::size_t(index)];
     const std::vector<double> x = hardproblems::xValues(problem);
     const std::vector<double> y = hardproblems::yValues(problem, x);
     const Optimum reference = referenceOptimum(problem, x, y);
@@ -132,6 +140,7 @@ void TestHardProblems::automaticStartsReachTheOptimum()
     fitting::FitRequest request;
     request.kind = fitting::ModelKind::Custom;
     request.expression = QString::fromLatin1(problem.expression);
+    request.parameters = starts;
     const auto result = fitting::fit(request, x, y);
     QVERIFY2(result.ok(), result ? "" : qPrintable(result.error().message));
     std::vector<double> got;
@@ -147,6 +156,33 @@ void TestHardProblems::automaticStartsReachTheOptimum()
     QVERIFY2(warning.isEmpty(), qPrintable(warning));
     QVERIFY(result->convergence != fitting::Convergence::IterationLimit
             && result->convergence != fitting::Convergence::Stalled);
+}
+
+void TestHardProblems::automaticStartsReachTheOptimum()
+{
+    QFETCH(int, index);
+    check(hardproblems::bank()[std::size_t(index)], {});
+}
+
+void TestHardProblems::startsWithinAFactorOfTenReachTheOptimum_data()
+{
+    automaticStartsReachTheOptimum_data();
+}
+
+// Every parameter started a factor of 10 away from the generating value, up and down in turn.
+void TestHardProblems::startsWithinAFactorOfTenReachTheOptimum()
+{
+    QFETCH(int, index);
+    const hardproblems::Problem &problem = hardproblems::bank()[std::size_t(index)];
+    const QStringList names = hardproblems::parameterNames(problem);
+    std::vector<fitting::ParameterSetting> starts;
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        fitting::ParameterSetting setting;
+        setting.name = names[k];
+        setting.start = problem.truth[std::size_t(k)] * ((k + index) % 2 == 0 ? 10.0 : 0.1);
+        starts.push_back(setting);
+    }
+    check(problem, starts);
 }
 
 QTEST_GUILESS_MAIN(TestHardProblems)
