@@ -2133,6 +2133,74 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>The fit of %1 ended where the function is not defined at every point.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The σ column and the data differ in length (%1 and %2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The σ of point %1 is %2: every σ must be positive, since the point&apos;s weight is 1/σ².</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Parameter settings apply to custom expressions only.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every parameter is fixed: there is nothing to fit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The setting &quot;%1&quot; does not begin with the name of a parameter.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the setting has no value after &quot;=&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the value must be a finite number.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the bracket of the bounds is not closed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the bounds need a comma between the lower and the upper one, e.g. [0, 1].</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; cannot follow here; write %1=value, %1==value (fixed), %1 [lower, upper] or %1=value [lower, upper].</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is not a number.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is set twice after the expression.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>x is the variable of the model, not a parameter: it cannot be set.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a parameter of the expression (its parameters are %2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the bounds [%2, %3] hold no value: the lower one exceeds the upper.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is fixed but has no value: write %1==value.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the value %2 lies outside its bounds [%3, %4].</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>plotview::PlotStyleDialog</name>

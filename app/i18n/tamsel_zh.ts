@@ -2152,6 +2152,74 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>The fit of %1 ended where the function is not defined at every point.</source>
         <translation>%1 的拟合停在了函数并非在每个点上都有定义的地方。</translation>
     </message>
+    <message>
+        <source>The σ column and the data differ in length (%1 and %2).</source>
+        <translation>σ 列与数据的长度不同（%1 与 %2）。</translation>
+    </message>
+    <message>
+        <source>The σ of point %1 is %2: every σ must be positive, since the point&apos;s weight is 1/σ².</source>
+        <translation>第 %1 个点的 σ 为 %2：每个 σ 都必须为正，因为点的权重是 1/σ²。</translation>
+    </message>
+    <message>
+        <source>Parameter settings apply to custom expressions only.</source>
+        <translation>参数设置只适用于自定义表达式。</translation>
+    </message>
+    <message>
+        <source>Every parameter is fixed: there is nothing to fit.</source>
+        <translation>所有参数都已固定：没有可拟合的参数。</translation>
+    </message>
+    <message>
+        <source>The setting &quot;%1&quot; does not begin with the name of a parameter.</source>
+        <translation>设置“%1”没有以参数名开头。</translation>
+    </message>
+    <message>
+        <source>%1: the setting has no value after &quot;=&quot;.</source>
+        <translation>%1：设置中“=”之后没有数值。</translation>
+    </message>
+    <message>
+        <source>%1: the value must be a finite number.</source>
+        <translation>%1：数值必须是有限数。</translation>
+    </message>
+    <message>
+        <source>%1: the bracket of the bounds is not closed.</source>
+        <translation>%1：范围的方括号没有闭合。</translation>
+    </message>
+    <message>
+        <source>%1: the bounds need a comma between the lower and the upper one, e.g. [0, 1].</source>
+        <translation>%1：范围的下限与上限之间需要逗号，例如 [0, 1]。</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; cannot follow here; write %1=value, %1==value (fixed), %1 [lower, upper] or %1=value [lower, upper].</source>
+        <translation>%1：此处不能接“%2”；请写 %1=数值、%1==数值（固定）、%1 [下限, 上限] 或 %1=数值 [下限, 上限]。</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is not a number.</source>
+        <translation>%1：“%2”不是数。</translation>
+    </message>
+    <message>
+        <source>%1 is set twice after the expression.</source>
+        <translation>表达式之后 %1 被设置了两次。</translation>
+    </message>
+    <message>
+        <source>x is the variable of the model, not a parameter: it cannot be set.</source>
+        <translation>x 是模型的变量而不是参数：不能对它进行设置。</translation>
+    </message>
+    <message>
+        <source>%1 is not a parameter of the expression (its parameters are %2).</source>
+        <translation>%1 不是表达式的参数（表达式的参数为 %2）。</translation>
+    </message>
+    <message>
+        <source>%1: the bounds [%2, %3] hold no value: the lower one exceeds the upper.</source>
+        <translation>%1：范围 [%2, %3] 不含任何值：下限大于上限。</translation>
+    </message>
+    <message>
+        <source>%1 is fixed but has no value: write %1==value.</source>
+        <translation>%1 已固定但没有数值：请写 %1==数值。</translation>
+    </message>
+    <message>
+        <source>%1: the value %2 lies outside its bounds [%3, %4].</source>
+        <translation>%1：数值 %2 超出其范围 [%3, %4]。</translation>
+    </message>
 </context>
 <context>
     <name>plotview::PlotStyleDialog</name>
