@@ -272,6 +272,7 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
         return tr("Cannot load %1: the file holds no data rows.").arg(shownPath);
 
     const qsizetype columns = std::max(table.columnCount(), qsizetype(1));
+    const qsizetype rowCount = table.rows.size();
     const QStringList oldNames = header();
     m_cells_before_load = qint64(ui.inputTable->rowCount()) * ui.inputTable->columnCount();
     try {
@@ -292,7 +293,7 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
     noteRecentFile(path);
     // The reader's note (a file decoded as Windows-1252, say) is worth the user's eye.
     const QString loaded = tr("Loaded %1: %2 rows, %3 columns.")
-                               .arg(shownPath, numberText(int(table.rows.size())), numberText(int(columns)));
+                               .arg(shownPath, numberText(rowCount), numberText(columns));
     setStatus(table.note.isEmpty() ? loaded : loaded + u' ' + table.note);
     fillColumnChoosers(true, oldNames);
     showCurrentCell();

@@ -175,6 +175,8 @@ void TestDataPanel::loadsThroughTheButton()
     const QString firstHeader = headerView->sectionText(0);
     QCOMPARE(firstHeader, header.isEmpty() ? QStringLiteral("A") : QStringLiteral("A · ") + header.first());
     QVERIFY(!child<QMessageBox>(window.widget, "dataError"));
+    const QString status = window.data->statusLabel()->text();
+    QVERIFY2(status.contains(QStringLiteral("%1 rows, %2 columns").arg(rows).arg(firstRow.size())), qPrintable(status));
 
     const auto *x = child<QComboBox>(window.widget, "xDataBox");
     const auto *y = child<QComboBox>(window.widget, "yDataBox");

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -143,6 +144,16 @@ void TestLanguage::switchesAtRunTime()
     QVERIFY(tamsel::app::setLanguage(*qApp, tamsel::app::Language::Chinese));
     QTRY_COMPARE(load->text(), QStringLiteral("加载"));
     QCOMPARE(expression->text(), QStringLiteral("a1*x+b1"));
+
+    // So do the window's own widgets beside the form's, and its title, which the form resets.
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("sigmaLabel"))->text(), QStringLiteral("σ(列)"));
+    QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("sigmaDataBox"))->itemText(0), QStringLiteral("无"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("tamsel — 曲线拟合[*]"));
+    QVERIFY(tamsel::app::setLanguage(*qApp, tamsel::app::Language::English));
+    QTRY_COMPARE(window.findChild<QLabel *>(QStringLiteral("sigmaLabel"))->text(), QStringLiteral("σ (column)"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("tamsel — curve fitting[*]"));
+    QVERIFY(tamsel::app::setLanguage(*qApp, tamsel::app::Language::Chinese));
+    QTRY_COMPARE(load->text(), QStringLiteral("加载"));
 
     // The panels' own messages follow the language too.
     window.findChild<QToolButton *>(QStringLiteral("curveBtn"))->click();
