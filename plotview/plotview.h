@@ -171,7 +171,8 @@ public:
     // Shows the given ranges; a range that is empty, reversed or not finite is refused, and so is
     // a range reaching zero or below on a logarithmic axis.
     bool setViewRange(AxisRange x, AxisRange y);
-    // Fits the view to the data points (the curve when there are none) with a small margin.
+    // Fits the view to the data points and their error bars (the curve when there are no points)
+    // with a small margin.
     void resetView();
 
     // The rectangle of the widget inside the axes, where data and curve are drawn.
