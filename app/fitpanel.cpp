@@ -2,6 +2,7 @@
 
 #include "comparedialog.h"
 #include "datapanel.h"
+#include "parameterdialog.h"
 #include "pointexclusion.h"
 #include "reportfile.h"
 
@@ -230,6 +231,17 @@ void FitPanel::addModelControls()
     }
     m_library_button->setMenu(menu);
     row->addWidget(m_library_button);
+    m_parameters_button = new QToolButton(m_ui.layoutWidget);
+    m_parameters_button->setObjectName(QStringLiteral("parametersBtn"));
+    m_parameters_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(m_parameters_button, &QToolButton::clicked, this, &FitPanel::openParameters);
+    row->addWidget(m_parameters_button);
+    // The parameter table is that of a custom model.
+    const auto followKind = [this](int index) {
+        m_parameters_button->setEnabled(index == int(fitting::ModelKind::Custom));
+    };
+    connect(m_ui.comboBox, &QComboBox::currentIndexChanged, this, followKind);
+    followKind(m_ui.comboBox->currentIndex());
     m_compare_button = new QToolButton(m_ui.layoutWidget);
     m_compare_button->setObjectName(QStringLiteral("compareModelsBtn"));
     m_compare_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -249,8 +261,81 @@ void FitPanel::retranslateModelControls()
     const QList<QAction *> actions = m_library_button->menu()->actions();
     for (qsizetype i = 0; i < actions.size() && i < qsizetype(models.size()); ++i)
         actions[i]->setText(models[std::size_t(i)].name() + QStringLiteral("   ") + models[std::size_t(i)].formula);
+    m_parameters_button->setText(tr("Parameters…"));
+    m_parameters_button->setToolTip(tr("Start values, bounds and fixed parameters of the custom model"));
     m_compare_button->setText(tr("Compare models…"));
     m_compare_button->setToolTip(tr("Fit several models to the same data and rank them by AICc"));
+}
+
+void FitPanel::openParameters()
+{
+    if (m_parameter_dialog) {
+        m_parameter_dialog->raise();
+        m_parameter_dialog->activateWindow();
+        return;
+    }
+    const QString text = m_ui.funcInput->text().trimmed();
+    QString expression = text.section(QLatin1Char(';'), 0, 0).trimmed();
+    std::vector<tamsel::app::ParameterRow> rows;
+    QString unread;
+    const fitting::Expected<fitting::ModelText> parsed = fitting::parseModelText(text);
+    if (parsed) {
+        expression = parsed->expression;
+        for (const fitting::ParameterSetting &setting : parsed->parameters) {
+            tamsel::app::ParameterRow row{setting.name, setting.start, {}, {}, setting.fixed};
+            if (std::isfinite(setting.lower))
+                row.lower = setting.lower;
+            if (std::isfinite(setting.upper))
+                row.upper = setting.upper;
+            rows.push_back(row);
+        }
+    } else {
+        unread = parsed.error().message;
+    }
+    const std::optional<QStringList> names = tamsel::app::expressionParameters(expression);
+    if (expression.isEmpty() || !names || names->isEmpty()) {
+        showResultStatus(tr("Enter a custom expression with parameters first, e.g. a*exp(-b*x)+c."));
+        return;
+    }
+    ParameterDialog::StartEstimator estimator;
+    if (const tamsel::app::LibraryModel *model = tamsel::app::findLibraryModel(expression); model && m_data) {
+        estimator = [this, model]() -> std::optional<std::vector<double>> {
+            if (!m_data || chosenColumnsProblem())
+                return std::nullopt;
+            const auto points =
+                tamsel::app::setAside(std::make_shared<const dataio::DataSet>(m_data->dataSet()), setAsideRows());
+            std::optional<std::vector<double>> starts =
+                tamsel::app::estimateStarts(*model, points.kept->x, points.kept->y);
+            if (starts)
+                for (double &start : *starts)
+                    start = tamsel::app::roundedStart(start);
+            return starts;
+        };
+    }
+    m_parameter_dialog = new ParameterDialog(*names, rows, std::move(estimator), m_ui.tabWidget->window());
+    m_parameter_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (!unread.isEmpty())
+        m_parameter_dialog->showNote(
+            tr("The settings after the expression could not be read (%1); OK replaces them.").arg(unread));
+    connect(m_parameter_dialog, &QDialog::accepted, this, [this, expression] {
+        const std::optional<std::vector<tamsel::app::ParameterRow>> rows = m_parameter_dialog->rows();
+        if (!rows)
+            return;
+        std::vector<fitting::ParameterSetting> settings;
+        for (const tamsel::app::ParameterRow &row : *rows) {
+            fitting::ParameterSetting setting;
+            setting.name = row.name;
+            setting.start = row.start;
+            if (row.lower)
+                setting.lower = *row.lower;
+            if (row.upper)
+                setting.upper = *row.upper;
+            setting.fixed = row.fixed;
+            settings.push_back(setting);
+        }
+        m_ui.funcInput->setText(fitting::modelText(expression, settings));
+    });
+    m_parameter_dialog->open();
 }
 
 void FitPanel::useLibraryModel(const tamsel::app::LibraryModel &model)
@@ -276,9 +361,13 @@ void FitPanel::openComparison()
         return;
     }
     std::vector<tamsel::app::CandidateModel> candidates = tamsel::app::standardCandidates();
-    // The custom expression of the fit tab comes first, unless it is one of the library's.
+    // The custom expression of the fit tab comes first, unless it is one of the library's as it
+    // stands there (without settings of its own).
     const QString expression = m_ui.funcInput->text().trimmed();
-    if (!expression.isEmpty() && !tamsel::app::findLibraryModel(expression)) {
+    const fitting::Expected<fitting::ModelText> parsed = fitting::parseModelText(expression);
+    const bool fromLibrary =
+        parsed && parsed->parameters.empty() && tamsel::app::findLibraryModel(parsed->expression) != nullptr;
+    if (!expression.isEmpty() && !fromLibrary) {
         tamsel::app::CandidateModel own;
         own.request.kind = fitting::ModelKind::Custom;
         own.request.expression = expression;
@@ -652,6 +741,21 @@ FitPanel::Outcome FitPanel::fitData(Settings settings, dataio::DataSet table, Jo
             return !control->isCanceled();
         };
     }
+    if (data.hasSigma()) {
+        settings.request.sigma = data.sigma;
+        settings.request.sigma_mode = data.sigma_mode == dataio::SigmaMode::Absolute ? fitting::SigmaMode::Absolute
+                                                                                     : fitting::SigmaMode::Relative;
+    }
+    const std::vector<fitting::ParameterSetting> estimated =
+        tamsel::app::addEstimatedStarts(settings.request, data.x, data.y);
+    if (!estimated.empty()) {
+        QStringList starts;
+        for (const fitting::ParameterSetting &setting : estimated)
+            starts << setting.name + QLatin1Char('=') + quenth::shortest_number_text(*setting.start);
+        settings.notes << tr("Starts estimated from the data for this model of the library: %1 (the fit also "
+                             "searched on its own and kept the better result).")
+                              .arg(starts.join(QLatin1String(", ")));
+    }
     fitting::Expected<fitting::FitResult> fitted = fitting::fit(settings.request, data.x, data.y);
     if (!fitted) {
         outcome.failure = failureCause(fitted.error().kind) + QLatin1String(": ") + fitted.error().message;
@@ -659,9 +763,6 @@ FitPanel::Outcome FitPanel::fitData(Settings settings, dataio::DataSet table, Jo
     }
     settings.request.progress = nullptr;
     outcome.record = tamsel::app::makeFitRecord(settings.request, points, std::move(fitted).value());
-    if (data.hasSigma())
-        settings.notes << tr("The fit weights every point equally: the σ column (%1) is not taken into account.")
-                              .arg(tamsel::app::columnText(*data.sigma_column));
     outcome.points = std::move(full);
     outcome.record->notes = settings.notes;
     return outcome;

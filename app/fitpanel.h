@@ -17,6 +17,7 @@
 
 class DataPanel;
 class ModelComparisonDialog;
+class ParameterDialog;
 class PointExclusion;
 class QAction;
 class QLabel;
@@ -128,6 +129,7 @@ private:
     void useLibraryModel(const tamsel::app::LibraryModel &model);
     void useCandidate(const tamsel::app::CandidateModel &model);
     void openComparison();
+    void openParameters();
     void runComparison(const std::vector<tamsel::app::CandidateModel> &candidates);
 
     void addResultControls();
@@ -177,6 +179,8 @@ private:
 
     // The host's controls under the output table: other models.
     QToolButton *m_library_button = nullptr;
+    QToolButton *m_parameters_button = nullptr;
+    QPointer<ParameterDialog> m_parameter_dialog;
     QToolButton *m_compare_button = nullptr;
     QPointer<ModelComparisonDialog> m_comparison_dialog;
     QPointer<tamsel::app::LongJob> m_comparison_job;

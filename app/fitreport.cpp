@@ -451,6 +451,9 @@ QString reportHtml(const FitRecord *record, const fitting::NumberStyle &style, c
     html += lines(about);
 
     QStringList figures;
+    if (record->sigma_column)
+        figures << Text::tr("weighted by σ: the sums, RMSE, r² and the criteria are those of the weighted residuals "
+                            "(y − f(x))/σ");
     for (const Quantity &q : statistics(fit)) {
         if (q.key == QLatin1String("r2"))
             continue;

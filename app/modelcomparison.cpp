@@ -64,6 +64,12 @@ Comparison compareModels(const std::vector<CandidateModel> &candidates, const da
         ComparedModel compared;
         compared.model = candidates[i];
         fitting::FitRequest request = compared.model.request;
+        if (data.hasSigma()) {
+            request.sigma = data.sigma;
+            request.sigma_mode = data.sigma_mode == dataio::SigmaMode::Absolute ? fitting::SigmaMode::Absolute
+                                                                                : fitting::SigmaMode::Relative;
+        }
+        addEstimatedStarts(request, data.x, data.y);
         if (control) {
             request.progress = [control, i, count](double done) {
                 control->setProgress(qint64((double(i) + done) / count * 1000.0), 1000);

@@ -1,5 +1,7 @@
 #include "modellibrary.h"
 
+#include <quenth/quenth.h>
+
 #include <QCoreApplication>
 
 #include <Eigen/Dense>
@@ -552,6 +554,46 @@ const LibraryModel *findLibraryModel(QStringView expression)
         if (model.expression == compact)
             return &model;
     return nullptr;
+}
+
+double roundedStart(double value)
+{
+    if (!std::isfinite(value) || value == 0.0)
+        return value;
+    return quenth::read_number(quenth::format_number(value, 3, true)).value_or(value);
+}
+
+std::vector<fitting::ParameterSetting> addEstimatedStarts(fitting::FitRequest &request, std::span<const double> x,
+                                                          std::span<const double> y)
+{
+    if (request.kind != fitting::ModelKind::Custom)
+        return {};
+    const fitting::Expected<fitting::ModelText> text = fitting::parseModelText(request.expression);
+    if (!text)
+        return {}; // the fit says what is wrong with the text
+    const LibraryModel *model = findLibraryModel(text->expression);
+    if (!model)
+        return {};
+    const std::optional<std::vector<double>> starts = estimateStarts(*model, x, y);
+    if (!starts)
+        return {};
+    const auto isSet = [&](const QString &name) {
+        const auto named = [&name](const fitting::ParameterSetting &s) { return s.name == name; };
+        return std::any_of(text->parameters.begin(), text->parameters.end(), named)
+            || std::any_of(request.parameters.begin(), request.parameters.end(), named);
+    };
+    std::vector<fitting::ParameterSetting> added;
+    for (qsizetype k = 0; k < model->parameters.size(); ++k) {
+        const QString &name = model->parameters[k];
+        if (isSet(name))
+            continue;
+        fitting::ParameterSetting setting;
+        setting.name = name;
+        setting.start = roundedStart((*starts)[std::size_t(k)]);
+        added.push_back(setting);
+    }
+    request.parameters.insert(request.parameters.end(), added.begin(), added.end());
+    return added;
 }
 
 std::optional<std::vector<double>> estimateStarts(const LibraryModel &model, std::span<const double> x,

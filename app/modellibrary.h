@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fitting/fitting.h>
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -49,5 +51,15 @@ const LibraryModel *findLibraryModel(QStringView expression);
 // from the points; nothing when the points are too few or do not have the model's shape.
 std::optional<std::vector<double>> estimateStarts(const LibraryModel &model, std::span<const double> x,
                                                   std::span<const double> y);
+
+// A start as people read it: four significant digits are all an estimate carries.
+double roundedStart(double value);
+
+// For a custom request whose expression (settings after it or not) is a library model: adds the
+// starts estimated from the points for every parameter the request does not set already, and
+// gives what it added. The engine's own search still runs beside these starts, and the better
+// result wins, so they can only help.
+std::vector<fitting::ParameterSetting> addEstimatedStarts(fitting::FitRequest &request, std::span<const double> x,
+                                                          std::span<const double> y);
 
 } // namespace tamsel::app

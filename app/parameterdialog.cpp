@@ -137,7 +137,7 @@ ParameterDialog::ParameterDialog(const QStringList &names, const std::vector<Par
     }
     setRows(rows);
     retranslate();
-    resize(560, 120 + 30 * int(names.size()));
+    resize(600, 190 + 34 * int(names.size()));
 }
 
 void ParameterDialog::setRows(const std::vector<ParameterRow> &rows)
@@ -210,6 +210,11 @@ void ParameterDialog::estimateStarts()
         if (m_table->item(r, Fixed)->checkState() != Qt::Checked)
             m_table->item(r, Start)->setText(quenth::shortest_number_text((*starts)[std::size_t(r)]));
     m_problem->clear();
+}
+
+void ParameterDialog::showNote(const QString &text)
+{
+    m_problem->setText(text);
 }
 
 void ParameterDialog::showProblem(const QString &text) const

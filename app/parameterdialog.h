@@ -51,6 +51,9 @@ public:
     // number.
     std::optional<std::vector<tamsel::app::ParameterRow>> rows() const;
 
+    // A word above the table, e.g. that the settings in the text could not be read.
+    void showNote(const QString &text);
+
     void accept() override;
 
 protected:

@@ -727,6 +727,26 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>The fit weights every point equally: the σ column (%1) is not taken into account.</source>
         <translation>拟合对每个点取相同的权重：未考虑 σ 列（%1）。</translation>
     </message>
+    <message>
+        <source>Parameters…</source>
+        <translation>参数…</translation>
+    </message>
+    <message>
+        <source>Start values, bounds and fixed parameters of the custom model</source>
+        <translation>自定义模型的初值、边界和固定参数</translation>
+    </message>
+    <message>
+        <source>Enter a custom expression with parameters first, e.g. a*exp(-b*x)+c.</source>
+        <translation>请先输入带参数的自定义表达式，例如 a*exp(-b*x)+c。</translation>
+    </message>
+    <message>
+        <source>The settings after the expression could not be read (%1); OK replaces them.</source>
+        <translation>无法读取表达式后的参数设置（%1）；按“确定”将替换它们。</translation>
+    </message>
+    <message>
+        <source>Starts estimated from the data for this model of the library: %1 (the fit also searched on its own and kept the better result).</source>
+        <translation>已根据数据为此模型库模型估计初值：%1（拟合也自行搜索，并保留了较好的结果）。</translation>
+    </message>
 </context>
 <context>
     <name>FitReport</name>
@@ -993,6 +1013,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     <message>
         <source>set aside on the plot</source>
         <translation>在绘图中排除</translation>
+    </message>
+    <message>
+        <source>weighted by σ: the sums, RMSE, r² and the criteria are those of the weighted residuals (y − f(x))/σ</source>
+        <translation>按 σ 加权：平方和、RMSE、r² 和信息准则均基于加权残差 (y − f(x))/σ</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "datapanel.h"
 #include "fitpanel.h"
 #include "language.h"
+#include "parameterdialog.h"
 #include "widget.h"
 
 #include <iconres/iconres.h>
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -100,6 +102,18 @@ int main(int argc, char *argv[])
         waitFor(fit, &FitPanel::fitFinished);
     if (!save(window, out.filePath(QStringLiteral("fit-tab%1.png").arg(suffix))))
         return 1;
+
+    // The parameter table of the same model, with starts estimated from the data and a bound.
+    window.findChild<QToolButton *>(QStringLiteral("parametersBtn"))->click();
+    auto *parameters = window.findChild<ParameterDialog *>();
+    parameters->setAttribute(Qt::WA_DontShowOnScreen);
+    parameters->findChild<QPushButton *>(QStringLiteral("estimateStartsBtn"))->click();
+    auto *table = parameters->findChild<QTableWidget *>(QStringLiteral("parameterTable"));
+    table->item(0, 2)->setText(QStringLiteral("0"));
+    table->item(1, 2)->setText(QStringLiteral("0"));
+    if (!save(*parameters, out.filePath(QStringLiteral("parameter-dialog%1.png").arg(suffix))))
+        return 1;
+    parameters->findChild<QPushButton *>(QStringLiteral("cancelBtn"))->click();
 
     window.findChild<QToolButton *>(QStringLiteral("compareModelsBtn"))->click();
     auto *compare = window.findChild<ModelComparisonDialog *>();

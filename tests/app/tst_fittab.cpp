@@ -4,6 +4,8 @@
 #include "comparedialog.h"
 #include "datapanel.h"
 #include "fitpanel.h"
+#include "modellibrary.h"
+#include "parameterdialog.h"
 #include "fitreport.h"
 #include "language.h"
 #include "plotpanel.h"
@@ -85,6 +87,9 @@ private slots:
     void coefficientTableCopiesAsSpreadsheetRows();
     void reportExportsAfterAFit();
     void sigmaColumnIsCheckedAndNamed();
+    void parameterTableWritesTheSettingsBack();
+    void libraryStartsFindTheAnswer_data();
+    void libraryStartsFindTheAnswer();
     void libraryModelFillsTheExpression();
     void comparisonRanksTheChosenModels();
     void fittedColumnsAreOneUndoStep();
@@ -1087,23 +1092,141 @@ void TestFitTab::sigmaColumnIsCheckedAndNamed()
     FitTab tab;
     tab.setPoints(exampleX, exampleY);
     tab.input->setColumnCount(3);
+    const Values sigma{0.1, 0.1, 0.3, 0.1, 0.5};
     for (int row = 0; row < 5; ++row)
         tab.input->setItem(row, 2, new CleverTableWidgetItem(row == 3 ? QStringLiteral("0") : QStringLiteral("0.1")));
     tab.window.findChild<DataPanel *>()->refresh();
-    auto *sigma = tab.child<QComboBox>("sigmaDataBox");
-    QCOMPARE(sigma->count(), 4); // none and three columns
-    sigma->setCurrentIndex(3);
+    auto *sigmaBox = tab.child<QComboBox>("sigmaDataBox");
+    QCOMPARE(sigmaBox->count(), 4); // none and three columns
+    sigmaBox->setCurrentIndex(3);
     tab.fit();
     // A σ of zero is refused with its row, never dropped in silence.
     QVERIFY2(tab.report->toPlainText().startsWith(QStringLiteral("Fit failed: row 4: σ (column C) is 0")),
              qPrintable(tab.report->toPlainText()));
     QVERIFY(!tab.panel->record());
 
-    tab.input->item(3, 2)->setText(QStringLiteral("0.2"));
+    for (int row = 0; row < 5; ++row)
+        tab.input->item(row, 2)->setText(quenth::shortest_number_text(sigma[row]));
     tab.fit();
     QVERIFY(tab.panel->record());
-    QVERIFY2(tab.report->toPlainText().contains(QStringLiteral("σ = C (absolute)")),
-             qPrintable(tab.report->toPlainText()));
+    const QString report = tab.report->toPlainText();
+    QVERIFY2(report.contains(QStringLiteral("σ = C (absolute)")), qPrintable(report));
+    QVERIFY(report.contains(QStringLiteral("weighted by σ")));
+    // The weighted fit, as the engine makes it from the same numbers.
+    fitting::FitRequest request;
+    request.sigma = toVector(sigma);
+    const auto engine = fitting::fit(request, toVector(exampleX), toVector(exampleY));
+    QVERIFY(engine.ok());
+    for (int k = 0; k < 3; ++k) {
+        QCOMPARE(tab.value(k + 1), engine->coefficients[std::size_t(k)].value);
+        QCOMPARE(tab.panel->record()->result.coefficients[std::size_t(k)].std_error,
+                 engine->coefficients[std::size_t(k)].std_error);
+    }
+}
+
+void TestFitTab::parameterTableWritesTheSettingsBack()
+{
+    FitTab tab;
+    const Values x = range(0, 6, 25);
+    tab.setPoints(x, modelValues(0, {0, 0, 0}, x)); // replaced below
+    for (int row = 0; row < int(x.size()); ++row)
+        tab.input->item(row, 1)->setText(quenth::shortest_number_text(2 * std::exp(-0.7 * x[row]) + 0.5));
+    auto *parameters = tab.child<QToolButton>("parametersBtn");
+    QVERIFY(!parameters->isEnabled()); // a polynomial has no parameter table
+    tab.model->setCurrentIndex(5);
+    QVERIFY(parameters->isEnabled());
+    tab.expression->setText(QStringLiteral("a*exp(-b*x)+c; b=0.5 [0, 2]"));
+
+    parameters->click();
+    auto *dialog = tab.window.findChild<ParameterDialog *>();
+    QVERIFY(dialog);
+    auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("parameterTable"));
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("b"));
+    QCOMPARE(table->item(1, 1)->text(), QStringLiteral("0.5"));
+    QCOMPARE(table->item(1, 2)->text(), QStringLiteral("0.0"));
+    QCOMPARE(table->item(1, 3)->text(), QStringLiteral("2.0"));
+    // c fixed at its true value, a given a start.
+    table->item(2, 1)->setText(QStringLiteral("0.5"));
+    table->item(2, 4)->setCheckState(Qt::Checked);
+    table->item(0, 1)->setText(QStringLiteral("1"));
+    dialog->findChild<QPushButton *>(QStringLiteral("okBtn"))->click();
+
+    // The settings go back after the expression, in the syntax the fit reads.
+    const QString text = tab.expression->text();
+    const auto parsed = fitting::parseModelText(text);
+    QVERIFY2(parsed.ok(), qPrintable(text));
+    QCOMPARE(parsed->expression, QStringLiteral("a*exp(-b*x)+c"));
+    QCOMPARE(parsed->parameters.size(), std::size_t(3));
+    tab.fit();
+    const fitting::FitResult &fit = tab.panel->record()->result;
+    QCOMPARE(fit.coefficients[2].name, QStringLiteral("c"));
+    QVERIFY(fit.coefficients[2].fixed);
+    QCOMPARE(fit.coefficients[2].value, 0.5);
+    QVERIFY(relativeDifference(fit.coefficients[0].value, 2) <= 1e-9);
+    QVERIFY(relativeDifference(fit.coefficients[1].value, 0.7) <= 1e-9);
+}
+
+void TestFitTab::libraryStartsFindTheAnswer_data()
+{
+    QTest::addColumn<int>("model"); // index in the library
+    QTest::addColumn<Values>("truth");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    // Scales far from 1, where a search without the data's scale is easily lost.
+    QTest::newRow("narrow Gaussian far from 0") << 0 << Values{-2e-3, 5e4, 12} << 4.99e4 << 5.01e4;
+    QTest::newRow("Lorentzian") << 1 << Values{10, -2, 0.5} << -6.0 << 2.0;
+    QTest::newRow("slow logistic") << 2 << Values{120, -0.05, 300} << 0.0 << 600.0;
+    QTest::newRow("Michaelis-Menten in micromolar") << 3 << Values{2.5e-6, 350} << 10.0 << 5000.0;
+    QTest::newRow("slow decay on an offset") << 4 << Values{-300, 2e-4, 1000} << 0.0 << 20000.0;
+    QTest::newRow("damped sine") << 5 << Values{2, 0.3, 4, 0.5} << 0.0 << 8.0;
+    QTest::newRow("two exponentials") << 6 << Values{3, 2, 1, 0.1} << 0.0 << 20.0;
+}
+
+void TestFitTab::libraryStartsFindTheAnswer()
+{
+    QFETCH(int, model);
+    QFETCH(Values, truth);
+    QFETCH(double, from);
+    QFETCH(double, to);
+
+    const tamsel::app::LibraryModel &library = tamsel::app::modelLibrary()[std::size_t(model)];
+    const auto value = [&](double x) {
+        const double u = (x - truth.value(1));
+        switch (library.id) {
+        case tamsel::app::LibraryModel::Id::Gaussian:
+            return truth[0] * std::exp(-u * u / (2 * truth[2] * truth[2]));
+        case tamsel::app::LibraryModel::Id::Lorentzian:
+            return truth[0] / (1 + (u / truth[2]) * (u / truth[2]));
+        case tamsel::app::LibraryModel::Id::Logistic:
+            return truth[0] / (1 + std::exp(-truth[1] * (x - truth[2])));
+        case tamsel::app::LibraryModel::Id::MichaelisMenten:
+            return truth[0] * x / (truth[1] + x);
+        case tamsel::app::LibraryModel::Id::ExponentialDecay:
+            return truth[0] * std::exp(-truth[1] * x) + truth[2];
+        case tamsel::app::LibraryModel::Id::DampedSine:
+            return truth[0] * std::exp(-truth[1] * x) * std::sin(truth[2] * x + truth[3]);
+        case tamsel::app::LibraryModel::Id::TwoExponential:
+            return truth[0] * std::exp(-truth[1] * x) + truth[2] * std::exp(-truth[3] * x);
+        }
+        return 0.0;
+    };
+    FitTab tab;
+    const Values x = range(from, to, 120);
+    Values y;
+    for (double v : x)
+        y.append(value(v));
+    tab.setPoints(x, y);
+    tab.window.findChild<QMenu *>(QStringLiteral("modelLibraryMenu"))->actions()[model]->trigger();
+    tab.fit();
+
+    const std::shared_ptr<const tamsel::app::FitRecord> record = tab.panel->record();
+    QVERIFY2(record, qPrintable(tab.report->toPlainText()));
+    QVERIFY2(!record->result.doubtful(), qPrintable(tab.report->toPlainText()));
+    for (std::size_t k = 0; k < truth.size(); ++k)
+        QVERIFY2(relativeDifference(record->result.coefficients[k].value, truth[qsizetype(k)]) <= 1e-6,
+                 qPrintable(record->result.coefficients[k].name + QLatin1String(" = ")
+                            + quenth::shortest_number_text(record->result.coefficients[k].value)));
 }
 
 void TestFitTab::reportExportsAfterAFit()
