@@ -193,6 +193,28 @@ void BM_WindowLoad(benchmark::State &state)
 }
 BENCHMARK(BM_WindowLoad)->Apply(timedOnce);
 
+// The same load after a table of another width (a three-column file): the table changes its
+// width and its height in one load.
+void BM_WindowLoadAfterWiderTable(benchmark::State &state)
+{
+    LoadedWindow loaded;
+    QTemporaryDir folder;
+    const QString wide = folder.filePath(QStringLiteral("wide.csv"));
+    std::ofstream(wide.toStdString()) << "a,b,c\n1,2,3\n4,5,6\n";
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (loaded.panel->loadFile(wide))
+            state.SkipWithError("the small file did not load");
+        state.ResumeTiming();
+        if (const auto error = loaded.panel->loadFile(g_csv))
+            state.SkipWithError(error->toStdString().c_str());
+        state.PauseTiming();
+        loaded.table->undoStack()->clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WindowLoadAfterWiderTable)->Apply(timedOnce);
+
 // The data set of a loaded table, as a fit or plot takes it at the press of its button.
 void BM_DataSetOfLoadedTable(benchmark::State &state)
 {

@@ -349,8 +349,16 @@ void CleverTableWidget::Sheet::resize(TableSize size)
         table.setRowCount(size.rows);
         return;
     }
-    table.setRowCount(size.rows);
-    table.setColumnCount(size.columns);
+    // A short table changes its width before it grows taller: QTableWidget moves its item array
+    // once per row when the column count changes, which on the rows just added (a narrower file
+    // of 10^6 rows loaded after a wide example) never ends.
+    if (size.rows > table.rowCount()) {
+        table.setColumnCount(size.columns);
+        table.setRowCount(size.rows);
+    } else {
+        table.setRowCount(size.rows);
+        table.setColumnCount(size.columns);
+    }
 }
 
 void CleverTableWidget::Sheet::reshapeColumns(int columns, const std::function<int(int)> &newColumnOf)

@@ -47,6 +47,7 @@ private slots:
     void readersNoteShowsInTheStatus();
     void sigmaColumn();
     void undoOfALoadGivesBackItsHeader();
+    void tallLoadOfAnotherWidthReshapesWhileShort();
 };
 
 namespace {
@@ -758,6 +759,33 @@ void TestDataPanel::undoOfALoadGivesBackItsHeader()
     QTRY_COMPARE(x->itemText(0), QStringLiteral("1"));
     QCOMPARE(window.data->saveFile(saved), std::nullopt);
     QCOMPARE(firstLine(), QByteArray("1.5,0.25"));
+}
+
+// Qt's table model moves its whole item array once per row when its column count changes: a
+// load that made the short table tall first and then changed its width cost the square of its
+// size, so a 10^6-row two-column file loaded after a three-column one did not end. The width
+// must change while the table is short.
+void TestDataPanel::tallLoadOfAnotherWidthReshapesWhileShort()
+{
+    QTemporaryDir dir;
+    const QString wide = dir.filePath(QStringLiteral("wide.csv"));
+    QFile file(wide);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("a,b,c\n1,2,3\n");
+    file.close();
+    const QString tall = writeLargeFile(dir, 5000);
+    Window window;
+    QCOMPARE(window.data->loadFile(wide), std::nullopt);
+    qsizetype rowsAtWidthChange = -1;
+    const auto note = [&] { rowsAtWidthChange = std::max<qsizetype>(rowsAtWidthChange, window.table->rowCount()); };
+    connect(window.table->model(), &QAbstractItemModel::columnsRemoved, this, note);
+    connect(window.table->model(), &QAbstractItemModel::columnsInserted, this, note);
+    QCOMPARE(window.data->loadFile(tall), std::nullopt);
+    QCOMPARE(window.table->rowCount(), 5000);
+    QCOMPARE(window.table->columnCount(), 2);
+    QVERIFY(rowsAtWidthChange >= 0);
+    QVERIFY2(rowsAtWidthChange <= 1, qPrintable(QString::number(rowsAtWidthChange)));
+    QCOMPARE(window.table->cellRawText(4999, 1), QString::number(4999 % 97));
 }
 
 QTEST_MAIN(TestDataPanel)
