@@ -1,5 +1,7 @@
 #include "fitreport.h"
 
+#include "modellibrary.h"
+
 #include <dataio/delimitedtext.h>
 #include <quenth/quenth.h>
 
@@ -332,8 +334,13 @@ QString modelDescription(const FitRecord &record)
         return Text::tr("logarithmic y = a + b·ln x");
     case fitting::ModelKind::Power:
         return Text::tr("power y = a·x^b");
-    case fitting::ModelKind::Custom:
+    case fitting::ModelKind::Custom: {
+        // A model of the library says which one it is.
+        const fitting::Expected<fitting::ModelText> text = fitting::parseModelText(record.expression);
+        if (const LibraryModel *model = text ? findLibraryModel(text->expression) : nullptr)
+            return Text::tr("%1 of the model library: y = %2").arg(model->name(), record.expression);
         return Text::tr("custom y = %1").arg(record.expression);
+    }
     }
     return QString();
 }
@@ -479,8 +486,21 @@ QJsonObject reportJsonObject(const FitRecord &record)
                       {QStringLiteral("equation_readable"), readableEquation(fit)}};
     if (record.kind == fitting::ModelKind::Polynomial)
         model.insert(QStringLiteral("degree"), record.degree);
-    if (record.kind == fitting::ModelKind::Custom)
+    if (record.kind == fitting::ModelKind::Custom) {
         model.insert(QStringLiteral("expression"), record.expression);
+        // The settings after the expression, read: what a program needs without our syntax.
+        if (const fitting::Expected<fitting::ModelText> text = fitting::parseModelText(record.expression)) {
+            QJsonArray settings;
+            for (const fitting::ParameterSetting &setting : text->parameters)
+                settings.append(QJsonObject{{QStringLiteral("name"), setting.name},
+                                            {QStringLiteral("start"), jsonNumber(setting.start)},
+                                            {QStringLiteral("lower"), jsonNumber(setting.lower)},
+                                            {QStringLiteral("upper"), jsonNumber(setting.upper)},
+                                            {QStringLiteral("fixed"), setting.fixed}});
+            model.insert(QStringLiteral("formula"), text->expression);
+            model.insert(QStringLiteral("parameter_settings"), settings);
+        }
+    }
     model.insert(QStringLiteral("fixed_intercept"), jsonNumber(record.intercept));
 
     QJsonObject data{{QStringLiteral("file"), record.source_file},

@@ -1018,6 +1018,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>weighted by σ: the sums, RMSE, r² and the criteria are those of the weighted residuals (y − f(x))/σ</source>
         <translation>按 σ 加权：平方和、RMSE、r² 和信息准则均基于加权残差 (y − f(x))/σ</translation>
     </message>
+    <message>
+        <source>%1 of the model library: y = %2</source>
+        <translation>模型库中的%1：y = %2</translation>
+    </message>
 </context>
 <context>
     <name>ModelComparisonDialog</name>

@@ -93,6 +93,21 @@ Case doubtful()
     return c;
 }
 
+// A decay with a start, a bound and a fixed offset written after the expression.
+Case withSettings()
+{
+    Case c;
+    c.request.kind = fitting::ModelKind::Custom;
+    c.request.expression = QStringLiteral("a*exp(-b*x)+c; b=0.5 [0, 2], c==0.25");
+    c.rows = {{QStringLiteral("t"), QStringLiteral("signal")}};
+    for (int i = 0; i < 12; ++i) {
+        const double x = 0.5 * i;
+        c.rows.append({quenth::shortest_number_text(x),
+                       quenth::shortest_number_text(2 * std::exp(-0.8 * x) + 0.25 + 0.002 * std::sin(5.0 * i))});
+    }
+    return c;
+}
+
 // A power law over x that includes values the model cannot take.
 Case power()
 {
@@ -174,12 +189,13 @@ void TestFitReport::jsonReadsBackExactly_data()
     QTest::newRow("quadratic with skipped rows") << 0;
     QTest::newRow("doubtful custom model") << 1;
     QTest::newRow("power law with x outside its domain") << 2;
+    QTest::newRow("custom model with settings") << 3;
 }
 
 void TestFitReport::jsonReadsBackExactly()
 {
     QFETCH(int, which);
-    const Case c = which == 0 ? quadratic() : which == 1 ? doubtful() : power();
+    const Case c = which == 0 ? quadratic() : which == 1 ? doubtful() : which == 2 ? power() : withSettings();
     const FitRecord record = recordOf(c);
     const fitting::FitResult &fit = record.result;
 
@@ -192,8 +208,23 @@ void TestFitReport::jsonReadsBackExactly()
 
     const QJsonObject model = root[QLatin1String("model")].toObject();
     QCOMPARE(model[QLatin1String("equation")].toString(), fit.equation);
-    if (c.request.kind == fitting::ModelKind::Custom)
+    if (c.request.kind == fitting::ModelKind::Custom) {
         QCOMPARE(model[QLatin1String("expression")].toString(), c.request.expression);
+        const auto text = fitting::parseModelText(c.request.expression);
+        QVERIFY(text.ok());
+        QCOMPARE(model[QLatin1String("formula")].toString(), text->expression);
+        const QJsonArray settings = model[QLatin1String("parameter_settings")].toArray();
+        QCOMPARE(settings.size(), qsizetype(text->parameters.size()));
+        for (qsizetype i = 0; i < settings.size(); ++i) {
+            const fitting::ParameterSetting &setting = text->parameters[std::size_t(i)];
+            QCOMPARE(settings[i][QLatin1String("name")].toString(), setting.name);
+            QCOMPARE(jsonNumber(settings[i][QLatin1String("start")]), setting.start);
+            QCOMPARE(settings[i][QLatin1String("fixed")].toBool(), setting.fixed);
+            // An open bound is null.
+            QCOMPARE(jsonNumber(settings[i][QLatin1String("upper")]),
+                     std::isfinite(setting.upper) ? std::optional(setting.upper) : std::nullopt);
+        }
+    }
 
     const QJsonArray coefficients = root[QLatin1String("coefficients")].toArray();
     QCOMPARE(coefficients.size(), qsizetype(fit.coefficients.size()));
