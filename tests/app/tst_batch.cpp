@@ -130,7 +130,7 @@ private slots:
     void csvTableReadsBack();
     void markdownSectionsPerFile();
     void outFolderHoldsTheWindowsExports();
-    void unwritableOutFolder();
+    void unwritableOutput();
     void formulaCellsAreNamedNotEvaluated();
     void manyThreadsWriteWhatOneWrites();
     void executableWithoutDisplay_data();
@@ -162,6 +162,7 @@ void TestBatch::initTestCase()
     // A straight line through a symmetric parabola is flat: no better than a constant.
     QVERIFY(!write(QStringLiteral("square.csv"), "time,signal\n-2,4\n-1,1\n0,0\n1,1\n2,4\n").isEmpty());
     QVERIFY(!write(QStringLiteral("short.csv"), "time,signal\n1,2\n").isEmpty());
+    QVERIFY(!write(QStringLiteral("empty-y.csv"), "time,signal\n1,\n2,\n").isEmpty());
 }
 
 void TestBatch::wrongCommandLines_data()
@@ -352,12 +353,12 @@ void TestBatch::exitCodes()
 void TestBatch::jsonLinesReadBack()
 {
     const Run run = runHere({path(QStringLiteral("good.csv")), path(QStringLiteral("short.csv")),
-                             path(QStringLiteral("square.csv")), QStringLiteral("--x"), QStringLiteral("time"),
-                             QStringLiteral("--y"), QStringLiteral("2"), QStringLiteral("--model"),
-                             QStringLiteral("linear"), QStringLiteral("--json")});
+                             path(QStringLiteral("square.csv")), path(QStringLiteral("empty-y.csv")),
+                             QStringLiteral("--x"), QStringLiteral("time"), QStringLiteral("--y"), QStringLiteral("2"),
+                             QStringLiteral("--model"), QStringLiteral("linear"), QStringLiteral("--json")});
     QCOMPARE(run.exit, int(BatchExit::Failed));
     const QList<QJsonObject> lines = jsonLines(run.out);
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 4);
     for (const QJsonObject &line : lines) {
         QCOMPARE(line.value(QLatin1String("format")).toString(), QStringLiteral("tamsel-batch-result"));
         QCOMPARE(line.value(QLatin1String("version")).toInt(), 1);
@@ -406,6 +407,13 @@ void TestBatch::jsonLinesReadBack()
     const QJsonObject convergence = member(doubtful, "report.convergence");
     QCOMPARE(convergence.value(QLatin1String("doubtful")).toBool(), true);
     QVERIFY(!convergence.value(QLatin1String("warnings")).toArray().isEmpty());
+
+    // A failure about a cell names it: rows from 1 below the header, columns by letter.
+    const QJsonObject error = member(lines[3], "error");
+    QVERIFY(error.value(QLatin1String("message")).toString().startsWith(QLatin1String("no usable rows")));
+    QCOMPARE(error.value(QLatin1String("row")).toInt(), 1);
+    QCOMPARE(error.value(QLatin1String("column")).toString(), QStringLiteral("B"));
+    QVERIFY(member(lines[1], "error").value(QLatin1String("row")).isNull());
 }
 
 void TestBatch::csvTableReadsBack()
@@ -512,7 +520,7 @@ void TestBatch::outFolderHoldsTheWindowsExports()
     QVERIFY(file.readAll().startsWith("quantity,value\nmodel,polynomial\n"));
 }
 
-void TestBatch::unwritableOutFolder()
+void TestBatch::unwritableOutput()
 {
     const QString blocker = write(QStringLiteral("not-a-folder"), "x");
     QVERIFY(!blocker.isEmpty());
@@ -521,6 +529,19 @@ void TestBatch::unwritableOutFolder()
                              QStringLiteral("linear"), QStringLiteral("--out"), blocker + QLatin1String("/sub")});
     QCOMPARE(run.exit, int(BatchExit::CannotWrite));
     QVERIFY(QString::fromUtf8(run.err).contains(blocker));
+
+    // Standard output that takes nothing (a full disk, a closed pipe) is no success either.
+    QByteArray err;
+    const tamsel::app::BatchStreams refusing{[](QByteArrayView) { return false; },
+                                             [&err](QByteArrayView bytes) { err += bytes; }};
+    for (const char *format : {"--json", "--csv"}) {
+        const int exit = tamsel::app::runBatch(QStringList{path(QStringLiteral("good.csv")), QStringLiteral("--x"),
+                                                           QStringLiteral("1"), QStringLiteral("--y"),
+                                                           QStringLiteral("2"), QStringLiteral("--model"),
+                                                           QStringLiteral("linear"), QLatin1String(format)},
+                                               refusing);
+        QCOMPARE(exit, int(BatchExit::CannotWrite));
+    }
 }
 
 void TestBatch::formulaCellsAreNamedNotEvaluated()
