@@ -339,8 +339,9 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
         return tooFewPoints(free, static_cast<int>(n));
     if (intercept && *intercept == 0.0)
         return Error{ErrorKind::RankDeficient,
-                     QStringLiteral("With a fixed at 0 the function is 0 everywhere and b "
-                                    "cannot be determined.")};
+                     QCoreApplication::translate("fitting",
+                                                 "With a fixed at 0 the function is 0 everywhere and b "
+                                                 "cannot be determined.")};
 
     // t = x, or ln x for the power model.
     std::vector<double> logarithms;
@@ -360,10 +361,12 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
     }
     const bool spread = lowest < highest;
     if (intercept ? !anyNonzero : !spread) {
-        const QString what = kind == ModelKind::Power
-            ? (intercept ? QStringLiteral("an x other than 1") : QStringLiteral("2 distinct x values"))
-            : (intercept ? QStringLiteral("an x other than 0") : QStringLiteral("2 distinct x values"));
-        return Error{ErrorKind::RankDeficient, QStringLiteral("The fit needs at least %1.").arg(what)};
+        const QString message = !intercept
+            ? QCoreApplication::translate("fitting", "The fit needs at least 2 distinct x values.")
+            : kind == ModelKind::Power
+            ? QCoreApplication::translate("fitting", "The fit needs at least an x other than 1.")
+            : QCoreApplication::translate("fitting", "The fit needs at least an x other than 0.");
+        return Error{ErrorKind::RankDeficient, message};
     }
     double t0 = intercept ? 0.0 : lowest + (highest - lowest) / 2.0;
 

@@ -245,7 +245,9 @@ std::optional<Error> checkRequest(const FitRequest &request, std::span<const dou
 {
     if (x.size() != y.size())
         return Error{ErrorKind::InvalidInput,
-                     QStringLiteral("The x and y columns differ in length (%1 and %2).").arg(x.size()).arg(y.size())};
+                     QCoreApplication::translate("fitting", "The x and y columns differ in length (%1 and %2).")
+                         .arg(x.size())
+                         .arg(y.size())};
     if (!request.sigma.empty() && request.sigma.size() != x.size())
         return Error{ErrorKind::InvalidInput,
                      QCoreApplication::translate("fitting", "The σ column and the data differ in length (%1 and %2).")
@@ -266,15 +268,16 @@ std::optional<Error> checkRequest(const FitRequest &request, std::span<const dou
         return Error{ErrorKind::InvalidInput,
                      QCoreApplication::translate("fitting", "Parameter settings apply to custom expressions only.")};
     if (x.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        return Error{ErrorKind::InvalidInput, QStringLiteral("Too many points.")};
+        return Error{ErrorKind::InvalidInput, QCoreApplication::translate("fitting", "Too many points.")};
     if (!modelKindFromIndex(static_cast<int>(request.kind)))
-        return Error{ErrorKind::InvalidInput, QStringLiteral("Unknown function type.")};
+        return Error{ErrorKind::InvalidInput, QCoreApplication::translate("fitting", "Unknown function type.")};
     if (request.kind == ModelKind::Polynomial && (request.degree < 1 || request.degree > maxPolynomialDegree))
         return Error{ErrorKind::InvalidInput,
                      QCoreApplication::translate("fitting", "The polynomial degree must be from 1 to %1.")
                          .arg(maxPolynomialDegree)};
     if (request.intercept && !std::isfinite(*request.intercept) && request.kind != ModelKind::Custom)
-        return Error{ErrorKind::InvalidInput, QStringLiteral("The intercept is not a finite number.")};
+        return Error{ErrorKind::InvalidInput,
+                     QCoreApplication::translate("fitting", "The intercept is not a finite number.")};
     return std::nullopt;
 }
 
@@ -292,7 +295,7 @@ Expected<detail::Solution> solve(const FitRequest &request, const detail::Points
     case ModelKind::Custom:
         return detail::fitCustom(request, points);
     }
-    return Error{ErrorKind::InvalidInput, QStringLiteral("Unknown function type.")};
+    return Error{ErrorKind::InvalidInput, QCoreApplication::translate("fitting", "Unknown function type.")};
 }
 
 } // namespace
@@ -356,20 +359,22 @@ std::vector<double> evaluate(const FitResult &result, std::span<const double> x)
 Expected<std::vector<double>> solveForX(const FitResult &result, double y, double xmin, double xmax)
 {
     if (!result.model)
-        return Error{ErrorKind::InvalidInput, QStringLiteral("There is no fitted function.")};
+        return Error{ErrorKind::InvalidInput, QCoreApplication::translate("fitting", "There is no fitted function.")};
     if (!std::isfinite(y) || !std::isfinite(xmin) || !std::isfinite(xmax))
-        return Error{ErrorKind::InvalidInput, QStringLiteral("The value and the range must be finite numbers.")};
+        return Error{ErrorKind::InvalidInput,
+                     QCoreApplication::translate("fitting", "The value and the range must be finite numbers.")};
     if (xmin > xmax)
         std::swap(xmin, xmax);
     if (result.model->isConstant()) {
         if (result.model->at(xmin) == y)
             return Error{ErrorKind::NoSolution,
-                         QStringLiteral("The fitted function is constant: every x gives y=%1.").arg(formatNumber(y))};
+                         QCoreApplication::translate("fitting", "The fitted function is constant: every x gives y=%1.")
+                             .arg(formatNumber(y))};
     }
     std::vector<double> roots = result.model->solve(y, xmin, xmax);
     if (roots.empty())
         return Error{ErrorKind::NoSolution,
-                     QStringLiteral("No x in [%1, %2] gives y=%3.")
+                     QCoreApplication::translate("fitting", "No x in [%1, %2] gives y=%3.")
                          .arg(formatNumber(xmin), formatNumber(xmax), formatNumber(y))};
     return roots;
 }

@@ -282,14 +282,13 @@ Expected<Solution> fitPolynomial(int degree, std::optional<double> intercept, co
         return tooFewPoints(free, n);
     const int distinct = distinctValues(points.x, free, intercept.has_value());
     if (distinct < free) {
-        const QString what =
-            intercept ? QStringLiteral("distinct nonzero x values") : QStringLiteral("distinct x values");
-        return Error{ErrorKind::RankDeficient,
-                     QStringLiteral("A polynomial of degree %1 needs at least %2 %3; the data has %4.")
-                         .arg(degree)
-                         .arg(free)
-                         .arg(what)
-                         .arg(distinct)};
+        const QString message = intercept
+            ? QCoreApplication::translate("fitting",
+                                          "A polynomial of degree %1 needs at least %2 distinct nonzero x values; the "
+                                          "data has %3.")
+            : QCoreApplication::translate(
+                "fitting", "A polynomial of degree %1 needs at least %2 distinct x values; the data has %3.");
+        return Error{ErrorKind::RankDeficient, message.arg(degree).arg(free).arg(distinct)};
     }
 
     ChebyshevForm form;
@@ -309,13 +308,15 @@ Expected<Solution> fitPolynomial(int degree, std::optional<double> intercept, co
     qr.compute(triangle.topLeftCorner(free, free));
     if (qr.rank() < free)
         return Error{ErrorKind::RankDeficient,
-                     QStringLiteral("The x values cannot determine a polynomial of degree %1: they are too close "
-                                    "together for that degree.")
+                     QCoreApplication::translate("fitting",
+                                                 "The x values cannot determine a polynomial of degree %1: they "
+                                                 "are too close together for that degree.")
                          .arg(degree)};
     const Eigen::VectorXd chebyshev = qr.solve(triangle.col(free).head(free));
     form.chebyshev.assign(chebyshev.begin(), chebyshev.end());
     if (!std::all_of(form.chebyshev.begin(), form.chebyshev.end(), [](double c) { return std::isfinite(c); }))
-        return Error{ErrorKind::RankDeficient, QStringLiteral("The polynomial fit has no finite solution.")};
+        return Error{ErrorKind::RankDeficient,
+                     QCoreApplication::translate("fitting", "The polynomial fit has no finite solution.")};
 
     // The free power-basis coefficients depend linearly on the Chebyshev ones; the same map
     // carries their covariance over.

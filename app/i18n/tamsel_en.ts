@@ -1395,6 +1395,14 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>Saved %1.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The fit is doubtful: its bands and label may mislead; the report says why.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>doubtful fit: see the report</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PointExclusion</name>
@@ -2199,6 +2207,66 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     </message>
     <message>
         <source>%1: the value %2 lies outside its bounds [%3, %4].</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The x and y columns differ in length (%1 and %2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Too many points.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unknown function type.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The intercept is not a finite number.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The value and the range must be finite numbers.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The fitted function is constant: every x gives y=%1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No x in [%1, %2] gives y=%3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A polynomial of degree %1 needs at least %2 distinct nonzero x values; the data has %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A polynomial of degree %1 needs at least %2 distinct x values; the data has %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The x values cannot determine a polynomial of degree %1: they are too close together for that degree.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The polynomial fit has no finite solution.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With a fixed at 0 the function is 0 everywhere and b cannot be determined.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The fit needs at least 2 distinct x values.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The fit needs at least an x other than 1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The fit needs at least an x other than 0.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

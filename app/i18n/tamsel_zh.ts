@@ -2248,6 +2248,66 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>%1: the value %2 lies outside its bounds [%3, %4].</source>
         <translation>%1：数值 %2 超出其范围 [%3, %4]。</translation>
     </message>
+    <message>
+        <source>The x and y columns differ in length (%1 and %2).</source>
+        <translation>x 列和 y 列的长度不同（%1 和 %2）。</translation>
+    </message>
+    <message>
+        <source>Too many points.</source>
+        <translation>数据点太多。</translation>
+    </message>
+    <message>
+        <source>Unknown function type.</source>
+        <translation>未知的函数类型。</translation>
+    </message>
+    <message>
+        <source>The intercept is not a finite number.</source>
+        <translation>截距不是有限的数。</translation>
+    </message>
+    <message>
+        <source>The value and the range must be finite numbers.</source>
+        <translation>数值和范围都必须是有限的数。</translation>
+    </message>
+    <message>
+        <source>The fitted function is constant: every x gives y=%1.</source>
+        <translation>拟合函数为常数：每个 x 都给出 y=%1。</translation>
+    </message>
+    <message>
+        <source>No x in [%1, %2] gives y=%3.</source>
+        <translation>[%1, %2] 内没有 x 使 y=%3。</translation>
+    </message>
+    <message>
+        <source>A polynomial of degree %1 needs at least %2 distinct nonzero x values; the data has %3.</source>
+        <translation>%1 次多项式至少需要 %2 个不同的非零 x 值；数据中只有 %3 个。</translation>
+    </message>
+    <message>
+        <source>A polynomial of degree %1 needs at least %2 distinct x values; the data has %3.</source>
+        <translation>%1 次多项式至少需要 %2 个不同的 x 值；数据中只有 %3 个。</translation>
+    </message>
+    <message>
+        <source>The x values cannot determine a polynomial of degree %1: they are too close together for that degree.</source>
+        <translation>这些 x 值无法确定 %1 次多项式：对这个次数而言，它们彼此靠得太近。</translation>
+    </message>
+    <message>
+        <source>The polynomial fit has no finite solution.</source>
+        <translation>多项式拟合没有有限解。</translation>
+    </message>
+    <message>
+        <source>With a fixed at 0 the function is 0 everywhere and b cannot be determined.</source>
+        <translation>a 固定为 0 时，函数处处为 0，无法确定 b。</translation>
+    </message>
+    <message>
+        <source>The fit needs at least 2 distinct x values.</source>
+        <translation>拟合至少需要 2 个不同的 x 值。</translation>
+    </message>
+    <message>
+        <source>The fit needs at least an x other than 1.</source>
+        <translation>拟合至少需要一个不等于 1 的 x。</translation>
+    </message>
+    <message>
+        <source>The fit needs at least an x other than 0.</source>
+        <translation>拟合至少需要一个不等于 0 的 x。</translation>
+    </message>
 </context>
 <context>
     <name>plotview::PlotStyleDialog</name>
