@@ -758,7 +758,8 @@ FitPanel::Outcome FitPanel::fitData(Settings settings, dataio::DataSet table, Jo
     }
     fitting::Expected<fitting::FitResult> fitted = fitting::fit(settings.request, data.x, data.y);
     if (!fitted) {
-        outcome.failure = failureCause(fitted.error().kind) + QLatin1String(": ") + fitted.error().message;
+        outcome.failure = tr("%1: %2", "a failed fit's cause, then the engine's message")
+                              .arg(failureCause(fitted.error().kind), fitted.error().message);
         return outcome;
     }
     settings.request.progress = nullptr;

@@ -195,7 +195,11 @@ QString exclusionText(ModelKind kind, std::span<const double> x, std::span<const
                       ? QCoreApplication::translate("fitting", "1 point has a value that is not a finite number")
                       : QCoreApplication::translate("fitting", "%1 points have values that are not finite numbers")
                             .arg(notFinite));
-    return parts.join(QStringLiteral("; ")) + QLatin1Char('.');
+    // The parts are clauses of one sentence, punctuated as the language does.
+    const QString clauses = parts.size() == 2
+        ? QCoreApplication::translate("fitting", "%1; %2", "two clauses of a sentence").arg(parts[0], parts[1])
+        : parts.join(QString());
+    return QCoreApplication::translate("fitting", "%1.", "the end of a sentence").arg(clauses);
 }
 
 // The points with weights 1/sigma: those with x, y and sigma finite (and x > 0 where the model

@@ -7,6 +7,8 @@
 
 #include <Eigen/Core>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <bit>
 #include <limits>
@@ -564,13 +566,15 @@ BlockProgram::~BlockProgram() = default;
 Expected<BlockProgram> BlockProgram::compile(std::span<const Program> outputs, qsizetype point_variable)
 {
     if (outputs.empty())
-        return Error{QStringLiteral("no program to compile"), std::nullopt};
+        return Error{QCoreApplication::translate("quenth", "no program to compile"), std::nullopt};
     const QStringList &variables = outputs.front().variables();
     if (point_variable < 0 || point_variable >= variables.size())
-        return Error{QStringLiteral("the point variable is not a variable of the programs"), std::nullopt};
+        return Error{QCoreApplication::translate("quenth", "the point variable is not a variable of the programs"),
+                     std::nullopt};
     for (const Program &p : outputs) {
         if (!p.m_root || p.variables() != variables)
-            return Error{QStringLiteral("the programs do not share their variables"), std::nullopt};
+            return Error{QCoreApplication::translate("quenth", "the programs do not share their variables"),
+                         std::nullopt};
     }
 
     auto code = std::make_shared<detail::BlockCode>();

@@ -10,6 +10,7 @@
 
 #include <quenth/nameindex.h>
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QVarLengthArray>
 
@@ -403,7 +404,7 @@ public:
         advance();
         if (m_tok.kind == Tok::End) {
             finishOutput();
-            return Error{QStringLiteral("expression is empty"), std::nullopt};
+            return Error{QCoreApplication::translate("quenth", "expression is empty"), std::nullopt};
         }
         result = parseSum();
         if (!m_error && m_tok.kind != Tok::End)
@@ -467,56 +468,53 @@ private:
         return Value{};
     }
 
-    // "syntax error at position N: <what>", followed by the quoted token if there is one. Built
-    // in one string: while a formula is being typed, most edits end here.
-    Value syntaxError(QLatin1String what, qsizetype position, std::optional<QStringView> token = std::nullopt)
+    // "syntax error at position N: <what>", with the position counted from 1. While a formula is
+    // being typed most edits end here, so a message is made only for the first error.
+    Value syntaxError(const QString &what, qsizetype position)
     {
         if (m_error)
             return Value{};
-        QString message;
-        message.reserve(64);
-        message += QLatin1String("syntax error at position ");
-        char digits[24];
-        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, position + 1);
-        message += QLatin1String(digits, end.ptr - digits);
-        message += QLatin1String(": ");
-        message += what;
-        if (token) {
-            message += u' ';
-            appendQuoted(message, *token);
-        }
-        return fail(std::move(message), position);
+        return fail(QCoreApplication::translate("quenth", "syntax error at position %1: %2")
+                        .arg(QString::number(position + 1), what),
+                    position);
+    }
+
+    Value syntaxError(const char *what, qsizetype position, QStringView token)
+    {
+        if (m_error)
+            return Value{};
+        return syntaxError(QCoreApplication::translate("quenth", what).arg(quoted(token)), position);
     }
 
     Value unexpected()
     {
         switch (m_tok.kind) {
         case Tok::End:
-            return syntaxError(QLatin1String("unexpected end of expression"), m_tok.pos);
+            return syntaxError(QCoreApplication::translate("quenth", "unexpected end of expression"), m_tok.pos);
         case Tok::Number:
-            return syntaxError(QLatin1String("unexpected number"), m_tok.pos, source(m_tok));
+            return syntaxError(QT_TRANSLATE_NOOP("quenth", "unexpected number %1"), m_tok.pos, source(m_tok));
         case Tok::Name:
-            return syntaxError(QLatin1String("unexpected name"), m_tok.pos, source(m_tok));
+            return syntaxError(QT_TRANSLATE_NOOP("quenth", "unexpected name %1"), m_tok.pos, source(m_tok));
         case Tok::Bad:
         case Tok::Colon:
-            return syntaxError(QLatin1String("unexpected character"), m_tok.pos, source(m_tok));
+            return syntaxError(QT_TRANSLATE_NOOP("quenth", "unexpected character %1"), m_tok.pos, source(m_tok));
         default:
-            return syntaxError(QLatin1String("unexpected"), m_tok.pos, source(m_tok));
+            return syntaxError(QT_TRANSLATE_NOOP("quenth", "unexpected %1"), m_tok.pos, source(m_tok));
         }
     }
 
     Value expectClosing()
     {
         if (m_tok.kind == Tok::End)
-            return syntaxError(QLatin1String("missing ')'"), m_tok.pos);
+            return syntaxError(QCoreApplication::translate("quenth", "missing ')'"), m_tok.pos);
         return unexpected();
     }
 
     bool enter(qsizetype position)
     {
         if (++m_depth > max_depth) {
-            fail(QLatin1String("expression is nested too deeply (more than ") + QString::number(max_depth)
-                     + QLatin1String(" levels)"),
+            fail(QCoreApplication::translate("quenth", "expression is nested too deeply (more than %1 levels)")
+                     .arg(QString::number(max_depth)),
                  position);
             return false;
         }
@@ -595,8 +593,9 @@ private:
         switch (m_tok.kind) {
         case Tok::Number: {
             if (m_tok.tooLarge)
-                return fail(QLatin1String("the number ") + quoted(source(m_tok)) + QLatin1String(" is too large"),
-                            m_tok.pos);
+                return fail(
+                    QCoreApplication::translate("quenth", "the number %1 is too large").arg(quoted(source(m_tok))),
+                    m_tok.pos);
             put(source(m_tok));
             Value v = m_sink.number(m_tok.number, QStringView(m_text.utf16() + m_tok.pos, m_tok.len), m_tok.pos);
             advance();
@@ -656,13 +655,13 @@ private:
         }
         if (name.prefixed || call) {
             if (!function)
-                return fail(QLatin1String("unknown function ") + quoted(id), name.namePos);
+                return fail(QCoreApplication::translate("quenth", "unknown function %1").arg(quoted(id)), name.namePos);
             if (m_tok.kind != Tok::LParen)
-                return syntaxError(QLatin1String("expected '(' after"), m_tok.pos, source(name));
+                return syntaxError(QT_TRANSLATE_NOOP("quenth", "expected '(' after %1"), m_tok.pos, source(name));
             return parseCall(*function, name);
         }
         if (function && !(m_mode == Mode::Formula && isAsciiDigit(id.back().unicode())))
-            return syntaxError(QLatin1String("expected '(' after"), m_tok.pos, id);
+            return syntaxError(QT_TRANSLATE_NOOP("quenth", "expected '(' after %1"), m_tok.pos, id);
         if (const std::optional<Constant> constant = constantOf(id)) {
             put(*constant == Constant::Pi ? QLatin1String("pi") : QLatin1String("e"));
             return m_sink.constant(*constant, name.pos);
@@ -671,7 +670,7 @@ private:
             return misplacedRange(name);
         Value v{};
         if (!m_sink.name(id, name.pos, v))
-            return fail(QLatin1String("unknown name ") + quoted(id), name.pos);
+            return fail(QCoreApplication::translate("quenth", "unknown name %1").arg(quoted(id)), name.pos);
         put(id);
         return v;
     }
@@ -679,15 +678,20 @@ private:
     Value arityError(Func f, QStringView spelling, qsizetype position)
     {
         const FuncInfo &info = funcInfo(f);
-        QString message = QLatin1String("function '") + spelling.toString().toLower() + QLatin1String("' takes ");
+        const QString name = u'\'' + spelling.toString().toLower() + u'\'';
+        const QString least = QString::number(info.min_args);
+        QString message;
         if (info.max_args == variadic)
-            message += QLatin1String("at least ");
-        message += QString::number(info.min_args);
-        if (info.max_args != variadic && info.max_args != info.min_args)
-            message += QLatin1String(" or ") + QString::number(info.max_args);
-        message += info.max_args == 1 || (info.max_args == variadic && info.min_args == 1)
-            ? QLatin1String(" argument")
-            : QLatin1String(" arguments");
+            message = info.min_args == 1
+                ? QCoreApplication::translate("quenth", "function %1 takes at least 1 argument").arg(name)
+                : QCoreApplication::translate("quenth", "function %1 takes at least %2 arguments").arg(name, least);
+        else if (info.max_args != info.min_args)
+            message = QCoreApplication::translate("quenth", "function %1 takes %2 or %3 arguments")
+                          .arg(name, least, QString::number(info.max_args));
+        else
+            message = info.min_args == 1
+                ? QCoreApplication::translate("quenth", "function %1 takes 1 argument").arg(name)
+                : QCoreApplication::translate("quenth", "function %1 takes %2 arguments").arg(name, least);
         return fail(std::move(message), position);
     }
 
@@ -802,7 +806,7 @@ private:
         const qsizetype colonEnd = m_tok.pos + m_tok.len;
         advance();
         if (m_tok.kind != Tok::Name || m_tok.prefixed) {
-            syntaxError(QLatin1String("expected a cell label after"), m_tok.pos,
+            syntaxError(QT_TRANSLATE_NOOP("quenth", "expected a cell label after %1"), m_tok.pos,
                         m_text.sliced(first.pos, colonEnd - first.pos));
             return false;
         }
@@ -814,21 +818,23 @@ private:
         for (const Token *corner : {&first, &last}) {
             const CornerFault fault = cornerOf(identifier(*corner), corner == &first ? from : to);
             if (fault == CornerFault::NoLabel) {
-                fail(quoted(identifier(*corner)) + QLatin1String(" in the range ") + quoted(text)
-                         + QLatin1String(" is no cell label"),
+                fail(QCoreApplication::translate("quenth", "%1 in the range %2 is no cell label")
+                         .arg(quoted(identifier(*corner)), quoted(text)),
                      corner->pos);
                 return false;
             }
             if (fault == CornerFault::OutOfBounds) {
-                fail(QLatin1String("the range ") + quoted(text)
-                         + QLatin1String(" reaches beyond the last row or column of a table"),
+                fail(QCoreApplication::translate("quenth",
+                                                 "the range %1 reaches beyond the last row or column of a table")
+                         .arg(quoted(text)),
                      first.pos);
                 return false;
             }
         }
         if (m_tok.kind != Tok::Comma && m_tok.kind != Tok::RParen && m_tok.kind != Tok::End) {
-            fail(QLatin1String("the range ") + quoted(text) + QLatin1String(" must stand alone as an argument"),
-                 first.pos);
+            fail(
+                QCoreApplication::translate("quenth", "the range %1 must stand alone as an argument").arg(quoted(text)),
+                first.pos);
             return false;
         }
         const std::int64_t top = std::min(from.row, to.row);
@@ -837,16 +843,16 @@ private:
         const std::int64_t right = std::max(from.column, to.column);
         const std::int64_t cells = (bottom - top + 1) * (right - left + 1);
         if (cells > max_range_cells) {
-            fail(QLatin1String("the range ") + quoted(text) + QLatin1String(" has ") + QString::number(cells)
-                     + QLatin1String(" cells, more than the ") + QString::number(max_range_cells)
-                     + QLatin1String(" a formula may use"),
+            fail(QCoreApplication::translate("quenth", "the range %1 has %2 cells, more than the %3 a formula may use")
+                     .arg(quoted(text), QString::number(cells), QString::number(max_range_cells)),
                  first.pos);
             return false;
         }
         m_rangeCells += cells;
         if (m_rangeCells > max_range_cells) {
-            fail(QLatin1String("the ranges of the formula have more than the ") + QString::number(max_range_cells)
-                     + QLatin1String(" cells a formula may use"),
+            fail(QCoreApplication::translate("quenth",
+                                             "the ranges of the formula have more than the %1 cells a formula may use")
+                     .arg(QString::number(max_range_cells)),
                  first.pos);
             return false;
         }
@@ -863,7 +869,7 @@ private:
                     label = labelOf(row, column, from.lowerCase, buffer);
                 Value v{};
                 if (!m_sink.name(label, first.pos, v)) {
-                    fail(QLatin1String("unknown name ") + quoted(label), first.pos);
+                    fail(QCoreApplication::translate("quenth", "unknown name %1").arg(quoted(label)), first.pos);
                     return false;
                 }
                 if (!firstCell)
@@ -881,8 +887,9 @@ private:
     {
         const Token next = peek();
         const qsizetype end = next.kind == Tok::Name ? next.pos + next.len : m_tok.pos + m_tok.len;
-        return fail(QLatin1String("the range ") + quoted(m_text.sliced(name.pos, end - name.pos))
-                        + QLatin1String(" must be an argument of min, max, sum, prod, mean or count"),
+        return fail(QCoreApplication::translate(
+                        "quenth", "the range %1 must be an argument of min, max, sum, prod, mean or count")
+                        .arg(quoted(m_text.sliced(name.pos, end - name.pos))),
                     name.pos);
     }
 

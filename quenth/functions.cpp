@@ -4,6 +4,8 @@
 
 #include "expression_p.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -156,25 +158,25 @@ QString faultMessage(Fault fault, Func f)
     case Fault::None:
         break;
     case Fault::DivisionByZero:
-        return QStringLiteral("division by zero");
+        return QCoreApplication::translate("quenth", "division by zero");
     case Fault::NegativeRoot:
-        return QStringLiteral("sqrt of a negative number");
+        return QCoreApplication::translate("quenth", "sqrt of a negative number");
     case Fault::LogOfZero:
-        return name + QLatin1String(" of zero");
+        return QCoreApplication::translate("quenth", "%1 of zero").arg(name);
     case Fault::LogOfNegative:
-        return name + QLatin1String(" of a negative number");
+        return QCoreApplication::translate("quenth", "%1 of a negative number").arg(name);
     case Fault::OutsideUnitRange:
-        return name + QLatin1String(" of a number outside [-1, 1]");
+        return QCoreApplication::translate("quenth", "%1 of a number outside [-1, 1]").arg(name);
     case Fault::ZeroToNegativePower:
-        return QStringLiteral("zero raised to a negative power");
+        return QCoreApplication::translate("quenth", "zero raised to a negative power");
     case Fault::NegativeToFractionalPower:
-        return QStringLiteral("negative number raised to a non-integer power");
+        return QCoreApplication::translate("quenth", "negative number raised to a non-integer power");
     case Fault::NotFinite:
-        return QStringLiteral("result is not a finite number");
+        return QCoreApplication::translate("quenth", "result is not a finite number");
     case Fault::BelowOne:
-        return name + QLatin1String(" of a number below 1");
+        return QCoreApplication::translate("quenth", "%1 of a number below 1").arg(name);
     case Fault::FractionalDecimals:
-        return QStringLiteral("round to a non-integer number of decimals");
+        return QCoreApplication::translate("quenth", "round to a non-integer number of decimals");
     }
     return QString();
 }

@@ -3,6 +3,8 @@
 
 #include "expression_p.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -856,10 +858,10 @@ Expected<Program> Program::compile(QStringView text, const QStringList &variable
 Expected<double> Program::evaluate(std::span<const double> values) const
 {
     if (!m_root) // moved from
-        return Error{QStringLiteral("expression is empty"), std::nullopt};
+        return Error{QCoreApplication::translate("quenth", "expression is empty"), std::nullopt};
     if (qsizetype(values.size()) != m_variables.size()) {
-        return Error{QLatin1String("expected ") + QString::number(m_variables.size()) + QLatin1String(" values, got ")
-                         + QString::number(values.size()),
+        return Error{QCoreApplication::translate("quenth", "expected %1 values, got %2")
+                         .arg(QString::number(m_variables.size()), QString::number(values.size())),
                      std::nullopt};
     }
     detail::CheckedEvaluator evaluator(*m_root, values);

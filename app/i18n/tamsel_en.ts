@@ -713,7 +713,28 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The fit weights every point equally: the σ column (%1) is not taken into account.</source>
+        <source>%1: %2</source>
+        <comment>a failed fit&apos;s cause, then the engine&apos;s message</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Parameters…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start values, bounds and fixed parameters of the custom model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter a custom expression with parameters first, e.g. a*exp(-b*x)+c.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The settings after the expression could not be read (%1); OK replaces them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Starts estimated from the data for this model of the library: %1 (the fit also searched on its own and kept the better result).</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -981,6 +1002,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     </message>
     <message>
         <source>As a formula:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>weighted by σ: the sums, RMSE, r² and the criteria are those of the weighted residuals (y − f(x))/σ</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2269,6 +2294,16 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>The fit needs at least an x other than 0.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1; %2</source>
+        <comment>two clauses of a sentence</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1.</source>
+        <comment>the end of a sentence</comment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>plotview::PlotStyleDialog</name>
@@ -2294,6 +2329,165 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     </message>
     <message>
         <source>Choose a colour</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quenth</name>
+    <message>
+        <source>expression is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>syntax error at position %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unexpected end of expression</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unexpected number %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unexpected name %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unexpected character %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unexpected %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>missing &apos;)&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>expression is nested too deeply (more than %1 levels)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the number %1 is too large</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown function %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>expected &apos;(&apos; after %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown name %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>function %1 takes at least 1 argument</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>function %1 takes at least %2 arguments</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>function %1 takes %2 or %3 arguments</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>function %1 takes 1 argument</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>function %1 takes %2 arguments</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>expected a cell label after %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 in the range %2 is no cell label</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the range %1 reaches beyond the last row or column of a table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the range %1 must stand alone as an argument</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the range %1 has %2 cells, more than the %3 a formula may use</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the ranges of the formula have more than the %1 cells a formula may use</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the range %1 must be an argument of min, max, sum, prod, mean or count</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>division by zero</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>sqrt of a negative number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of zero</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of a negative number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of a number outside [-1, 1]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>zero raised to a negative power</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>negative number raised to a non-integer power</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>result is not a finite number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of a number below 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>round to a non-integer number of decimals</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>expected %1 values, got %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no program to compile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the point variable is not a variable of the programs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the programs do not share their variables</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

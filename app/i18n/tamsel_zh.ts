@@ -724,10 +724,6 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <translation>已添加第 %1 列（拟合值）和第 %2 列（残差）。</translation>
     </message>
     <message>
-        <source>The fit weights every point equally: the σ column (%1) is not taken into account.</source>
-        <translation>拟合对每个点取相同的权重：未考虑 σ 列（%1）。</translation>
-    </message>
-    <message>
         <source>Parameters…</source>
         <translation>参数…</translation>
     </message>
@@ -746,6 +742,11 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     <message>
         <source>Starts estimated from the data for this model of the library: %1 (the fit also searched on its own and kept the better result).</source>
         <translation>已根据数据为此模型库模型估计初值：%1（拟合也自行搜索，并保留了较好的结果）。</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <comment>a failed fit&apos;s cause, then the engine&apos;s message</comment>
+        <translation>%1：%2</translation>
     </message>
 </context>
 <context>
@@ -2308,6 +2309,16 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>The fit needs at least an x other than 0.</source>
         <translation>拟合至少需要一个不等于 0 的 x。</translation>
     </message>
+    <message>
+        <source>%1; %2</source>
+        <comment>two clauses of a sentence</comment>
+        <translation>%1；%2</translation>
+    </message>
+    <message>
+        <source>%1.</source>
+        <comment>the end of a sentence</comment>
+        <translation>%1。</translation>
+    </message>
 </context>
 <context>
     <name>plotview::PlotStyleDialog</name>
@@ -2334,6 +2345,165 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     <message>
         <source>Choose a colour</source>
         <translation>选择颜色</translation>
+    </message>
+</context>
+<context>
+    <name>quenth</name>
+    <message>
+        <source>expression is empty</source>
+        <translation>表达式为空</translation>
+    </message>
+    <message>
+        <source>syntax error at position %1: %2</source>
+        <translation>第 %1 个字符处有语法错误：%2</translation>
+    </message>
+    <message>
+        <source>unexpected end of expression</source>
+        <translation>表达式意外结束</translation>
+    </message>
+    <message>
+        <source>unexpected number %1</source>
+        <translation>意外的数字 %1</translation>
+    </message>
+    <message>
+        <source>unexpected name %1</source>
+        <translation>意外的名称 %1</translation>
+    </message>
+    <message>
+        <source>unexpected character %1</source>
+        <translation>意外的字符 %1</translation>
+    </message>
+    <message>
+        <source>unexpected %1</source>
+        <translation>意外的 %1</translation>
+    </message>
+    <message>
+        <source>missing &apos;)&apos;</source>
+        <translation>缺少 &apos;)&apos;</translation>
+    </message>
+    <message>
+        <source>expression is nested too deeply (more than %1 levels)</source>
+        <translation>表达式嵌套过深（超过 %1 层）</translation>
+    </message>
+    <message>
+        <source>the number %1 is too large</source>
+        <translation>数字 %1 太大</translation>
+    </message>
+    <message>
+        <source>unknown function %1</source>
+        <translation>未知函数 %1</translation>
+    </message>
+    <message>
+        <source>expected &apos;(&apos; after %1</source>
+        <translation>%1 之后应为 &apos;(&apos;</translation>
+    </message>
+    <message>
+        <source>unknown name %1</source>
+        <translation>未知名称 %1</translation>
+    </message>
+    <message>
+        <source>function %1 takes at least 1 argument</source>
+        <translation>函数 %1 至少需要 1 个参数</translation>
+    </message>
+    <message>
+        <source>function %1 takes at least %2 arguments</source>
+        <translation>函数 %1 至少需要 %2 个参数</translation>
+    </message>
+    <message>
+        <source>function %1 takes %2 or %3 arguments</source>
+        <translation>函数 %1 需要 %2 或 %3 个参数</translation>
+    </message>
+    <message>
+        <source>function %1 takes 1 argument</source>
+        <translation>函数 %1 需要 1 个参数</translation>
+    </message>
+    <message>
+        <source>function %1 takes %2 arguments</source>
+        <translation>函数 %1 需要 %2 个参数</translation>
+    </message>
+    <message>
+        <source>expected a cell label after %1</source>
+        <translation>%1 之后应为单元格标签</translation>
+    </message>
+    <message>
+        <source>%1 in the range %2 is no cell label</source>
+        <translation>区域 %2 中的 %1 不是单元格标签</translation>
+    </message>
+    <message>
+        <source>the range %1 reaches beyond the last row or column of a table</source>
+        <translation>区域 %1 超出了表格的最后一行或最后一列</translation>
+    </message>
+    <message>
+        <source>the range %1 must stand alone as an argument</source>
+        <translation>区域 %1 必须单独作为一个参数</translation>
+    </message>
+    <message>
+        <source>the range %1 has %2 cells, more than the %3 a formula may use</source>
+        <translation>区域 %1 有 %2 个单元格，超过了一个公式可用的 %3 个</translation>
+    </message>
+    <message>
+        <source>the ranges of the formula have more than the %1 cells a formula may use</source>
+        <translation>公式中的区域合计超过了一个公式可用的 %1 个单元格</translation>
+    </message>
+    <message>
+        <source>the range %1 must be an argument of min, max, sum, prod, mean or count</source>
+        <translation>区域 %1 只能作为 min、max、sum、prod、mean 或 count 的参数</translation>
+    </message>
+    <message>
+        <source>division by zero</source>
+        <translation>除数为零</translation>
+    </message>
+    <message>
+        <source>sqrt of a negative number</source>
+        <translation>对负数开平方</translation>
+    </message>
+    <message>
+        <source>%1 of zero</source>
+        <translation>%1 的参数为零</translation>
+    </message>
+    <message>
+        <source>%1 of a negative number</source>
+        <translation>%1 的参数为负数</translation>
+    </message>
+    <message>
+        <source>%1 of a number outside [-1, 1]</source>
+        <translation>%1 的参数超出 [-1, 1]</translation>
+    </message>
+    <message>
+        <source>zero raised to a negative power</source>
+        <translation>零的负数次幂</translation>
+    </message>
+    <message>
+        <source>negative number raised to a non-integer power</source>
+        <translation>负数的非整数次幂</translation>
+    </message>
+    <message>
+        <source>result is not a finite number</source>
+        <translation>结果不是有限的数</translation>
+    </message>
+    <message>
+        <source>%1 of a number below 1</source>
+        <translation>%1 的参数小于 1</translation>
+    </message>
+    <message>
+        <source>round to a non-integer number of decimals</source>
+        <translation>round 的小数位数不是整数</translation>
+    </message>
+    <message>
+        <source>expected %1 values, got %2</source>
+        <translation>需要 %1 个值，实际得到 %2 个</translation>
+    </message>
+    <message>
+        <source>no program to compile</source>
+        <translation>没有可编译的程序</translation>
+    </message>
+    <message>
+        <source>the point variable is not a variable of the programs</source>
+        <translation>点变量不是这些程序的变量</translation>
+    </message>
+    <message>
+        <source>the programs do not share their variables</source>
+        <translation>这些程序的变量不一致</translation>
     </message>
 </context>
 <context>
