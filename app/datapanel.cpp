@@ -128,18 +128,18 @@ void writeCell(CleverTableWidget &table, int row, int column, const QString &tex
 
 } // namespace
 
-DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), ui(ui)
+DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), m_ui(ui)
 {
-    connect(ui.loadBtn, &QAbstractButton::clicked, this, &DataPanel::chooseFileToLoad);
-    connect(ui.saveBtn, &QAbstractButton::clicked, this, &DataPanel::chooseFileToSave);
-    connect(ui.refreshBtn, &QAbstractButton::clicked, this, &DataPanel::refresh);
-    connect(ui.inputTable, &QTableWidget::currentCellChanged, this, [this] { showCurrentCell(); });
-    connect(ui.inputTable, &QTableWidget::itemChanged, this,
+    connect(m_ui.loadBtn, &QAbstractButton::clicked, this, &DataPanel::chooseFileToLoad);
+    connect(m_ui.saveBtn, &QAbstractButton::clicked, this, &DataPanel::chooseFileToSave);
+    connect(m_ui.refreshBtn, &QAbstractButton::clicked, this, &DataPanel::refresh);
+    connect(m_ui.inputTable, &QTableWidget::currentCellChanged, this, [this] { showCurrentCell(); });
+    connect(m_ui.inputTable, &QTableWidget::itemChanged, this,
             [this](QTableWidgetItem *item) { followCellChange(item->row(), item->column()); });
-    connect(ui.inputBtn, &QAbstractButton::toggled, this, &DataPanel::setInputExpanded);
+    connect(m_ui.inputBtn, &QAbstractButton::toggled, this, &DataPanel::setInputExpanded);
     // Any change of a cell, a header or the chosen columns makes a data set taken before out of
     // date.
-    const QAbstractItemModel *model = ui.inputTable->model();
+    const QAbstractItemModel *model = m_ui.inputTable->model();
     connect(model, &QAbstractItemModel::dataChanged, this, &DataPanel::noteDataChange);
     connect(model, &QAbstractItemModel::headerDataChanged, this, &DataPanel::noteDataChange);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &DataPanel::noteDataChange);
@@ -149,34 +149,34 @@ DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), ui(ui)
     connect(model, &QAbstractItemModel::columnsInserted, this, &DataPanel::noteColumnChange);
     connect(model, &QAbstractItemModel::columnsRemoved, this, &DataPanel::noteColumnChange);
     connect(model, &QAbstractItemModel::modelReset, this, &DataPanel::noteColumnChange);
-    for (QComboBox *chooser : {ui.xDataBox, ui.yDataBox}) {
+    for (QComboBox *chooser : {m_ui.xDataBox, m_ui.yDataBox}) {
         connect(chooser, &QComboBox::currentIndexChanged, this, &DataPanel::noteDataChange);
         connect(chooser, &QComboBox::currentIndexChanged, this, &DataPanel::warnSameColumn);
     }
 
     // Files opened or saved lately, on a button of the host's next to the save button.
-    m_recent_button = new QToolButton(ui.tabIn);
+    m_recent_button = new QToolButton(m_ui.tabIn);
     m_recent_button->setObjectName(QStringLiteral("recentBtn"));
     m_recent_button->setIcon(QIcon::fromTheme(QStringLiteral("document-open-recent")));
     m_recent_button->setPopupMode(QToolButton::InstantPopup);
     m_recent_menu = new QMenu(m_recent_button);
     m_recent_menu->setObjectName(QStringLiteral("recentMenu"));
     m_recent_button->setMenu(m_recent_menu);
-    ui.hhbox->insertWidget(ui.hhbox->indexOf(ui.saveBtn) + 1, m_recent_button);
+    m_ui.hhbox->insertWidget(m_ui.hhbox->indexOf(m_ui.saveBtn) + 1, m_recent_button);
     updateRecentMenu();
     addSigmaChooser();
-    connect(ui.inputTable->undoStack(), &QUndoStack::cleanChanged, this,
+    connect(m_ui.inputTable->undoStack(), &QUndoStack::cleanChanged, this,
             [this](bool clean) { emit modifiedChanged(!clean); });
-    connect(ui.inputTable->undoStack(), &QUndoStack::indexChanged, this, &DataPanel::giveMemoryBackIfShrunk);
+    connect(m_ui.inputTable->undoStack(), &QUndoStack::indexChanged, this, &DataPanel::giveMemoryBackIfShrunk);
 
     // The status line under the table: what the last load or save did.
-    m_status = new QLabel(ui.tabIn);
+    m_status = new QLabel(m_ui.tabIn);
     m_status->setObjectName(QStringLiteral("dataStatus"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    ui.verticalLayout_3->addWidget(m_status);
+    m_ui.verticalLayout_3->addWidget(m_status);
     retranslateHostTexts();
     fillColumnChoosers(false, header());
-    ui.inputEdit->installEventFilter(this);
+    m_ui.inputEdit->installEventFilter(this);
     // The window's LanguageChange event retranslates the form (see eventFilter).
     if (QWidget *top = window())
         top->installEventFilter(this);
@@ -248,8 +248,8 @@ void DataPanel::cancelLoad()
 
 void DataPanel::setLoading(bool loading)
 {
-    ui.loadBtn->setEnabled(!loading);
-    ui.saveBtn->setEnabled(!loading);
+    m_ui.loadBtn->setEnabled(!loading);
+    m_ui.saveBtn->setEnabled(!loading);
     m_recent_button->setEnabled(!loading && !m_recent_menu->isEmpty());
 }
 
@@ -274,7 +274,7 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
     const qsizetype columns = std::max(table.columnCount(), qsizetype(1));
     const qsizetype rowCount = table.rows.size();
     const QStringList oldNames = header();
-    m_cells_before_load = qint64(ui.inputTable->rowCount()) * ui.inputTable->columnCount();
+    m_cells_before_load = qint64(m_ui.inputTable->rowCount()) * m_ui.inputTable->columnCount();
     try {
         // The file's header names the table's columns ("A · LSTAT") in the same undo step as the
         // cells, so that undoing the load gives back the names of before too.
@@ -282,18 +282,18 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
         table.rows = {};
         if (!rows.isEmpty() && rows.first().size() < columns)
             rows.first().resize(columns); // the header may be wider than every row
-        if (!ui.inputTable->setCells(rows, table.header))
+        if (!m_ui.inputTable->setCells(rows, table.header))
             return tr("Cannot load %1: the table holds at most %2 cells.")
                 .arg(shownPath, numberText(CleverTableWidget::maximumCellCount));
     } catch (const std::bad_alloc &) {
         return tr("Cannot load %1: there is not enough memory for a table of this size.").arg(shownPath);
     }
     setFile(path, table.separator);
-    ui.inputTable->undoStack()->setClean();
+    m_ui.inputTable->undoStack()->setClean();
     noteRecentFile(path);
     // The reader's note (a file decoded as Windows-1252, say) is worth the user's eye.
-    const QString loaded = tr("Loaded %1: %2 rows, %3 columns.")
-                               .arg(shownPath, numberText(rowCount), numberText(columns));
+    const QString loaded =
+        tr("Loaded %1: %2 rows, %3 columns.").arg(shownPath, numberText(rowCount), numberText(columns));
     setStatus(table.note.isEmpty() ? loaded : loaded + u' ' + table.note);
     fillColumnChoosers(true, oldNames);
     showCurrentCell();
@@ -306,7 +306,7 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
 
 std::optional<QString> DataPanel::saveFile(const QString &path)
 {
-    QList<QStringList> rows = trimmedToData(ui.inputTable->rawCells());
+    QList<QStringList> rows = trimmedToData(m_ui.inputTable->rawCells());
     dataio::DataTable table;
     // A header row is written only when the table has names, so that the file loads back to
     // the same cells.
@@ -328,7 +328,7 @@ std::optional<QString> DataPanel::saveFile(const QString &path)
     if (!saved)
         return tr("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), saved.error().text());
     setFile(path, separator);
-    ui.inputTable->undoStack()->setClean();
+    m_ui.inputTable->undoStack()->setClean();
     noteRecentFile(path);
     setStatus(tr("Saved %1.").arg(QDir::toNativeSeparators(path)));
     return std::nullopt;
@@ -340,7 +340,7 @@ void DataPanel::giveMemoryBackIfShrunk()
     // to the system; after a large table has gone (an undone load, a load in place of a large
     // table) the window would go on holding its size. The trim waits for the next turn of the
     // event loop, when the step has finished freeing.
-    const qint64 cells = qint64(ui.inputTable->rowCount()) * ui.inputTable->columnCount();
+    const qint64 cells = qint64(m_ui.inputTable->rowCount()) * m_ui.inputTable->columnCount();
     const bool shrunk = m_cells_seen - cells >= memory_trim_cells;
     m_cells_seen = cells;
     if (!shrunk || m_trim_pending)
@@ -371,8 +371,8 @@ QStringList DataPanel::header() const
 {
     // The names of the table's columns, as far as there are columns; none at all when no column
     // has a name.
-    QStringList names = ui.inputTable->columnNames();
-    names.resize(std::min<qsizetype>(names.size(), ui.inputTable->columnCount()));
+    QStringList names = m_ui.inputTable->columnNames();
+    names.resize(std::min<qsizetype>(names.size(), m_ui.inputTable->columnCount()));
     while (!names.isEmpty() && names.last().trimmed().isEmpty())
         names.removeLast();
     return names;
@@ -387,7 +387,7 @@ void DataPanel::noteColumnChange()
     m_columns_pending = true;
     QTimer::singleShot(0, this, [this] {
         m_columns_pending = false;
-        if (ui.inputTable->columnCount() != m_chooser_columns || header() != m_chooser_names)
+        if (m_ui.inputTable->columnCount() != m_chooser_columns || header() != m_chooser_names)
             fillColumnChoosers(header() != m_chooser_names, m_chooser_names);
     });
 }
@@ -395,8 +395,8 @@ void DataPanel::noteColumnChange()
 dataio::ColumnChoice DataPanel::columnChoice() const
 {
     dataio::ColumnChoice choice;
-    choice.x = chosenColumn(*ui.xDataBox).value_or(-1);
-    choice.y = chosenColumn(*ui.yDataBox).value_or(-1);
+    choice.x = chosenColumn(*m_ui.xDataBox).value_or(-1);
+    choice.y = chosenColumn(*m_ui.yDataBox).value_or(-1);
     if (const int sigma = m_sigma_box->currentData().toInt(); m_sigma_box->currentIndex() > 0 && sigma >= 0)
         choice.sigma = sigma;
     choice.sigma_mode =
@@ -415,17 +415,17 @@ dataio::DataSetSpec DataPanel::dataSetSpec() const
 
 dataio::DataSet DataPanel::dataSet() const
 {
-    return tamsel::app::tableDataSet(*ui.inputTable, dataSetSpec());
+    return tamsel::app::tableDataSet(*m_ui.inputTable, dataSetSpec());
 }
 
 dataio::CellSnapshot DataPanel::snapshot() const
 {
-    return dataio::CellSnapshot(tamsel::app::tableCells(*ui.inputTable), ui.inputTable->rowCount(), dataSetSpec());
+    return dataio::CellSnapshot(tamsel::app::tableCells(*m_ui.inputTable), m_ui.inputTable->rowCount(), dataSetSpec());
 }
 
 void DataPanel::refresh()
 {
-    ui.inputTable->recalculate();
+    m_ui.inputTable->recalculate();
     fillColumnChoosers(false, m_chooser_names);
     showCurrentCell();
 }
@@ -477,7 +477,7 @@ QString DataPanel::chooserText(int column, const QString &name)
 
 void DataPanel::fillColumnChoosers(bool loaded, const QStringList &oldNames)
 {
-    const int columns = ui.inputTable->columnCount();
+    const int columns = m_ui.inputTable->columnCount();
     const QStringList names = header();
     m_chooser_names = names;
     m_chooser_columns = columns;
@@ -493,8 +493,8 @@ void DataPanel::fillColumnChoosers(bool loaded, const QStringList &oldNames)
             chooser->addItem(chooserText(column, names.value(column)), column);
         chooser->setCurrentIndex(withNone ? chosen + 1 : chosen);
     };
-    refill(ui.xDataBox, pick.x, false);
-    refill(ui.yDataBox, pick.y, false);
+    refill(m_ui.xDataBox, pick.x, false);
+    refill(m_ui.yDataBox, pick.y, false);
     refill(m_sigma_box, pick.sigma, true);
     showSigmaMode();
     noteDataChange();
@@ -508,7 +508,7 @@ void DataPanel::warnSameColumn()
     const bool sigmaShared = choice.sigma && (*choice.sigma == choice.x || *choice.sigma == choice.y);
     if (same) {
         m_status->setText(tr("X and Y are the same column (%1): choose two different columns to fit or plot.")
-                              .arg(ui.xDataBox->currentText()));
+                              .arg(m_ui.xDataBox->currentText()));
     } else if (sigmaShared) {
         m_status->setText(tr("σ is taken from the X or Y column (%1): choose the column of the standard deviations.")
                               .arg(m_sigma_box->currentText()));
@@ -593,7 +593,7 @@ void DataPanel::saveAndReport(const QString &path)
 
 bool DataPanel::isModified() const
 {
-    return !ui.inputTable->undoStack()->isClean();
+    return !m_ui.inputTable->undoStack()->isClean();
 }
 
 void DataPanel::useSettings(tamsel::app::AppSettings *settings)
@@ -665,21 +665,22 @@ void DataPanel::showError(const QString &title, const QString &text)
 
 void DataPanel::showCurrentCell()
 {
-    const int row = ui.inputTable->currentRow();
-    const int column = ui.inputTable->currentColumn();
+    const int row = m_ui.inputTable->currentRow();
+    const int column = m_ui.inputTable->currentColumn();
     if (row < 0 || column < 0) {
-        ui.inputLabel->setText(QStringLiteral("(Col, Row)"));
-        ui.inputEdit->clear();
+        m_ui.inputLabel->setText(QStringLiteral("(Col, Row)"));
+        m_ui.inputEdit->clear();
         return;
     }
-    ui.inputLabel->setText(cellPosition(row, column));
-    ui.inputEdit->setPlainText(ui.inputTable->cellRawText(row, column));
+    m_ui.inputLabel->setText(cellPosition(row, column));
+    m_ui.inputEdit->setPlainText(m_ui.inputTable->cellRawText(row, column));
 }
 
 void DataPanel::followCellChange(int row, int column)
 {
     // A change made in the table shows in the bar, unless the user is typing there.
-    if (row == ui.inputTable->currentRow() && column == ui.inputTable->currentColumn() && !ui.inputEdit->hasFocus())
+    if (row == m_ui.inputTable->currentRow() && column == m_ui.inputTable->currentColumn()
+        && !m_ui.inputEdit->hasFocus())
         showCurrentCell();
 }
 
@@ -687,8 +688,8 @@ bool DataPanel::handleInputKey(QKeyEvent *event)
 {
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
         return false;
-    if ((event->modifiers() & Qt::ShiftModifier) && ui.inputBtn->isChecked()) {
-        ui.inputEdit->textCursor().insertText(QStringLiteral("\n"));
+    if ((event->modifiers() & Qt::ShiftModifier) && m_ui.inputBtn->isChecked()) {
+        m_ui.inputEdit->textCursor().insertText(QStringLiteral("\n"));
         return true;
     }
     commitInput();
@@ -697,36 +698,36 @@ bool DataPanel::handleInputKey(QKeyEvent *event)
 
 void DataPanel::commitInput()
 {
-    const int row = ui.inputTable->currentRow();
-    const int column = ui.inputTable->currentColumn();
+    const int row = m_ui.inputTable->currentRow();
+    const int column = m_ui.inputTable->currentColumn();
     if (row < 0 || column < 0)
         return;
-    const QString text = ui.inputEdit->toPlainText();
-    writeCell(*ui.inputTable, row, column, text);
+    const QString text = m_ui.inputEdit->toPlainText();
+    writeCell(*m_ui.inputTable, row, column, text);
     showCurrentCell();
 }
 
 void DataPanel::setInputExpanded(bool expanded)
 {
-    ui.inputEdit->setMaximumHeight(expanded ? expanded_input_height : collapsed_input_height);
-    ui.inputEdit->setMinimumHeight(expanded ? expanded_input_height / 2 : 0);
+    m_ui.inputEdit->setMaximumHeight(expanded ? expanded_input_height : collapsed_input_height);
+    m_ui.inputEdit->setMinimumHeight(expanded ? expanded_input_height / 2 : 0);
 }
 
 void DataPanel::addSigmaChooser()
 {
     // Next to the X and Y choosers: the column of the standard deviations of y (weights of the
     // fit, error bars of the plot), and whether they are absolute or only relative.
-    m_sigma_label = new QLabel(ui.tabIn);
+    m_sigma_label = new QLabel(m_ui.tabIn);
     m_sigma_label->setObjectName(QStringLiteral("sigmaLabel"));
-    m_sigma_box = new QComboBox(ui.tabIn);
+    m_sigma_box = new QComboBox(m_ui.tabIn);
     m_sigma_box->setObjectName(QStringLiteral("sigmaDataBox"));
     m_sigma_box->addItem(QString(), -1);
-    m_sigma_mode_box = new QComboBox(ui.tabIn);
+    m_sigma_mode_box = new QComboBox(m_ui.tabIn);
     m_sigma_mode_box->setObjectName(QStringLiteral("sigmaModeBox"));
     m_sigma_mode_box->addItems({QString(), QString()});
-    ui.hhbox->addWidget(m_sigma_label);
-    ui.hhbox->addWidget(m_sigma_box);
-    ui.hhbox->addWidget(m_sigma_mode_box);
+    m_ui.hhbox->addWidget(m_sigma_label);
+    m_ui.hhbox->addWidget(m_sigma_box);
+    m_ui.hhbox->addWidget(m_sigma_mode_box);
     showSigmaMode();
     connect(m_sigma_box, &QComboBox::currentIndexChanged, this, [this] {
         showSigmaMode();
@@ -763,15 +764,15 @@ void DataPanel::retranslateHostTexts()
 void DataPanel::retranslate()
 {
     // retranslateUi empties the custom expression; the user's text must survive a language change.
-    const QString expression = ui.funcInput->text();
-    ui.retranslateUi(window());
-    ui.funcInput->setText(expression);
+    const QString expression = m_ui.funcInput->text();
+    m_ui.retranslateUi(window());
+    m_ui.funcInput->setText(expression);
     retranslateHostTexts();
 }
 
 bool DataPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui.inputEdit && event->type() == QEvent::KeyPress)
+    if (watched == m_ui.inputEdit && event->type() == QEvent::KeyPress)
         return handleInputKey(static_cast<QKeyEvent *>(event));
     if (watched == window() && event->type() == QEvent::LanguageChange)
         retranslate();

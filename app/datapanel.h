@@ -163,7 +163,7 @@ private:
     void setInputExpanded(bool expanded);
     void retranslate();
 
-    Ui_Widget &ui;
+    Ui_Widget &m_ui;
     // What the column choosers were last filled from.
     QStringList m_chooser_names;
     int m_chooser_columns = -1;
