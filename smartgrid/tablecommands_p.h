@@ -100,7 +100,7 @@ public:
         }
         loaded = std::monostate();
         sheet.setNames(m_names_loaded);
-        releaseFreeMemory();
+        releaseFreeMemory(m_other.size());
     }
 
     void undo() override
@@ -110,7 +110,7 @@ public:
         sheet.writeRecords(m_other, m_size_other, true);
         sheet.setNames(m_names_other);
         m_other = CellRecords();
-        releaseFreeMemory();
+        releaseFreeMemory(m_loaded_records.size());
     }
 
 private:

@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -79,13 +80,19 @@ QString displayValueText(const QVariant &value)
 
 } // namespace
 
-// Hands the heap's free pages back to the system after a large table went away: glibc keeps
-// freed small blocks in its arenas, so without this the memory of undone loads stays resident.
-// Walking the heap takes a while for a large table, so it runs on a worker thread.
-void releaseFreeMemory()
+void releaseFreeMemory(qsizetype cells)
 {
 #if defined(__GLIBC__)
-    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+    constexpr qsizetype worthIt = 65536;
+    static std::atomic<bool> walking{false};
+    if (cells < worthIt || walking.exchange(true))
+        return;
+    QThreadPool::globalInstance()->start([] {
+        malloc_trim(0);
+        walking = false;
+    });
+#else
+    Q_UNUSED(cells);
 #endif
 }
 

@@ -58,10 +58,11 @@ inline bool fitsTable(qint64 rows, qint64 columns)
         && columns <= std::numeric_limits<int>::max() && rows * columns <= CleverTableWidget::maximumCellCount;
 }
 
-// Hands the heap's free pages back to the system after a large table went away: glibc keeps
-// freed small blocks in its arenas, so without this the memory of undone loads stays resident.
-// Walking the heap takes a while for a large table, so it runs on a worker thread.
-void releaseFreeMemory();
+// Hands the heap's free pages back to the system after a large table (`cells` items) went away:
+// glibc keeps freed small blocks in its arenas, so without this the memory of undone loads stays
+// resident. Walking the heap takes a while for a large table, so it runs on a worker thread, one
+// walk at a time; a small table leaves too little to be worth it.
+void releaseFreeMemory(qsizetype cells);
 
 // Sets a flag or counter for the lifetime of the guard, also when an exception leaves early.
 template <typename T>
