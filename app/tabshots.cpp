@@ -34,7 +34,8 @@ void waitForFit(const FitPanel &fit)
     if (!fit.isFitting())
         return;
     QEventLoop loop;
-    QObject::connect(&fit, &FitPanel::fitChanged, &loop, &QEventLoop::quit);
+    // Answered either way: a failed fit is pictured with its message, not after the timeout.
+    QObject::connect(&fit, &FitPanel::fitFinished, &loop, &QEventLoop::quit);
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     loop.exec();
 }
