@@ -12,6 +12,7 @@
 #include <tamsel/panelform/ui_widget.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QBrush>
 #include <QClipboard>
@@ -23,15 +24,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QScopedValueRollback>
-#include <QUndoStack>
-#include <QToolButton>
-#include <QAbstractItemModel>
-#include <QHeaderView>
 #include <QTimer>
+#include <QToolButton>
+#include <QUndoStack>
 
 #include <cmath>
 
@@ -121,8 +121,6 @@ FitPanel::FitPanel(Ui_Widget &form, QObject *parent) : QObject(parent), m_ui(for
     connect(table, &QAbstractItemModel::columnsInserted, this, &FitPanel::noteDataChange);
     connect(table, &QAbstractItemModel::columnsRemoved, this, &FitPanel::noteDataChange);
     connect(table, &QAbstractItemModel::modelReset, this, &FitPanel::noteDataChange);
-    connect(m_ui.xDataBox, &QComboBox::currentIndexChanged, this, &FitPanel::noteDataChange);
-    connect(m_ui.yDataBox, &QComboBox::currentIndexChanged, this, &FitPanel::noteDataChange);
 
     connect(m_ui.fitBtn, &QToolButton::clicked, this, &FitPanel::startFit);
     connect(m_ui.comboBox, &QComboBox::currentIndexChanged, this, &FitPanel::showFormula);
@@ -151,6 +149,26 @@ FitPanel::~FitPanel() = default;
 void FitPanel::setDataSource(const DataPanel *data)
 {
     m_data = data;
+    // Another choice of columns is another data set; the table's own signals tell of its cells.
+    connect(data, &DataPanel::dataChanged, this, [this] {
+        const dataio::ColumnChoice choice = m_data->columnChoice();
+        if (isFitting() && !(choice == m_press_choice))
+            m_changed_while_fitting = true;
+        if (m_record && !(choice == columnsOf(*m_record)))
+            noteDataChange();
+    });
+}
+
+dataio::ColumnChoice FitPanel::columnsOf(const FitRecord &record)
+{
+    dataio::ColumnChoice choice;
+    choice.x = record.x_column.index;
+    choice.y = record.y_column.index;
+    if (record.sigma_column) {
+        choice.sigma = record.sigma_column->index;
+        choice.sigma_mode = record.sigma_mode;
+    }
+    return choice;
 }
 
 void FitPanel::setExclusion(const PointExclusion *exclusion)
@@ -673,6 +691,7 @@ void FitPanel::startFit()
     // The cells are copied now, at the press, and so are the points set aside: whatever happens
     // to the table or the plot from here on does not reach this fit.
     dataio::CellSnapshot cells = m_data->snapshot();
+    m_press_choice = m_data->columnChoice();
     settings->set_aside = setAsideRows();
     if (cells.rowCount() > m_worker_threshold || settings->request.kind == fitting::ModelKind::Custom) {
         runOnWorker(std::move(*settings), std::move(cells));

@@ -123,6 +123,7 @@ private:
     void deliver(Outcome outcome);
     void showFailure(const QString &message);
     void noteDataChange();
+    static dataio::ColumnChoice columnsOf(const tamsel::app::FitRecord &record);
 
     void addModelControls();
     void retranslateModelControls();
@@ -169,8 +170,9 @@ private:
     bool m_stale = false;
     // The table changed after the data of the fit on show were taken.
     bool m_data_changed = false;
-    // The table changed while a fit on the worker ran.
+    // The table changed while a fit on the worker ran, and the columns chosen at its press.
     bool m_changed_while_fitting = false;
+    dataio::ColumnChoice m_press_choice;
     // The failure of the last attempt, shown above the current fit's report until the next fit.
     QString m_last_failure;
     // The form's own tooltips of the two result fields, shown while they hold no result.

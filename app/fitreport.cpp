@@ -378,8 +378,8 @@ QString reportHtml(const FitRecord *record, const fitting::NumberStyle &style, c
     if (state.stale)
         outdated << Text::tr("The fit settings have changed since this fit; they apply at the next fit.");
     if (state.data_changed)
-        outdated << Text::tr("The table has changed since this fit; it shows the data as they were at the press of "
-                             "the fit button.");
+        outdated << Text::tr("The data have changed since this fit (the table or the columns chosen); the report "
+                             "shows them as they were at the press of the fit button.");
     if (!outdated.isEmpty())
         html += QLatin1String("<p><i>") + outdated.join(QLatin1Char(' ')).toHtmlEscaped() + QLatin1String("</i></p>");
 

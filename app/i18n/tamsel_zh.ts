@@ -836,10 +836,6 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <translation>此次拟合后设置已更改；将在下次拟合时生效。</translation>
     </message>
     <message>
-        <source>The table has changed since this fit; it shows the data as they were at the press of the fit button.</source>
-        <translation>此次拟合后表格已更改；结果对应按下拟合按钮时的数据。</translation>
-    </message>
-    <message>
         <source>Doubtful fit: the result may not be the best fit, or its coefficients may mean less than they seem.</source>
         <translation>拟合结果存疑：它可能不是最佳拟合，或其系数的意义不如看上去可靠。</translation>
     </message>
@@ -1022,6 +1018,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     <message>
         <source>%1 of the model library: y = %2</source>
         <translation>模型库中的%1：y = %2</translation>
+    </message>
+    <message>
+        <source>The data have changed since this fit (the table or the columns chosen); the report shows them as they were at the press of the fit button.</source>
+        <translation>此次拟合后数据已更改（表格或所选的列）；报告显示的是按下拟合按钮时的数据。</translation>
     </message>
 </context>
 <context>

@@ -723,18 +723,18 @@ void TestFitTab::editDuringAFitDoesNotReachIt()
     QVERIFY2(relativeDifference(tab.value(1), 1) <= 1e-12, qPrintable(tab.fullText(1)));
     QVERIFY2(relativeDifference(tab.value(2), 2) <= 1e-12, qPrintable(tab.fullText(2)));
     QCOMPARE(tab.panel->record()->result.used, 2000);
-    QVERIFY(tab.report->toPlainText().contains(QLatin1String("The table has changed since this fit")));
+    QVERIFY(tab.report->toPlainText().contains(QLatin1String("The data have changed since this fit")));
 
     // ... and so does an edit after the fit.
     tab.fit();
-    QVERIFY(!tab.report->toPlainText().contains(QLatin1String("The table has changed since this fit")));
+    QVERIFY(!tab.report->toPlainText().contains(QLatin1String("The data have changed since this fit")));
     tab.input->item(1, 1)->setText(QStringLiteral("7"));
-    QTRY_VERIFY(tab.report->toPlainText().contains(QLatin1String("The table has changed since this fit")));
+    QTRY_VERIFY(tab.report->toPlainText().contains(QLatin1String("The data have changed since this fit")));
 
     // The next fit takes the table as it is now.
     tab.fit();
     QCOMPARE(tab.panel->record()->result.used, 10);
-    QVERIFY(!tab.report->toPlainText().contains(QLatin1String("The table has changed since this fit")));
+    QVERIFY(!tab.report->toPlainText().contains(QLatin1String("The data have changed since this fit")));
 }
 
 void TestFitTab::functionTypeShowsItsFormula_data()
@@ -1122,6 +1122,9 @@ void TestFitTab::sigmaColumnIsCheckedAndNamed()
         QCOMPARE(tab.panel->record()->result.coefficients[std::size_t(k)].std_error,
                  engine->coefficients[std::size_t(k)].std_error);
     }
+    // Without the σ column the fit on show is no longer that of the chosen data.
+    sigmaBox->setCurrentIndex(0);
+    QTRY_VERIFY(tab.report->toPlainText().contains(QLatin1String("The data have changed since this fit")));
 }
 
 void TestFitTab::parameterTableWritesTheSettingsBack()
