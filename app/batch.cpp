@@ -58,43 +58,51 @@ QStringList reportPaths(const BatchOptions &options)
     return paths;
 }
 
-Done work(const BatchOptions &options, const QString &input, const QString &reportPath)
+// The results of one file in the form the options ask for.
+Done rendered(const BatchOptions &options, const FileOutcome &outcome, const QString &reportPath)
 {
     Done done;
-    try {
-        const FileOutcome outcome = fitFile(input, options.fit);
-        done.status = outcome.status;
-        done.messages = messageText(outcome);
-        if (!options.out_dir.isEmpty()) {
-            if (outcome.status == FileStatus::Failed) {
-                // The file's report from an earlier run would read as this run's.
-                QFile::remove(reportPath);
-            } else if (const std::optional<QString> error =
-                           saveFileAtomically(reportPath, fileReport(outcome, options.format))) {
-                done.unwritten = true;
-                done.messages += QStringLiteral("tamsel fit: ") + input + QLatin1String(": ")
-                    + Text::tr("cannot write %1: %2").arg(reportPath, *error) + u'\n';
-            }
-            return done;
+    done.status = outcome.status;
+    done.messages = messageText(outcome);
+    if (!options.out_dir.isEmpty()) {
+        if (outcome.status == FileStatus::Failed) {
+            // The file's report from an earlier run would read as this run's.
+            QFile::remove(reportPath);
+        } else if (const std::optional<QString> error =
+                       saveFileAtomically(reportPath, fileReport(outcome, options.format))) {
+            done.unwritten = true;
+            done.messages += QStringLiteral("tamsel fit: ") + outcome.input + QLatin1String(": ")
+                + Text::tr("cannot write %1: %2").arg(reportPath, *error) + u'\n';
         }
-        switch (options.format) {
-        case BatchFormat::JsonLines:
-            done.out = jsonLine(outcome);
-            break;
-        case BatchFormat::Csv:
-            done.names = coefficientNames(outcome);
-            done.row = csvTableRow(outcome, done.names);
-            break;
-        case BatchFormat::Markdown:
-            done.out = markdownSection(outcome);
-            break;
-        }
-    } catch (const std::bad_alloc &) {
-        done = Done{};
-        done.messages = QStringLiteral("tamsel fit: ") + input + QLatin1String(": ")
-            + Text::tr("not enough memory to fit this file.") + u'\n';
+        return done;
+    }
+    switch (options.format) {
+    case BatchFormat::JsonLines:
+        done.out = jsonLine(outcome);
+        break;
+    case BatchFormat::Csv:
+        done.names = coefficientNames(outcome);
+        done.row = csvTableRow(outcome, done.names);
+        break;
+    case BatchFormat::Markdown:
+        done.out = markdownSection(outcome);
+        break;
     }
     return done;
+}
+
+Done work(const BatchOptions &options, const QString &input, const QString &reportPath)
+{
+    const FileOutcome outcome = fitFile(input, options.fit);
+    try {
+        return rendered(options, outcome, reportPath);
+    } catch (const std::bad_alloc &) {
+        // Every file gets its result, a failure at least: a short one needs little memory.
+        FileOutcome failure;
+        failure.input = input;
+        failure.failure = Text::tr("not enough memory to write the results of this file.");
+        return rendered(options, failure, reportPath);
+    }
 }
 
 // The CSV table, written as the rows come: the header needs the model's coefficient names, which

@@ -256,6 +256,10 @@ FileOutcome fitFile(const QString &path, const BatchFit &fit)
         return fitTable(path, *table, fit);
     } catch (const std::bad_alloc &) {
         return failed(std::move(outcome), Text::tr("not enough memory to fit this file."));
+    } catch (const std::exception &error) {
+        // Nothing in the reading or the engine is meant to throw anything else; if it does, the
+        // file fails with what it said and the other files go on.
+        return failed(std::move(outcome), Text::tr("the fit stopped: %1").arg(QString::fromLocal8Bit(error.what())));
     }
 }
 

@@ -243,6 +243,14 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>doubtful fit: %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>not enough memory to write the results of this file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the fit stopped: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CleverTableWidget</name>

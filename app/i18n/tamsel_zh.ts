@@ -258,6 +258,14 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>doubtful fit: %1</source>
         <translation>可疑的拟合：%1</translation>
     </message>
+    <message>
+        <source>not enough memory to write the results of this file.</source>
+        <translation>内存不足，无法写出此文件的结果。</translation>
+    </message>
+    <message>
+        <source>the fit stopped: %1</source>
+        <translation>拟合中止：%1</translation>
+    </message>
 </context>
 <context>
     <name>CleverTableWidget</name>
