@@ -1,5 +1,7 @@
 #include "batchfile.h"
 
+#include "modellibrary.h"
+
 #include <dataio/datafile.h>
 #include <quenth/quenth.h>
 
@@ -226,7 +228,24 @@ FileOutcome fitTable(const QString &path, const dataio::DataTable &table, const 
                                .arg(countText(data.skipped_count), data.skippedLines(1).constFirst());
     outcome.remarks << notes;
 
-    fitting::Expected<fitting::FitResult> fitted = fitting::fit(fit.request, data.x, data.y);
+    fitting::FitRequest request = fit.request;
+    if (data.hasSigma()) {
+        request.sigma = data.sigma;
+        request.sigma_mode = data.sigma_mode == dataio::SigmaMode::Absolute ? fitting::SigmaMode::Absolute
+                                                                            : fitting::SigmaMode::Relative;
+    }
+    // A model of the fit tab's library starts where the window starts it, so that the batch and
+    // the window find the same fit.
+    const std::vector<fitting::ParameterSetting> estimated = addEstimatedStarts(request, data.x, data.y);
+    if (!estimated.empty()) {
+        QStringList starts;
+        for (const fitting::ParameterSetting &setting : estimated)
+            starts << setting.name + QLatin1Char('=') + quenth::shortest_number_text(*setting.start);
+        notes << Text::tr("Starts estimated from the data for this model of the library: %1 (the fit also searched "
+                          "on its own and kept the better result).")
+                     .arg(starts.join(QLatin1String(", ")));
+    }
+    fitting::Expected<fitting::FitResult> fitted = fitting::fit(request, data.x, data.y);
     if (!fitted) {
         const fitting::Error &error = fitted.error();
         QString message = failureCause(error.kind) + QLatin1String(": ") + error.message;
@@ -239,7 +258,7 @@ FileOutcome fitTable(const QString &path, const dataio::DataTable &table, const 
     }
     SetAsidePoints points;
     points.kept = std::make_shared<const dataio::DataSet>(std::move(data));
-    outcome.record = makeFitRecord(fit.request, points, std::move(fitted).value());
+    outcome.record = makeFitRecord(request, points, std::move(fitted).value());
     outcome.record->notes = notes;
     outcome.status = outcome.record->result.doubtful() ? FileStatus::Doubtful : FileStatus::Sound;
     return outcome;

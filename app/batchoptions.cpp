@@ -126,12 +126,17 @@ std::optional<QString> checkModel(const BatchFit &fit)
 {
     if (fit.request.kind != fitting::ModelKind::Custom)
         return std::nullopt;
-    // The engine reads the expression before it looks at the points; one point is enough for it
-    // to say whether it can work with the expression, and costs nothing.
+    // The engine reads the expression and its parameter settings before it looks at the points;
+    // one point is enough for it to say whether it can work with them, and costs nothing.
     const double one = 1.0;
+    const fitting::Expected<fitting::ModelText> text = fitting::parseModelText(fit.request.expression);
+    if (!text)
+        return Text::tr("the model %1: %2").arg(fit.request.expression, text.error().message);
     const fitting::Expected<fitting::FitResult> tried = fitting::fit(fit.request, {&one, 1}, {&one, 1});
-    if (!tried && tried.error().kind == fitting::ErrorKind::BadExpression)
-        return Text::tr("--model %1: %2").arg(fit.model, tried.error().message);
+    if (!tried
+        && (tried.error().kind == fitting::ErrorKind::BadExpression
+            || tried.error().kind == fitting::ErrorKind::InvalidInput))
+        return Text::tr("the model %1: %2").arg(fit.request.expression, tried.error().message);
     return std::nullopt;
 }
 
@@ -154,6 +159,10 @@ std::variant<BatchOptions, BatchStop> readBatchArguments(const QStringList &argu
                                                "fit's scatter."));
     const QCommandLineOption model(QStringLiteral("model"), Text::tr("The model (see below)."),
                                    QStringLiteral("MODEL"));
+    const QCommandLineOption start(QStringLiteral("start"),
+                                   Text::tr("Settings of a custom model's parameters: starts, bounds, fixed values, "
+                                            "e.g. \"b1=500, b2=1e-4 [0, 1], c==0\"."),
+                                   QStringLiteral("SETTINGS"));
     const QCommandLineOption intercept(QStringLiteral("intercept"),
                                        Text::tr("Fix the model's value at its anchor point (x = 0, or x = 1 for log "
                                                 "and power) to V."),
@@ -174,7 +183,7 @@ std::variant<BatchOptions, BatchStop> readBatchArguments(const QStringList &argu
     const QCommandLineOption language(QStringLiteral("lang"),
                                       Text::tr("The language of the messages and reports: en (the default) or zh."),
                                       QStringLiteral("LANG"));
-    parser.addOptions({help, x, y, sigma, relative, model, intercept, json, csv, markdown, out, jobs, language});
+    parser.addOptions({help, x, y, sigma, relative, model, start, intercept, json, csv, markdown, out, jobs, language});
 
     if (!parser.parse(QStringList{QStringLiteral("tamsel fit")} + arguments))
         return usageError(parser.errorText());
@@ -219,6 +228,16 @@ std::variant<BatchOptions, BatchStop> readBatchArguments(const QStringList &argu
     fit.model = parser.value(model).trimmed();
     if (const std::optional<QString> problem = readModel(fit.model, fit.request))
         return usageError(*problem);
+    if (parser.isSet(start)) {
+        if (fit.request.kind != fitting::ModelKind::Custom)
+            return usageError(Text::tr("--start: parameter settings apply to custom expressions only."));
+        // The settings go where the fit tab keeps them, after the expression, so that the report
+        // shows them as it shows the window's.
+        const QString settings = parser.value(start).trimmed();
+        if (!settings.isEmpty())
+            fit.request.expression +=
+                (fit.request.expression.contains(u';') ? QLatin1String(", ") : QLatin1String("; ")) + settings;
+    }
     if (parser.isSet(intercept)) {
         if (fit.request.kind == fitting::ModelKind::Custom)
             return usageError(Text::tr("--intercept: a custom expression has no fixed intercept; write the value "

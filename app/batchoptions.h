@@ -40,6 +40,8 @@ struct BatchFit {
     QString y_column;
     std::optional<QString> sigma_column;
     dataio::SigmaMode sigma_mode = dataio::SigmaMode::Absolute;
+    // The model; a custom expression with the settings of --start after it, as the fit tab
+    // keeps them ("a*exp(-b*x)+c; b=0.5 [0, inf]").
     fitting::FitRequest request;
     // The model as the user wrote it on the command line ("poly:3", "a*exp(-b*x)+c").
     QString model;
@@ -71,8 +73,9 @@ std::variant<BatchOptions, BatchStop> readBatchArguments(const QStringList &argu
 std::optional<QString> readModel(const QString &text, fitting::FitRequest &request);
 
 // Asks the engine whether it can fit the model of `fit` at all (a custom expression that does not
-// parse, has no parameter or uses y), so that such a model stops the command once instead of
-// failing every file; a message for the user when it cannot.
+// parse, has no parameter or uses y; parameter settings that do not read or name no parameter),
+// so that such a model stops the command once instead of failing every file; a message for the
+// user when it cannot.
 std::optional<QString> checkModel(const BatchFit &fit);
 
 // A whole number for messages and file names, written without any locale.

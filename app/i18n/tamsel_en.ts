@@ -251,6 +251,22 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>the fit stopped: %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>the model %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings of a custom model&apos;s parameters: starts, bounds, fixed values, e.g. &quot;b1=500, b2=1e-4 [0, 1], c==0&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--start: parameter settings apply to custom expressions only.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Starts estimated from the data for this model of the library: %1 (the fit also searched on its own and kept the better result).</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CleverTableWidget</name>

@@ -266,6 +266,22 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>the fit stopped: %1</source>
         <translation>拟合中止：%1</translation>
     </message>
+    <message>
+        <source>the model %1: %2</source>
+        <translation>模型 %1：%2</translation>
+    </message>
+    <message>
+        <source>Settings of a custom model&apos;s parameters: starts, bounds, fixed values, e.g. &quot;b1=500, b2=1e-4 [0, 1], c==0&quot;.</source>
+        <translation>自定义模型参数的设置：初值、边界、固定值，例如 &quot;b1=500, b2=1e-4 [0, 1], c==0&quot;。</translation>
+    </message>
+    <message>
+        <source>--start: parameter settings apply to custom expressions only.</source>
+        <translation>--start：参数设置只适用于自定义表达式。</translation>
+    </message>
+    <message>
+        <source>Starts estimated from the data for this model of the library: %1 (the fit also searched on its own and kept the better result).</source>
+        <translation>已根据数据为此模型库模型估计初值：%1（拟合也自行搜索，并保留了较好的结果）。</translation>
+    </message>
 </context>
 <context>
     <name>CleverTableWidget</name>

@@ -89,6 +89,13 @@ Run runHere(const QStringList &arguments)
     return run;
 }
 
+// A number as its shortest exact text: equal texts are equal bits (QCOMPARE of doubles forgives
+// the last digits).
+QString bits(double value)
+{
+    return quenth::shortest_number_text(value);
+}
+
 QList<QJsonObject> jsonLines(const QByteArray &out)
 {
     QList<QJsonObject> lines;
@@ -132,6 +139,9 @@ private slots:
     void outFolderHoldsTheWindowsExports();
     void unwritableOutput();
     void formulaCellsAreNamedNotEvaluated();
+    void sigmaColumnWeighs_data();
+    void sigmaColumnWeighs();
+    void parameterSettings();
     void manyThreadsWriteWhatOneWrites();
     void executableWithoutDisplay_data();
     void executableWithoutDisplay();
@@ -142,6 +152,8 @@ private:
 
     QTemporaryDir m_dir;
     Points m_good;
+    Points m_weighted;
+    std::vector<double> m_sigma;
 };
 
 QString TestBatch::write(const QString &name, const QByteArray &bytes) const
@@ -163,6 +175,21 @@ void TestBatch::initTestCase()
     QVERIFY(!write(QStringLiteral("square.csv"), "time,signal\n-2,4\n-1,1\n0,0\n1,1\n2,4\n").isEmpty());
     QVERIFY(!write(QStringLiteral("short.csv"), "time,signal\n1,2\n").isEmpty());
     QVERIFY(!write(QStringLiteral("empty-y.csv"), "time,signal\n1,\n2,\n").isEmpty());
+
+    // A decay measured with an error that grows with x, in a third column.
+    QByteArray weighted = "t,v,err\n";
+    for (int i = 0; i < 40; ++i) {
+        const double x = 0.1 * i;
+        const double sigma = 0.05 + 0.05 * x;
+        const double y = 3.0 * std::exp(-0.7 * x) + 0.5 + (i % 3 - 1) * sigma;
+        m_weighted.x.push_back(x);
+        m_weighted.y.push_back(y);
+        m_sigma.push_back(sigma);
+        weighted += quenth::shortest_number_text(x).toUtf8() + ',' + quenth::shortest_number_text(y).toUtf8() + ','
+            + quenth::shortest_number_text(sigma).toUtf8() + '\n';
+    }
+    QVERIFY(!write(QStringLiteral("weighted.csv"), weighted).isEmpty());
+    QVERIFY(!write(QStringLiteral("sigma-zero.csv"), "t,v,err\n1,2,0.1\n2,3.9,0\n3,6.1,0.1\n4,8,0.1\n").isEmpty());
 }
 
 void TestBatch::wrongCommandLines_data()
@@ -195,7 +222,7 @@ void TestBatch::wrongCommandLines_data()
     QTest::newRow("degree missing") << with({QStringLiteral("--model"), QStringLiteral("poly")})
                                     << int(BatchExit::Usage) << QStringLiteral("e.g. poly:3");
     QTest::newRow("broken expression") << with({QStringLiteral("--model"), QStringLiteral("a*x+")})
-                                       << int(BatchExit::Usage) << QStringLiteral("--model a*x+: The expression");
+                                       << int(BatchExit::Usage) << QStringLiteral("the model a*x+: The expression");
     QTest::newRow("expression without parameter") << with({QStringLiteral("--model"), QStringLiteral("2*x")})
                                                   << int(BatchExit::Usage) << QStringLiteral("no parameter");
     QTest::newRow("intercept not a number")
@@ -204,6 +231,17 @@ void TestBatch::wrongCommandLines_data()
     QTest::newRow("intercept of a custom model") << with(
         {QStringLiteral("--model"), QStringLiteral("a*x+b"), QStringLiteral("--intercept"), QStringLiteral("1")})
                                                  << int(BatchExit::Usage) << QStringLiteral("no fixed intercept");
+    const QStringList decay{QStringLiteral("--model"), QStringLiteral("a*exp(-b*x)+c"), QStringLiteral("--start")};
+    QTest::newRow("setting of no parameter")
+        << with(decay + QStringList{QStringLiteral("q=1")}) << int(BatchExit::Usage)
+        << QStringLiteral("q is not a parameter of the expression");
+    QTest::newRow("setting not a number") << with(decay + QStringList{QStringLiteral("b=abc")}) << int(BatchExit::Usage)
+                                          << QStringLiteral("b: \"abc\" is not a number");
+    QTest::newRow("every parameter fixed") << with(decay + QStringList{QStringLiteral("a==1, b==1, c==1")})
+                                           << int(BatchExit::Usage) << QStringLiteral("nothing to fit");
+    QTest::newRow("settings of a built-in model")
+        << with(poly + QStringList{QStringLiteral("--start"), QStringLiteral("a0=1")}) << int(BatchExit::Usage)
+        << QStringLiteral("custom expressions only");
     QTest::newRow("two formats") << with(poly + QStringList{QStringLiteral("--csv"), QStringLiteral("--json")})
                                  << int(BatchExit::Usage) << QStringLiteral("choose one of");
     QTest::newRow("no jobs") << with(poly + QStringList{QStringLiteral("--jobs"), QStringLiteral("0")})
@@ -388,10 +426,10 @@ void TestBatch::jsonLinesReadBack()
         const fitting::Coefficient &c = fit->coefficients[std::size_t(i)];
         const QJsonObject json = coefficients[i].toObject();
         QCOMPARE(json.value(QLatin1String("name")).toString(), c.name);
-        QCOMPARE(json.value(QLatin1String("value")).toDouble(), c.value);
-        QCOMPARE(json.value(QLatin1String("std_error")).toDouble(), *c.std_error);
+        QCOMPARE(bits(json.value(QLatin1String("value")).toDouble()), bits(c.value));
+        QCOMPARE(bits(json.value(QLatin1String("std_error")).toDouble()), bits(*c.std_error));
     }
-    QCOMPARE(member(report, "statistics").value(QLatin1String("r2")).toDouble(), *fit->r2);
+    QCOMPARE(bits(member(report, "statistics").value(QLatin1String("r2")).toDouble()), bits(*fit->r2));
     QCOMPARE(member(report, "convergence").value(QLatin1String("doubtful")).toBool(), false);
 
     // The failed file: why, and no report.
@@ -564,6 +602,85 @@ void TestBatch::formulaCellsAreNamedNotEvaluated()
     const QString err = QString::fromUtf8(run.err);
     QVERIFY2(err.contains(file + QLatin1String(": rows skipped: 1; the first: row 2: the formula in column B")),
              qPrintable(err));
+}
+
+void TestBatch::sigmaColumnWeighs_data()
+{
+    QTest::addColumn<bool>("relative");
+    QTest::newRow("absolute") << false;
+    QTest::newRow("relative") << true;
+}
+
+void TestBatch::sigmaColumnWeighs()
+{
+    QFETCH(bool, relative);
+    QStringList arguments{path(QStringLiteral("weighted.csv")),
+                          path(QStringLiteral("sigma-zero.csv")),
+                          QStringLiteral("--x"),
+                          QStringLiteral("t"),
+                          QStringLiteral("--y"),
+                          QStringLiteral("v"),
+                          QStringLiteral("--sigma"),
+                          QStringLiteral("err"),
+                          QStringLiteral("--model"),
+                          QStringLiteral("a*exp(-b*x)+c")};
+    if (relative)
+        arguments << QStringLiteral("--relative-sigma");
+    const Run run = runHere(arguments);
+    const QList<QJsonObject> lines = jsonLines(run.out);
+    QCOMPARE(lines.size(), 2);
+
+    // The engine's weighted fit of the same points, to the last bit.
+    fitting::FitRequest request;
+    request.kind = fitting::ModelKind::Custom;
+    request.expression = QStringLiteral("a*exp(-b*x)+c");
+    request.sigma = m_sigma;
+    request.sigma_mode = relative ? fitting::SigmaMode::Relative : fitting::SigmaMode::Absolute;
+    const fitting::Expected<fitting::FitResult> fit = fitting::fit(request, m_weighted.x, m_weighted.y);
+    QVERIFY(fit.ok());
+    const QJsonObject report = lines[0].value(QLatin1String("report")).toObject();
+    QCOMPARE(member(report, "data.sigma_column").value(QLatin1String("header")).toString(), QStringLiteral("err"));
+    QCOMPARE(member(report, "data").value(QLatin1String("sigma_mode")).toString(),
+             relative ? QStringLiteral("relative") : QStringLiteral("absolute"));
+    const QJsonArray coefficients = report.value(QLatin1String("coefficients")).toArray();
+    QCOMPARE(coefficients.size(), 3);
+    for (qsizetype i = 0; i < 3; ++i) {
+        const QJsonObject c = coefficients[i].toObject();
+        QCOMPARE(bits(c.value(QLatin1String("value")).toDouble()), bits(fit->coefficients[std::size_t(i)].value));
+        QCOMPARE(bits(c.value(QLatin1String("std_error")).toDouble()),
+                 bits(*fit->coefficients[std::size_t(i)].std_error));
+    }
+
+    // A σ of zero is no weight: the file fails and names the cell rather than fit without the row.
+    QCOMPARE(run.exit, int(BatchExit::Failed));
+    const QJsonObject error = member(lines[1], "error");
+    QCOMPARE(error.value(QLatin1String("row")).toInt(), 2);
+    QCOMPARE(error.value(QLatin1String("column")).toString(), QStringLiteral("C"));
+    QVERIFY(error.value(QLatin1String("message")).toString().contains(QStringLiteral("σ must be positive")));
+}
+
+void TestBatch::parameterSettings()
+{
+    // Settings from --start join those written after the expression, as the fit tab keeps them.
+    const Run run = runHere({path(QStringLiteral("weighted.csv")), QStringLiteral("--x"), QStringLiteral("1"),
+                             QStringLiteral("--y"), QStringLiteral("2"), QStringLiteral("--model"),
+                             QStringLiteral("a*exp(-b*x)+c; a=2"), QStringLiteral("--start"),
+                             QStringLiteral("b=0.5 [0, 2], c==0.5")});
+    QCOMPARE(run.exit, int(BatchExit::Sound));
+    const QList<QJsonObject> lines = jsonLines(run.out);
+    QCOMPARE(lines.size(), 1);
+    const QJsonObject model = member(lines[0], "report.model");
+    QCOMPARE(model.value(QLatin1String("expression")).toString(),
+             QStringLiteral("a*exp(-b*x)+c; a=2, b=0.5 [0, 2], c==0.5"));
+    QCOMPARE(model.value(QLatin1String("formula")).toString(), QStringLiteral("a*exp(-b*x)+c"));
+    const QJsonArray settings = model.value(QLatin1String("parameter_settings")).toArray();
+    QCOMPARE(settings.size(), 3);
+    QCOMPARE(settings[1].toObject().value(QLatin1String("upper")).toDouble(), 2.0);
+    QCOMPARE(settings[2].toObject().value(QLatin1String("fixed")).toBool(), true);
+    const QJsonObject c = member(lines[0], "report").value(QLatin1String("coefficients")).toArray().at(2).toObject();
+    QCOMPARE(c.value(QLatin1String("name")).toString(), QStringLiteral("c"));
+    QCOMPARE(c.value(QLatin1String("fixed")).toBool(), true);
+    QCOMPARE(c.value(QLatin1String("value")).toDouble(), 0.5);
 }
 
 void TestBatch::manyThreadsWriteWhatOneWrites()
