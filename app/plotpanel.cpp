@@ -643,8 +643,8 @@ QString PlotPanel::fitLabelText(const fitting::FitResult &fit)
     for (const fitting::Coefficient &coefficient : fit.coefficients)
         lines << coefficient.name + QStringLiteral(" = ") + valueWithError(coefficient.value, coefficient.std_error);
     if (fit.r2)
-        lines << (fit.uncentered_r2 ? QStringLiteral("r² (uncentered) = ") : QStringLiteral("r² = "))
-                + quenth::format_number(*fit.r2, 5, false);
+        lines << (fit.uncentered_r2 ? tr("r² (uncentered) = %1") : QStringLiteral("r² = %1"))
+                     .arg(quenth::format_number(*fit.r2, 5, false));
     // The picture may be shown without the report: it says so itself.
     if (fit.doubtful())
         lines << tr("doubtful fit: see the report");

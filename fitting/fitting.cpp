@@ -540,7 +540,7 @@ QString adviceText(Doubt doubt)
 
 QString r2Label(const FitResult &result)
 {
-    return result.uncentered_r2 ? QStringLiteral("r^2 (uncentered)") : QStringLiteral("r^2");
+    return result.uncentered_r2 ? QCoreApplication::translate("fitting", "r^2 (uncentered)") : QStringLiteral("r^2");
 }
 
 } // namespace fitting

@@ -1032,6 +1032,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>weighted by σ: the sums, RMSE, r² and the criteria are those of the weighted residuals (y − f(x))/σ</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 of the model library: y = %2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ModelComparisonDialog</name>
@@ -1450,6 +1454,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     </message>
     <message>
         <source>doubtful fit: see the report</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>r² (uncentered) = %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2326,6 +2334,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     <message>
         <source>%1.</source>
         <comment>the end of a sentence</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>r^2 (uncentered)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

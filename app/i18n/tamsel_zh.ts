@@ -1467,6 +1467,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>The fit label needs the fit&apos;s coefficients: fit again on the fit tab.</source>
         <translation>拟合标签需要拟合系数：请在输出页重新拟合。</translation>
     </message>
+    <message>
+        <source>r² (uncentered) = %1</source>
+        <translation>r²（非中心化）= %1</translation>
+    </message>
 </context>
 <context>
     <name>PointExclusion</name>
@@ -2342,6 +2346,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>%1.</source>
         <comment>the end of a sentence</comment>
         <translation>%1。</translation>
+    </message>
+    <message>
+        <source>r^2 (uncentered)</source>
+        <translation>r^2（非中心化）</translation>
     </message>
 </context>
 <context>
