@@ -235,20 +235,6 @@ void writeStream(FILE *stream, QByteArrayView bytes, bool &failed)
 
 // The language asked for by --lang, read before the other options so that the help and the
 // messages about them are in it too.
-std::optional<Language> languageOption(const QStringList &arguments)
-{
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        if (argument == QLatin1String("--"))
-            break;
-        if (argument == QLatin1String("--lang") && i + 1 < arguments.size())
-            return languageFromName(arguments[i + 1]);
-        if (argument.startsWith(QLatin1String("--lang=")))
-            return languageFromName(QStringView(argument).mid(7));
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 int runBatch(const BatchOptions &options, const BatchStreams &streams)
@@ -328,7 +314,7 @@ int runBatchCommand(int argc, char *argv[])
     for (int i = 2; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     // The same results on every machine: English unless asked otherwise, whatever the locale.
-    setLanguage(app, languageOption(arguments).value_or(Language::English));
+    setLanguage(app, languageArgument(arguments).value_or(Language::English));
 
     bool outFailed = false;
     bool errFailed = false;

@@ -56,6 +56,21 @@ Language languageForLocale(const QLocale &locale)
     return locale.language() == QLocale::Chinese ? Language::Chinese : Language::English;
 }
 
+std::optional<Language> languageArgument(const QStringList &arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--"))
+            break;
+        if ((argument == QLatin1String("--lang") || argument == QLatin1String("-lang")) && i + 1 < arguments.size())
+            return languageFromName(arguments[i + 1]);
+        for (const QLatin1String prefix : {QLatin1String("--lang="), QLatin1String("-lang=")})
+            if (argument.startsWith(prefix))
+                return languageFromName(QStringView(argument).mid(prefix.size()));
+    }
+    return std::nullopt;
+}
+
 QString qtCataloguePath(Language language)
 {
     if (language != Language::Chinese)

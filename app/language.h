@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -17,6 +18,10 @@ enum class Language { Chinese, English };
 std::optional<Language> languageFromName(QStringView name);
 // Chinese for Chinese locales, English for every other.
 Language languageForLocale(const QLocale &locale);
+// The language that --lang (also -lang, --lang=X) names among command-line `arguments`, before
+// they are read in full: the help and the errors of reading them are in that language. Nothing
+// when the option is absent or names no language; arguments after "--" are no options.
+std::optional<Language> languageArgument(const QStringList &arguments);
 
 // Resource paths of the compiled catalogues: the English one translates the form's Chinese texts,
 // the Chinese one the messages of the window's panels (the form's texts are Chinese already).

@@ -72,27 +72,29 @@ std::variant<CommandLine, int> readCommandLine(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QCoreApplication::translate("tamsel", "Fits function curves to scatter data."));
+    // The value names (<file>, ...) stay as they are in every language: the descriptions name
+    // them, and the help lines up its columns by characters, which a Chinese name would upset.
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption screenshot(
         QStringLiteral("screenshot"),
         QCoreApplication::translate(
             "tamsel", "Render the window off screen at its initial size, save it as PNG to <file> and exit."),
-        QCoreApplication::translate("tamsel", "file"));
+        QStringLiteral("file"));
     const QCommandLineOption language(
         QStringLiteral("lang"),
         QCoreApplication::translate(
             "tamsel", "Interface language: en (English) or zh (Chinese); the system's language by default."),
-        QCoreApplication::translate("tamsel", "language"));
+        QStringLiteral("language"));
     const QCommandLineOption load(
         QStringLiteral("load"),
         QCoreApplication::translate("tamsel", "Load the data file <file> into the input table."),
-        QCoreApplication::translate("tamsel", "file"));
+        QStringLiteral("file"));
     const QCommandLineOption tabs(
         QStringLiteral("screenshot-tabs"),
         QCoreApplication::translate(
             "tamsel", "Fit and plot the loaded data, save a PNG picture of each tab into <directory> and exit."),
-        QCoreApplication::translate("tamsel", "directory"));
+        QStringLiteral("directory"));
     const QCommandLineOption verbose(
         QStringLiteral("verbose"),
         QCoreApplication::translate("tamsel", "Write the formula cells' trace lines to standard error."));
@@ -161,24 +163,37 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(TAMSEL_VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral("tamsel"));
 
-    const std::variant<CommandLine, int> read = readCommandLine(argc, argv);
-    if (const int *exitCode = std::get_if<int>(&read))
-        return *exitCode;
-    const CommandLine &line = std::get<CommandLine>(read);
-
-    if (!hasDisplay() && !platformChosen(argc, argv)) {
-        if (!line.rendersOffscreen()) {
+    std::variant<CommandLine, int> read;
+    {
+        // The help and the errors of the options are in the interface language. A translator needs
+        // an application object, and the window's own comes only after the options (it needs a
+        // display): a plain one, which needs none, serves meanwhile.
+        QCoreApplication reader(argc, argv);
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        tamsel::app::setLanguage(
+            reader,
+            tamsel::app::languageArgument(arguments).value_or(tamsel::app::languageForLocale(QLocale::system())));
+        read = readCommandLine(argc, argv);
+        const auto *line = std::get_if<CommandLine>(&read);
+        if (line && !line->rendersOffscreen() && !hasDisplay() && !platformChosen(argc, argv)) {
             print(stderr,
                   QCoreApplication::translate(
                       "tamsel",
                       "tamsel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set). Start "
                       "tamsel in a desktop session, or render it with --screenshot FILE.")
                       + u'\n');
-            return 1;
+            read = 1;
         }
-        // A picture of the window needs no screen.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    if (const int *exitCode = std::get_if<int>(&read))
+        return *exitCode;
+    const CommandLine &line = std::get<CommandLine>(read);
+
+    // A picture of the window needs no screen.
+    if (!hasDisplay() && !platformChosen(argc, argv))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // The formula cell traces every evaluation on the debug channel, which would flood the
     // terminal on every load; it is kept for --verbose.
     if (!line.verbose)

@@ -2538,15 +2538,7 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Interface language: en (English) or zh (Chinese); the system&apos;s language by default.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>language</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -2555,10 +2547,6 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     </message>
     <message>
         <source>Fit and plot the loaded data, save a PNG picture of each tab into &lt;directory&gt; and exit.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>directory</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -64,7 +64,7 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     </message>
     <message>
         <source>Try &quot;tamsel fit --help&quot; for the options.</source>
-        <translation>用 --help 查看 tamsel fit 的选项。</translation>
+        <translation>请用 &quot;tamsel fit --help&quot; 查看各选项。</translation>
     </message>
     <message>
         <source>--model is empty: give poly:N, exp, expbase, log, power or an expression in x.</source>
@@ -2549,16 +2549,8 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <translation>在屏幕外按初始大小渲染窗口，保存为 PNG 文件 &lt;file&gt; 后退出。</translation>
     </message>
     <message>
-        <source>file</source>
-        <translation>文件</translation>
-    </message>
-    <message>
         <source>Interface language: en (English) or zh (Chinese); the system&apos;s language by default.</source>
         <translation>界面语言：en（英文）或 zh（中文）；默认使用系统语言。</translation>
-    </message>
-    <message>
-        <source>language</source>
-        <translation>语言</translation>
     </message>
     <message>
         <source>Load the data file &lt;file&gt; into the input table.</source>
@@ -2567,10 +2559,6 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     <message>
         <source>Fit and plot the loaded data, save a PNG picture of each tab into &lt;directory&gt; and exit.</source>
         <translation>拟合并绘制已加载的数据，将每个标签页保存为 PNG 图片到 &lt;directory&gt; 后退出。</translation>
-    </message>
-    <message>
-        <source>directory</source>
-        <translation>目录</translation>
     </message>
     <message>
         <source>Write the formula cells&apos; trace lines to standard error.</source>
@@ -2582,7 +2570,7 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     </message>
     <message>
         <source>tamsel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set). Start tamsel in a desktop session, or render it with --screenshot FILE.</source>
-        <translation>tamsel：未找到显示器（DISPLAY 和 WAYLAND_DISPLAY 均未设置）。请在桌面会话中启动 tamsel，或用 --screenshot 文件 渲染窗口。</translation>
+        <translation>tamsel：未找到显示器（DISPLAY 和 WAYLAND_DISPLAY 均未设置）。请在桌面会话中启动 tamsel，或用 --screenshot FILE 渲染窗口。</translation>
     </message>
     <message>
         <source>tamsel: unknown language %1 (use en or zh)</source>

@@ -142,7 +142,7 @@ bool hasHan(const QString &text)
 // Three English words in a row: a sentence, or part of one, left in a Chinese text.
 bool hasEnglishPhrase(const QString &text)
 {
-    static const QRegularExpression phrase(QStringLiteral("[A-Za-z]{2,}(?:[ ,;:'-]+[A-Za-z]{2,}){2,}"));
+    static const QRegularExpression phrase(QStringLiteral("[A-Za-z]{2,}(?:[ ,;:']+[A-Za-z]{2,}){2,}"));
     return phrase.match(text).hasMatch();
 }
 

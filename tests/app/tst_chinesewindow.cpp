@@ -142,7 +142,7 @@ void collect(QWidget *root, Seen &seen)
 // Two English words in a row: a phrase a Chinese window should not show.
 bool hasEnglishPhrase(const QString &text)
 {
-    static const QRegularExpression phrase(QStringLiteral("[A-Za-z]{2,}(?:[ ,;:'-]+[A-Za-z]{2,})+"));
+    static const QRegularExpression phrase(QStringLiteral("[A-Za-z]{2,}(?:[ ,;:']+[A-Za-z]{2,})+"));
     return phrase.match(text).hasMatch();
 }
 

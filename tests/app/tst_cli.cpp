@@ -44,6 +44,8 @@ TestCommandLine::Run TestCommandLine::run(const QStringList &arguments, bool hea
     } else {
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
+    // English unless a test asks for Chinese, whatever the machine's locale.
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(TAMSEL_EXECUTABLE), arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
@@ -74,6 +76,13 @@ void TestCommandLine::informationOptions_data()
                                       << QStringLiteral("unknown language fr");
     QTest::newRow("help names the language option")
         << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--lang <language>");
+    // The help and the errors of the options speak the language asked for.
+    QTest::newRow("help in Chinese") << QStringList{QStringLiteral("--lang"), QStringLiteral("zh"),
+                                                    QStringLiteral("--help")}
+                                     << 0 << QStringLiteral("根据散点数据拟合函数曲线。");
+    QTest::newRow("option error in Chinese")
+        << QStringList{QStringLiteral("--lang=zh"), QStringLiteral("--screenshot"), QString()} << 1
+        << QStringLiteral("tamsel：--screenshot 需要文件名");
     QTest::newRow("broken data file") << QStringList{QStringLiteral("--load"),
                                                      QStringLiteral(TAMSEL_TEST_DATA "/unterminated.csv")}
                                       << 1 << QStringLiteral("line 3");

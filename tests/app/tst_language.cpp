@@ -26,6 +26,8 @@ private slots:
     void cataloguesLoseNoTranslation();
     void languageFromName_data();
     void languageFromName();
+    void languageArgument_data();
+    void languageArgument();
     void switchesAtRunTime();
     void qtDialogsFollowTheLanguage();
 };
@@ -126,6 +128,31 @@ void TestLanguage::languageFromName()
     QFETCH(QString, name);
     QFETCH(std::optional<tamsel::app::Language>, expected);
     QCOMPARE(tamsel::app::languageFromName(name), expected);
+}
+
+void TestLanguage::languageArgument_data()
+{
+    using tamsel::app::Language;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<std::optional<Language>>("expected");
+    QTest::newRow("separate value") << QStringList{QStringLiteral("--load"), QStringLiteral("a.csv"),
+                                                   QStringLiteral("--lang"), QStringLiteral("zh")}
+                                    << std::optional(Language::Chinese);
+    QTest::newRow("joined value") << QStringList{QStringLiteral("--lang=en")} << std::optional(Language::English);
+    QTest::newRow("single dash") << QStringList{QStringLiteral("-lang"), QStringLiteral("zh")}
+                                 << std::optional(Language::Chinese);
+    QTest::newRow("no value") << QStringList{QStringLiteral("--lang")} << std::optional<Language>();
+    QTest::newRow("unknown language") << QStringList{QStringLiteral("--lang"), QStringLiteral("fr")}
+                                      << std::optional<Language>();
+    QTest::newRow("after --") << QStringList{QStringLiteral("--"), QStringLiteral("--lang"), QStringLiteral("zh")}
+                              << std::optional<Language>();
+}
+
+void TestLanguage::languageArgument()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(std::optional<tamsel::app::Language>, expected);
+    QCOMPARE(tamsel::app::languageArgument(arguments), expected);
 }
 
 void TestLanguage::switchesAtRunTime()
