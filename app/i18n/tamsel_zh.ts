@@ -56,7 +56,7 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
 </source>
         <translation>退出码：
   0   每个文件都得到可靠的拟合
-  1   每个文件都得到拟合，其中有可疑的
+  1   每个文件都得到拟合，其中有些存疑
   2   有文件未能拟合
   64  命令行有误；未拟合任何文件
   73  无法写出结果
@@ -256,7 +256,7 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     </message>
     <message>
         <source>doubtful fit: %1</source>
-        <translation>可疑的拟合：%1</translation>
+        <translation>拟合存疑：%1</translation>
     </message>
     <message>
         <source>not enough memory to write the results of this file.</source>
@@ -2291,11 +2291,11 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     </message>
     <message>
         <source>The intercept is not a finite number.</source>
-        <translation>截距不是有限的数。</translation>
+        <translation>截距不是有限数值。</translation>
     </message>
     <message>
         <source>The value and the range must be finite numbers.</source>
-        <translation>数值和范围都必须是有限的数。</translation>
+        <translation>数值和范围都必须是有限数值。</translation>
     </message>
     <message>
         <source>The fitted function is constant: every x gives y=%1.</source>
@@ -2511,7 +2511,7 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     </message>
     <message>
         <source>result is not a finite number</source>
-        <translation>结果不是有限的数</translation>
+        <translation>结果不是有限数值</translation>
     </message>
     <message>
         <source>%1 of a number below 1</source>
