@@ -278,11 +278,18 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
     try {
         // The file's header names the table's columns ("A · LSTAT") in the same undo step as the
         // cells, so that undoing the load gives back the names of before too.
-        QList<QStringList> rows = table.rows.toList();
+        bool placed = false;
+        if (table.rows.columnCount() >= columns) {
+            // The reader's rows go in as they are, without a list of strings per row between.
+            placed = m_ui.inputTable->setCells(table.rows, table.header);
+        } else {
+            // A header wider than every row: the table must be as wide as the header.
+            QList<QStringList> rows = table.rows.toList();
+            rows.first().resize(columns);
+            placed = m_ui.inputTable->setCells(rows, table.header);
+        }
         table.rows = {};
-        if (!rows.isEmpty() && rows.first().size() < columns)
-            rows.first().resize(columns); // the header may be wider than every row
-        if (!m_ui.inputTable->setCells(rows, table.header))
+        if (!placed)
             return tr("Cannot load %1: the table holds at most %2 cells.")
                 .arg(shownPath, numberText(CleverTableWidget::maximumCellCount));
     } catch (const std::bad_alloc &) {

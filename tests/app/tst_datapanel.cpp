@@ -48,6 +48,7 @@ private slots:
     void sigmaColumn();
     void undoOfALoadGivesBackItsHeader();
     void tallLoadOfAnotherWidthReshapesWhileShort();
+    void headerWiderThanItsRows();
 };
 
 namespace {
@@ -786,6 +787,26 @@ void TestDataPanel::tallLoadOfAnotherWidthReshapesWhileShort()
     QVERIFY(rowsAtWidthChange >= 0);
     QVERIFY2(rowsAtWidthChange <= 1, qPrintable(QString::number(rowsAtWidthChange)));
     QCOMPARE(window.table->cellRawText(4999, 1), QString::number(4999 % 97));
+}
+
+// A header naming more columns than any row fills: the table is as wide as the header, so that
+// every name has its column.
+void TestDataPanel::headerWiderThanItsRows()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide-header.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("t,v,note\n1,2\n3,4\n");
+    file.close();
+    Window window;
+    QCOMPARE(window.data->loadFile(path), std::nullopt);
+    QCOMPARE(window.table->rowCount(), 2);
+    QCOMPARE(window.table->columnCount(), 3);
+    QCOMPARE(window.data->header(), (QStringList{QStringLiteral("t"), QStringLiteral("v"), QStringLiteral("note")}));
+    QCOMPARE(rawGrid(*window.table),
+             (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("2"), QString()},
+                                 {QStringLiteral("3"), QStringLiteral("4"), QString()}}));
 }
 
 QTEST_MAIN(TestDataPanel)
