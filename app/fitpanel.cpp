@@ -6,7 +6,6 @@
 #include "pointexclusion.h"
 #include "reportfile.h"
 
-#include <dataio/delimitedtext.h>
 #include <quenth/quenth.h>
 #include <smartgrid/clevertablewidget.h>
 #include <tamsel/panelform/ui_widget.h>
@@ -33,6 +32,7 @@
 #include <QToolButton>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <cmath>
 
 using tamsel::app::FitRecord;
@@ -527,18 +527,30 @@ std::optional<QString> FitPanel::addFittedColumns()
     const fitting::FitResult &fit = m_record->result;
     const dataio::DataSet &points = *m_points;
     const std::vector<double> fitted = fitting::evaluate(fit, points.x);
+    if (std::none_of(fitted.begin(), fitted.end(), [](double v) { return std::isfinite(v); }))
+        return tr("The fitted function has no finite value at the data's x.");
     qsizetype rows = 0;
     for (const qsizetype row : points.rows)
         rows = std::max(rows, row + 1);
-    // One block of two columns, row by row; rows without a point (or where the model has no
-    // value) stay empty.
-    QList<QStringList> block(rows, QStringList{QString(), QString()});
-    for (std::size_t i = 0; i < points.rows.size(); ++i) {
-        if (!std::isfinite(fitted[i]))
+    // One block of two columns in the clipboard's form, row by row; rows without a point (or
+    // where the model has no value) stay empty. Written straight as text: numbers need no quotes,
+    // and a million rows as lists of cells would cost several times the text.
+    std::vector<qsizetype> pointOfRow(std::size_t(rows), -1);
+    for (std::size_t i = 0; i < points.rows.size(); ++i)
+        pointOfRow[std::size_t(points.rows[i])] = qsizetype(i);
+    QString text;
+    text.reserve(rows * 48);
+    for (qsizetype row = 0; row < rows; ++row) {
+        if (row > 0)
+            text += QLatin1Char('\n');
+        const qsizetype i = pointOfRow[std::size_t(row)];
+        if (i < 0 || !std::isfinite(fitted[std::size_t(i)])) {
+            text += QLatin1Char('\t');
             continue;
-        QStringList &cells = block[points.rows[i]];
-        cells[0] = quenth::shortest_number_text(fitted[i]);
-        cells[1] = quenth::shortest_number_text(points.y[i] - fitted[i]);
+        }
+        text += quenth::shortest_number_text(fitted[std::size_t(i)]);
+        text += QLatin1Char('\t');
+        text += quenth::shortest_number_text(points.y[std::size_t(i)] - fitted[std::size_t(i)]);
     }
     const int column = table->columnCount();
     const QString yName = points.y_column.name();
@@ -549,7 +561,7 @@ std::optional<QString> FitPanel::addFittedColumns()
     names[column + 1] = tr("residual %1").arg(yName);
 
     QMimeData block_text;
-    block_text.setText(dataio::clipboardText(block));
+    block_text.setText(text);
     const QScopedValueRollback<bool> writing(m_writing_table, true);
     table->undoStack()->beginMacro(tr("Add fitted values and residuals"));
     table->pasteMimeData(&block_text, 0, column);

@@ -772,6 +772,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <comment>a failed fit&apos;s cause, then the engine&apos;s message</comment>
         <translation>%1：%2</translation>
     </message>
+    <message>
+        <source>The fitted function has no finite value at the data&apos;s x.</source>
+        <translation>拟合函数在数据的 x 处没有有限值。</translation>
+    </message>
 </context>
 <context>
     <name>FitReport</name>
