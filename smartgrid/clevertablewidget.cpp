@@ -254,24 +254,26 @@ QStringList withoutTrailingEmptyNames(QStringList names)
 
 bool CleverTableWidget::setCells(const QList<QStringList> &rawTexts, const QStringList &columnNames)
 {
-    qint64 columns = 0;
+    QStringList names = withoutTrailingEmptyNames(columnNames);
+    qint64 columns = names.size();
     for (const QStringList &row : rawTexts)
         columns = std::max<qint64>(columns, row.size());
     if (!fitsTable(rawTexts.size(), columns))
         return false;
     // A load is one step even when it changes nothing, so that the user sees it in the history.
-    m_undo_stack->push(new LoadCommand(this, tr("Load"), rawTexts, TableSize{int(rawTexts.size()), int(columns)},
-                                       withoutTrailingEmptyNames(columnNames)));
+    m_undo_stack->push(
+        new LoadCommand(this, tr("Load"), rawTexts, TableSize{int(rawTexts.size()), int(columns)}, std::move(names)));
     return true;
 }
 
 bool CleverTableWidget::setCells(const dataio::CellRows &rawTexts, const QStringList &columnNames)
 {
-    if (!fitsTable(rawTexts.size(), rawTexts.columnCount()))
+    QStringList names = withoutTrailingEmptyNames(columnNames);
+    const qint64 columns = std::max<qint64>(rawTexts.columnCount(), names.size());
+    if (!fitsTable(rawTexts.size(), columns))
         return false;
-    m_undo_stack->push(new LoadCommand(this, tr("Load"), rawTexts,
-                                       TableSize{int(rawTexts.size()), int(rawTexts.columnCount())},
-                                       withoutTrailingEmptyNames(columnNames)));
+    m_undo_stack->push(
+        new LoadCommand(this, tr("Load"), rawTexts, TableSize{int(rawTexts.size()), int(columns)}, std::move(names)));
     return true;
 }
 

@@ -91,8 +91,8 @@ public:
     bool setCellText(int row, int column, const QString &text);
 
     // Replaces the whole table by `rawTexts` (one list per row; the table gets as many rows as
-    // the list and as many columns as its longest row) and the column names by `columnNames`, as
-    // one undoable step. Non-empty texts become formula cells; empty texts leave the cell empty.
+    // the list and as many columns as its longest row, or as there are names when they are
+    // more) and the column names by `columnNames`, as one undoable step. Non-empty texts become formula cells; empty texts leave the cell empty.
     // Undo gives back the cells, the size and the names of before; the step keeps only the state
     // that is not in the table, compactly. Returns false, changing nothing, for a table beyond
     // maximumCellCount.

@@ -647,6 +647,12 @@ void TestSpreadsheet::loadFromFileRows()
     QCOMPARE(table.columnNames(), QStringList());
     table.undoStack()->redo();
     QCOMPARE(shown(table, QStringLiteral("B1")), QStringLiteral("7.0"));
+
+    // A header wider than every row gives the table a column for each name.
+    QVERIFY(table.setCells(dataio::CellRows{{"1"}, {"2"}}, {QStringLiteral("x"), QStringLiteral("y"), QString()}));
+    QCOMPARE(table.columnCount(), 2);
+    QCOMPARE(table.rawCells(), (Cells{{"1", ""}, {"2", ""}}));
+    QCOMPARE(table.columnNames(), (QStringList{"x", "y"}));
 }
 
 // A formula naming 20 000 cells is entered, summed, and follows an edit of any cell it names.
