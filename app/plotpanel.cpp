@@ -178,11 +178,22 @@ void PlotPanel::createLayerControls()
 
     // Undo and redo of exclusions. The actions' texts name the change ("Undo exclude row 3"): the
     // buttons show them as tooltips and keep a short text of their own where there is no icon.
+    // The stack's own actions would keep the words "Undo" and "Redo" of the language they were
+    // made in; these are named again when the language changes.
     QUndoStack *history = m_exclusion->undoStack();
-    m_undo_action = history->createUndoAction(this, tr("Undo"));
+    m_undo_action = new QAction(this);
     m_undo_action->setObjectName(QStringLiteral("undoExclusionAction"));
-    m_redo_action = history->createRedoAction(this, tr("Redo"));
+    m_undo_action->setEnabled(history->canUndo());
+    connect(m_undo_action, &QAction::triggered, history, &QUndoStack::undo);
+    connect(history, &QUndoStack::canUndoChanged, m_undo_action, &QAction::setEnabled);
+    connect(history, &QUndoStack::undoTextChanged, this, &PlotPanel::nameHistorySteps);
+    m_redo_action = new QAction(this);
     m_redo_action->setObjectName(QStringLiteral("redoExclusionAction"));
+    m_redo_action->setEnabled(history->canRedo());
+    connect(m_redo_action, &QAction::triggered, history, &QUndoStack::redo);
+    connect(history, &QUndoStack::canRedoChanged, m_redo_action, &QAction::setEnabled);
+    connect(history, &QUndoStack::redoTextChanged, this, &PlotPanel::nameHistorySteps);
+    nameHistorySteps();
     m_undo_button = toolButton(page, "undoExclusionBtn");
     m_undo_button->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo")));
     m_redo_button = toolButton(page, "redoExclusionBtn");
@@ -226,6 +237,15 @@ void PlotPanel::createLayerControls()
     connect(m_include_all_action, &QAction::triggered, m_exclusion, &PointExclusion::includeAll);
 }
 
+void PlotPanel::nameHistorySteps()
+{
+    const QUndoStack *history = m_exclusion->undoStack();
+    const QString undo = history->undoText();
+    const QString redo = history->redoText();
+    m_undo_action->setText(undo.isEmpty() ? tr("Undo") : tr("Undo %1").arg(undo));
+    m_redo_action->setText(redo.isEmpty() ? tr("Redo") : tr("Redo %1").arg(redo));
+}
+
 void PlotPanel::retranslate()
 {
     m_residuals_check->setText(tr("Residuals"));
@@ -251,6 +271,7 @@ void PlotPanel::retranslate()
     m_include_all_action->setText(tr("Include all points"));
     m_undo_button->setText(tr("Undo"));
     m_redo_button->setText(tr("Redo"));
+    nameHistorySteps();
     m_view->setLegendName(plotview::Series::Data, tr("data"));
     m_view->setLegendName(plotview::Series::Excluded, tr("excluded"));
     m_view->setLegendName(plotview::Series::Fit, tr("fit"));

@@ -130,6 +130,7 @@ protected:
 private:
     void createLayerControls();
     void retranslate();
+    void nameHistorySteps();
     QWidget *window() const;
     bool readData();
     void applySettings();

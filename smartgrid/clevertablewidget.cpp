@@ -83,25 +83,23 @@ CleverTableWidget::CleverTableWidget(QWidget *parent)
     setItemDelegate(new FormulaCellDelegate(this));
     setHorizontalHeader(new CellHeaderView(Qt::Horizontal, this));
 
-    const auto lineAction = [this](const QString &text, QList<QKeySequence> keys, auto slot) {
-        auto *action = new QAction(text, this);
+    const auto lineAction = [this](QList<QKeySequence> keys, auto slot) {
+        auto *action = new QAction(this);
         action->setShortcuts(keys);
         action->setShortcutContext(Qt::WidgetShortcut);
         connect(action, &QAction::triggered, this, slot);
         addAction(action);
         return action;
     };
-    m_insert_rows = lineAction(tr("Insert rows above"),
-                               {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+    m_insert_rows = lineAction({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
                                [this] { insertSelectedLines(Qt::Vertical); });
-    m_remove_rows = lineAction(tr("Remove rows"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
-                               [this] { removeSelectedLines(Qt::Vertical); });
+    m_remove_rows = lineAction({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { removeSelectedLines(Qt::Vertical); });
     m_insert_columns =
-        lineAction(tr("Insert columns left"),
-                   {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Equal)},
+        lineAction({QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Equal)},
                    [this] { insertSelectedLines(Qt::Horizontal); });
-    m_remove_columns = lineAction(tr("Remove columns"), {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Minus)},
-                                  [this] { removeSelectedLines(Qt::Horizontal); });
+    m_remove_columns =
+        lineAction({QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Minus)}, [this] { removeSelectedLines(Qt::Horizontal); });
+    retranslateActions();
 
     Sheet &sheet = *m_sheet;
     QAbstractItemModel *itemModel = model();
@@ -619,6 +617,22 @@ void CleverTableWidget::removeSelectedLines(Qt::Orientation orientation)
         end = begin;
     }
     m_undo_stack->endMacro();
+}
+
+void CleverTableWidget::retranslateActions()
+{
+    m_insert_rows->setText(tr("Insert rows above"));
+    m_remove_rows->setText(tr("Remove rows"));
+    m_insert_columns->setText(tr("Insert columns left"));
+    m_remove_columns->setText(tr("Remove columns"));
+}
+
+void CleverTableWidget::changeEvent(QEvent *event)
+{
+    // The actions keep their texts; the context menu's others are made when it opens.
+    if (event->type() == QEvent::LanguageChange)
+        retranslateActions();
+    QTableWidget::changeEvent(event);
 }
 
 void CleverTableWidget::contextMenuEvent(QContextMenuEvent *event)

@@ -148,6 +148,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     struct Sheet;
@@ -155,6 +156,7 @@ private:
     friend class LoadCommand;
     friend class LinesCommand;
 
+    void retranslateActions();
     void insertSelectedLines(Qt::Orientation orientation);
     void removeSelectedLines(Qt::Orientation orientation);
     bool growToward(CursorAction cursorAction);

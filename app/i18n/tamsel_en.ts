@@ -60,10 +60,6 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>--model %1: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Fits one model to the data of every FILE, with no window, and writes one result per file (JSON lines by default) to standard output or into a folder.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -849,10 +845,6 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The table has changed since this fit; it shows the data as they were at the press of the fit button.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Doubtful fit: the result may not be the best fit, or its coefficients may mean less than they seem.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1034,6 +1026,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     </message>
     <message>
         <source>%1 of the model library: y = %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The data have changed since this fit (the table or the columns chosen); the report shows them as they were at the press of the fit button.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1458,6 +1454,14 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     </message>
     <message>
         <source>r² (uncentered) = %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Undo %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Redo %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

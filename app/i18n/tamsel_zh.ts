@@ -75,10 +75,6 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <translation>--model %1：请给出 1 到 %2 的多项式次数，例如 poly:3。</translation>
     </message>
     <message>
-        <source>--model %1: %2</source>
-        <translation>--model %1：%2</translation>
-    </message>
-    <message>
         <source>Fits one model to the data of every FILE, with no window, and writes one result per file (JSON lines by default) to standard output or into a folder.</source>
         <translation>用同一个模型拟合每个 FILE 的数据，不打开窗口，每个文件写出一个结果（默认为 JSON 行），写到标准输出或一个文件夹中。</translation>
     </message>
@@ -1474,6 +1470,14 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     <message>
         <source>r² (uncentered) = %1</source>
         <translation>r²（非中心化）= %1</translation>
+    </message>
+    <message>
+        <source>Undo %1</source>
+        <translation>撤销 %1</translation>
+    </message>
+    <message>
+        <source>Redo %1</source>
+        <translation>重做 %1</translation>
     </message>
 </context>
 <context>

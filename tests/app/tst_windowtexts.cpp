@@ -1,8 +1,10 @@
-// The window in Chinese, used as a user would: a file loaded, a fit, the curve, the calculations,
-// the menus, dialogs and failure messages. Wherever the user reads a text (labels, buttons, tool
-// tips, menus, combo box items, headers, the report, message boxes, the plot's own texts), no
-// English phrase is left: a text that never reaches tr() shows English in a Chinese window, and
-// the catalogue test cannot see it.
+// The window used as a user would, in Chinese and in English, also after a language change at run
+// time: a file loaded, a fit, the curve, the calculations, the menus, dialogs and failure
+// messages. Wherever the user reads a text (labels, buttons, tool tips, menus, combo box items,
+// headers, the report, message boxes, the plot's fit label), the other language does not show: no
+// English phrase in the Chinese window, no Chinese character in the English one. A text that never
+// reaches tr(), or is not set again when the language changes, fails here; the catalogue test
+// cannot see either.
 #include "comparedialog.h"
 #include "datapanel.h"
 #include "fitpanel.h"
@@ -38,10 +40,12 @@
 #include <QTimer>
 #include <QToolButton>
 
-class TestChineseWindow : public QObject {
+using tamsel::app::Language;
+
+class TestWindowTexts : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
+    void walk_data();
     void walk();
 };
 
@@ -146,6 +150,13 @@ bool hasEnglishPhrase(const QString &text)
     return phrase.match(text).hasMatch();
 }
 
+bool hasHan(const QString &text)
+{
+    const QList<uint> points = text.toUcs4();
+    return std::any_of(points.begin(), points.end(),
+                       [](uint c) { return QChar::script(char32_t(c)) == QChar::Script_Han; });
+}
+
 template <typename T>
 T *child(QObject &parent, const char *name)
 {
@@ -172,13 +183,27 @@ void fit(Widget &window)
 
 } // namespace
 
-void TestChineseWindow::initTestCase()
+void TestWindowTexts::walk_data()
 {
-    QVERIFY(tamsel::app::setLanguage(*qApp, tamsel::app::Language::Chinese));
+    QTest::addColumn<Language>("start"); // the language the window is made in
+    QTest::addColumn<Language>("shown"); // the language it is used in
+    QTest::newRow("Chinese") << Language::Chinese << Language::Chinese;
+    QTest::newRow("Chinese after English") << Language::English << Language::Chinese;
+    QTest::newRow("English after Chinese") << Language::Chinese << Language::English;
 }
 
-void TestChineseWindow::walk()
+void TestWindowTexts::walk()
 {
+    QFETCH(Language, start);
+    QFETCH(Language, shown);
+    QVERIFY(tamsel::app::setLanguage(*qApp, start));
+    Widget window;
+    window.show();
+    if (shown != start) {
+        QVERIFY(tamsel::app::setLanguage(*qApp, shown));
+        QCoreApplication::processEvents();
+    }
+
     // The form's fixed texts (examples, units, a placeholder) stay as they are in every language.
     QSet<QString> formTexts;
     {
@@ -191,8 +216,6 @@ void TestChineseWindow::walk()
             formTexts.insert(text.section(QLatin1String(": "), 1));
     }
 
-    Widget window;
-    window.show();
     Seen seen;
     collect(&window, seen); // before anything happens
 
@@ -265,15 +288,16 @@ void TestChineseWindow::walk()
     collect(child<QMessageBox>(window, "unsavedBox"), seen);
     child<QMessageBox>(window, "unsavedBox")->button(QMessageBox::Discard)->click();
 
-    QStringList english;
+    QStringList foreign;
     for (const QString &text : std::as_const(seen.texts)) {
-        const QString shown = text.section(QLatin1String(": "), 1);
-        if (hasEnglishPhrase(shown) && !formTexts.contains(shown))
-            english.append(text);
+        const QString line = text.section(QLatin1String(": "), 1);
+        const bool otherLanguage = shown == Language::Chinese ? hasEnglishPhrase(line) : hasHan(line);
+        if (otherLanguage && !formTexts.contains(line))
+            foreign.append(text);
     }
-    english.removeDuplicates();
-    QVERIFY2(english.isEmpty(), qPrintable(QLatin1String("English in the Chinese window:\n") + english.join(u'\n')));
+    foreign.removeDuplicates();
+    QVERIFY2(foreign.isEmpty(), qPrintable(QLatin1String("texts in the other language:\n") + foreign.join(u'\n')));
 }
 
-QTEST_MAIN(TestChineseWindow)
-#include "tst_chinesewindow.moc"
+QTEST_MAIN(TestWindowTexts)
+#include "tst_windowtexts.moc"
