@@ -3,19 +3,23 @@
 
 Usage: fit_reference.py DIR [REPETITIONS]
 
-DIR holds little-endian float64 files: poly_x.bin, poly_y.bin (the cubic) and exp_x.bin,
-exp_y.bin (the exponential). Prints one JSON object with the best and median wall time of each
-fit over the repetitions and the coefficients found, lowest power first for the polynomial and
-(a, b) of a*exp(b*x) for the exponential.
+DIR holds little-endian float64 files NAME_x.bin and NAME_y.bin: poly (the cubic), exp
+(a*exp(b*x)), log (a + b*ln x), decay1k and decay1m (a*exp(-b*x)+c) and bank0, bank1, ... (the
+hard-problem bank), with manifest.json giving the bank's expressions, parameter names and
+generating parameters. Prints one JSON object with the best wall time of each fit over the
+repetitions (the median for the bank), the coefficients found, and the optima converged to 1e-15.
 """
 
 import json
+import re
 import statistics
 import sys
 import time
+import warnings
 
 import numpy as np
-from scipy.optimize import curve_fit
+import scipy
+from scipy.optimize import OptimizeWarning, curve_fit
 
 
 def timed(function, repetitions):
@@ -26,6 +30,10 @@ def timed(function, repetitions):
         result = function()
         times.append(time.perf_counter() - start)
     return min(times), statistics.median(times), result
+
+
+def load(folder, name):
+    return (np.fromfile(f"{folder}/{name}_x.bin", dtype="<f8"), np.fromfile(f"{folder}/{name}_y.bin", dtype="<f8"))
 
 
 def linearised_start(x, y):
@@ -48,41 +56,80 @@ def exponential(x, a, b):
     return a * np.exp(b * x)
 
 
-def exponential_jacobian(x, a, b):
-    e = np.exp(b * x)
-    return np.column_stack([e, a * x * e])
+def decay(x, a, b, c):
+    return a * np.exp(-b * x) + c
+
+
+FUNCTIONS = {"exp", "log", "sqrt", "sin", "cos", "tan", "atan", "sinh", "cosh", "tanh", "abs"}
+
+
+def numpy_model(expression, parameters):
+    """The model of a bank expression as a Python function f(x, *parameters)."""
+    def name(match):
+        word = match.group(0)
+        if word in FUNCTIONS:
+            return "np." + ("arctan" if word == "atan" else word)
+        if word == "pi":
+            return "np.pi"
+        return word
+    body = re.sub(r"[A-Za-z_][A-Za-z0-9_]*", name, expression.replace("^", "**"))
+    return eval(f"lambda x, {', '.join(parameters)}: {body}", {"np": np})
+
+
+def tight(model, x, y, start):
+    p, _ = curve_fit(model, x, y, p0=start, ftol=1e-15, xtol=1e-15, gtol=0, maxfev=100000)
+    return p
 
 
 def main():
     folder = sys.argv[1]
     repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 10
-    px = np.fromfile(f"{folder}/poly_x.bin", dtype="<f8")
-    py = np.fromfile(f"{folder}/poly_y.bin", dtype="<f8")
-    ex = np.fromfile(f"{folder}/exp_x.bin", dtype="<f8")
-    ey = np.fromfile(f"{folder}/exp_y.bin", dtype="<f8")
+    warnings.simplefilter("ignore", OptimizeWarning)
+    warnings.simplefilter("ignore", RuntimeWarning)
+    out = {"numpy": np.__version__, "scipy": scipy.__version__}
 
-    poly_best, poly_median, poly = timed(lambda: np.polyfit(px, py, 3), repetitions)
+    px, py = load(folder, "poly")
+    out["polyfit_best"], _, poly = timed(lambda: np.polyfit(px, py, 3), repetitions)
+    out["poly_coefficients"] = list(poly[::-1])
+
+    ex, ey = load(folder, "exp")
     start = linearised_start(ex, ey)
-    exp_best, exp_median, (exp, _) = timed(lambda: curve_fit(exponential, ex, ey, p0=start), repetitions)
-    jac_best, jac_median, (exp_jac, _) = timed(
-        lambda: curve_fit(exponential, ex, ey, p0=start, jac=exponential_jacobian), repetitions)
-    # The optimum itself, converged far below curve_fit's default tolerances.
-    tight, _ = curve_fit(exponential, ex, ey, p0=start, jac=exponential_jacobian, ftol=1e-15, xtol=1e-15, gtol=0)
+    out["curve_fit_best"], _, (fit, _) = timed(lambda: curve_fit(exponential, ex, ey, p0=start), repetitions)
+    out["exp_coefficients"] = list(fit)
 
-    print(json.dumps({
-        "numpy": np.__version__,
-        "polyfit_best": poly_best,
-        "polyfit_median": poly_median,
-        "poly_coefficients": list(poly[::-1]),
-        "curve_fit_best": exp_best,
-        "curve_fit_median": exp_median,
-        "exp_coefficients": list(exp),
-        "curve_fit_jac_best": jac_best,
-        "curve_fit_jac_median": jac_median,
-        "exp_jac_coefficients": list(exp_jac),
-        "exp_tight_coefficients": list(tight),
-        "exp_start": list(start),
-    }))
+    lx, ly = load(folder, "log")
+    out["log_best"], _, line = timed(lambda: np.polyfit(np.log(lx), ly, 1), repetitions)
+    out["log_coefficients"] = [line[1], line[0]]
+
+    manifest = json.load(open(f"{folder}/manifest.json"))
+    truth = manifest["decay_truth"]
+    for name, calls in (("decay1k", repetitions), ("decay1m", 5)):
+        x, y = load(folder, name)
+        out[name + "_best"], _, (fit, _) = timed(lambda: curve_fit(decay, x, y, p0=truth), calls)
+        out[name + "_coefficients"] = list(fit)
+        out[name + "_tight"] = list(tight(decay, x, y, fit))
+
+    bank = []
+    for index, problem in enumerate(manifest["bank"]):
+        x, y = load(folder, f"bank{index}")
+        model = numpy_model(problem["expression"], problem["parameters"])
+        truth = np.array(problem["truth"])
+        entry = {"name": problem["name"]}
+        try:
+            best, median, (fit, _) = timed(lambda: curve_fit(model, x, y, p0=truth, maxfev=20000), repetitions)
+            entry.update(best=best, median=median, coefficients=list(fit), tight=list(tight(model, x, y, fit)))
+        except Exception as failure:  # noqa: BLE001 - a reference that fails is reported as such
+            entry.update(best=float("nan"), median=float("nan"), error=str(failure))
+        # From every parameter a factor of 10 away, up and down in turn, as the test starts the engine.
+        far = np.array([v * (10.0 if (k + index) % 2 == 0 else 0.1) for k, v in enumerate(truth)])
+        try:
+            fit, _ = curve_fit(model, x, y, p0=far, maxfev=20000)
+            entry["from_far"] = list(fit)
+        except Exception:  # noqa: BLE001
+            entry["from_far"] = []
+        bank.append(entry)
+    out["bank"] = bank
+    print(json.dumps(out))
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <functional>
 #include <random>
 
 namespace fitting::detail {
@@ -428,10 +429,22 @@ private:
         return *m_allFull;
     }
     std::optional<double> screen(const Eigen::VectorXd &theta);
-    Screening search();
+    Screening search(const std::function<bool(const Screening &)> &quickLook);
+    bool residualsLookRandom(const std::vector<double> &values);
     std::vector<double> allValues(const Eigen::VectorXd &theta, Problem &problem);
     bool keepGoing(double fraction) const { return detail::keepGoing(m_request, fraction); }
     MinimizerSettings settings(int iterations, double fractionFrom, double fractionTo) const;
+    // For the iterations on the sample or with the linear parameters projected out, which a
+    // stage on the whole problem follows: converged to 1e-7 only, the last digits are that stage's.
+    MinimizerSettings roughSettings(int iterations, double fractionFrom, double fractionTo) const
+    {
+        MinimizerSettings s = settings(iterations, fractionFrom, fractionTo);
+        if (m_sample.x.data() != m_all.x.data() || m_separable) {
+            s.stepTolerance = 1e-7;
+            s.reductionTolerance = 1e-10;
+        }
+        return s;
+    }
     Expected<Solution> solution(const std::vector<double> &values, const Run &run);
 
     // The bounds of the given parameters (indices of the model's parameters).
@@ -458,6 +471,8 @@ private:
     std::vector<double> m_values; // x, then every parameter
     bool m_separable = false;
     bool m_cancelled = false;
+    bool m_quick = false; // the first round of the screening led to the answer
+    std::vector<std::size_t> m_sampleOrder; // the sample's points by x
     std::vector<double> m_sampleX;
     std::vector<double> m_sampleY;
     WeightedPoints m_sample;
@@ -564,9 +579,13 @@ std::optional<Error> CustomFit::prepare()
     if (m_separable) {
         m_sampleSeparable = std::make_unique<SeparableProblem>(*m_model, m_nonlinear, m_linear, m_values, m_sample);
         m_allSeparable = std::make_unique<SeparableProblem>(*m_model, m_nonlinear, m_linear, m_values, m_all);
-    } else {
-        m_sampleFull = std::make_unique<FullProblem>(*m_model, m_free, m_values, m_sample);
     }
+    m_sampleFull = std::make_unique<FullProblem>(*m_model, m_free, m_values, m_sample);
+    m_sampleOrder.resize(m_sample.x.size());
+    for (std::size_t i = 0; i < m_sampleOrder.size(); ++i)
+        m_sampleOrder[i] = i;
+    std::sort(m_sampleOrder.begin(), m_sampleOrder.end(),
+              [this](std::size_t a, std::size_t b) { return m_sample.x[a] < m_sample.x[b]; });
     m_allFull = std::make_unique<FullProblem>(*m_model, m_free, m_values, m_all);
     m_analysis = analyseParameters(m_model->program, m_model->parameterCount);
     m_scales = dataScales(m_sample.x, m_sample.y);
@@ -587,6 +606,8 @@ MinimizerSettings CustomFit::settings(int iterations, double fractionFrom, doubl
     MinimizerSettings s;
     s.maxIterations = iterations;
     s.zeroSquares = 1e-30 * m_sumSquaresY;
+    // Residuals a millionth of y or less: data nearly without noise, which determine more digits.
+    s.tightSquares = 1e-12 * m_sumSquaresY;
     if (m_request.progress) {
         auto count = std::make_shared<int>(0);
         const FitRequest *request = &m_request;
@@ -601,7 +622,7 @@ MinimizerSettings CustomFit::settings(int iterations, double fractionFrom, doubl
 // The screening: every nonlinear parameter in turn over its candidate values, the others at the
 // best point so far (phases together with the frequencies they go with), then random mixtures of
 // the candidates. Everything on the sample, each evaluation one pass.
-Screening CustomFit::search()
+Screening CustomFit::search(const std::function<bool(const Screening &)> &quickLook)
 {
     const auto q = Eigen::Index(m_nonlinear.size());
     std::vector<std::vector<double>> candidates(static_cast<std::size_t>(q));
@@ -644,7 +665,7 @@ Screening CustomFit::search()
     // exponentials); then one at a time again.
     const int total = q == 1 ? 1 : int(2 * q + q * (q - 1) / 2);
     int done = 0;
-    const auto scanOne = [&](Eigen::Index k) {
+    const auto scanOne = [&](Eigen::Index k, std::size_t limit) {
         const Eigen::VectorXd base = screening.empty() ? theta : screening.best().theta;
         const ParameterAnalysis &a = m_analysis[std::size_t(m_nonlinear[std::size_t(k)])];
         // Phases that go with this parameter, as indices among the nonlinear ones.
@@ -657,7 +678,10 @@ Screening CustomFit::search()
             }
         }
         std::vector<std::pair<double, double>> byValue;
-        for (double v : candidates[std::size_t(k)]) {
+        const std::vector<double> &values = candidates[std::size_t(k)];
+        const std::size_t count = a.role == ParameterRole::Periodic ? values.size() : std::min(values.size(), limit);
+        for (std::size_t i = 0; i < count; ++i) {
+            const double v = values[i];
             Eigen::VectorXd t = base;
             t[k] = v;
             std::optional<double> best = evaluate(t);
@@ -684,11 +708,21 @@ Screening CustomFit::search()
         m_cancelled = true;
         return false;
     };
+    // The first round over the heads of the lists (within a factor of 100 of each scale, a
+    // location's positions; a frequency's whole grid), the second over the whole lists.
+    constexpr std::size_t head = 18;
     for (Eigen::Index k = 0; k < q; ++k) {
         if (!progressed())
             return screening;
-        scanOne(k);
+        scanOne(k, head);
     }
+    // Where one round already leads to the answer, the rest of the screening is not needed.
+    if (quickLook(screening)) {
+        m_quick = true;
+        return screening;
+    }
+    if (q == 1)
+        scanOne(0, std::numeric_limits<std::size_t>::max());
     if (q > 1) {
         const std::size_t pairLimit = q <= 4 ? 10 : q <= 8 ? 7 : 5; // many parameters, many pairs: shorter heads
         for (Eigen::Index i = 0; i < q; ++i) {
@@ -711,7 +745,7 @@ Screening CustomFit::search()
         for (Eigen::Index k = 0; k < q; ++k) {
             if (!progressed())
                 return screening;
-            scanOne(k);
+            scanOne(k, std::numeric_limits<std::size_t>::max());
         }
     }
     // Mixtures of the better values of each parameter, for what one parameter at a time misses.
@@ -731,6 +765,43 @@ Screening CustomFit::search()
         }
     }
     return screening;
+}
+
+// Whether the residuals at `values` look like the noise of the data: their lag-1 correlation
+// along x within three standard errors of zero (1/sqrt(n) each), and their variance at most twice
+// the noise variance that the second differences of y along x show, which a smooth function
+// hardly adds to. A wrong minimum misses a peak, a step or a decay: its residuals run along x in
+// long swings, or are larger than the noise.
+bool CustomFit::residualsLookRandom(const std::vector<double> &values)
+{
+    const Eigen::VectorXd r = m_sampleFull->residualsAt(values);
+    const auto n = Eigen::Index(m_sampleOrder.size());
+    if (n < 12 || !r.allFinite())
+        return false;
+    double lagged = 0.0;
+    double squares = 0.0;
+    double differences = 0.0;
+    const auto weighted = [&](std::size_t i) {
+        return m_sample.y[i] * (m_sample.weights.empty() ? 1.0 : m_sample.weights[i]);
+    };
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const std::size_t at = m_sampleOrder[std::size_t(i)];
+        const double v = r[Eigen::Index(at)];
+        squares += v * v;
+        if (i > 0)
+            lagged += v * r[Eigen::Index(m_sampleOrder[std::size_t(i - 1)])];
+        if (i > 0 && i + 1 < n) {
+            const double d = weighted(m_sampleOrder[std::size_t(i + 1)]) - 2.0 * weighted(at)
+                + weighted(m_sampleOrder[std::size_t(i - 1)]);
+            differences += d * d;
+        }
+    }
+    if (!(squares > 0.0))
+        return true; // an exact fit
+    // Var(y[i+1] - 2 y[i] + y[i-1]) = 6 sigma^2 for independent noise.
+    const double noise = differences / (6.0 * double(n - 2));
+    const double variance = squares / double(std::max<Eigen::Index>(n - Eigen::Index(m_free.size()), 1));
+    return lagged / squares <= 3.0 / std::sqrt(double(n)) && variance <= 2.0 * noise;
 }
 
 std::vector<double> CustomFit::allValues(const Eigen::VectorXd &theta, Problem &problem)
@@ -768,9 +839,32 @@ Expected<Solution> CustomFit::run()
         return solution(best, bestRun);
     }
 
+    // The quick look: one iteration from the best of the first round; taken when its residuals
+    // look like noise.
+    std::optional<Run> quick;
+    const auto quickLook = [&](const Screening &screened) {
+        if (screened.empty() || m_sample.size() < 12)
+            return false;
+        if (m_separable)
+            m_sampleSeparable->setRough(false);
+        Run r;
+        r.start = screened.best().theta;
+        r.minimum = minimize(sampleProblem(), r.start, boundsOf(m_nonlinear), roughSettings(50, 0.3, 0.6));
+        r.iterations = r.minimum.iterations;
+        if (m_separable)
+            m_sampleSeparable->setRough(true);
+        if (r.minimum.cancelled) {
+            m_cancelled = true;
+            return true;
+        }
+        if (!r.minimum.ok || !residualsLookRandom(allValues(r.minimum.parameters, sampleProblem())))
+            return false;
+        quick = std::move(r);
+        return true;
+    };
     if (m_separable)
         m_sampleSeparable->setRough(true);
-    const Screening screening = search();
+    const Screening screening = search(quickLook);
     if (m_separable)
         m_sampleSeparable->setRough(false);
     if (m_cancelled)
@@ -787,23 +881,25 @@ Expected<Solution> CustomFit::run()
     // the sample carry it to the bottom of its valley, and the best valleys are then followed to
     // the end: ranking starts by their own sums of squares would favour a wide valley near the
     // grid over a narrow deep one between its points.
-    std::vector<Eigen::VectorXd> starts = pickDiverse(screening.kept(), screening.scale(),
-                                                      q == 1       ? 3
-                                                          : q == 2 ? 24
-                                                                   : 36);
+    std::vector<Run> runs;
+    if (quick)
+        runs.push_back(*quick);
+    std::vector<Eigen::VectorXd> starts;
+    if (!quick)
+        starts = pickDiverse(screening.kept(), screening.scale(), q == 1 ? 3 : q == 2 ? 24 : 36);
     // The start the user gave (the others at their typical values) is always among them.
-    if (std::any_of(m_nonlinear.begin(), m_nonlinear.end(),
-                    [&](int k) { return bool(m_settings[std::size_t(k)].start); })) {
+    if (!quick && std::any_of(m_nonlinear.begin(), m_nonlinear.end(), [&](int k) {
+            return bool(m_settings[std::size_t(k)].start);
+        })) {
         const Eigen::VectorXd &given = screening.initial();
         if (std::find(starts.begin(), starts.end(), given) == starts.end())
             starts.insert(starts.begin(), given);
     }
-    std::vector<Run> runs;
     for (std::size_t s = 0; s < starts.size(); ++s) {
         Run r;
         r.start = starts[s];
         r.minimum = minimize(sampleProblem(), r.start, boundsOf(m_nonlinear),
-                             settings(8, 0.3 + 0.3 * s / starts.size(), 0.3 + 0.3 * (s + 1) / starts.size()));
+                             roughSettings(8, 0.3 + 0.3 * s / starts.size(), 0.3 + 0.3 * (s + 1) / starts.size()));
         if (r.minimum.cancelled)
             return cancelled();
         r.iterations = r.minimum.iterations;
@@ -819,7 +915,7 @@ Expected<Solution> CustomFit::run()
             continue;
         r.minimum =
             minimize(sampleProblem(), r.minimum.parameters, boundsOf(m_nonlinear),
-                     settings(sampled ? 60 : 200, 0.6 + 0.1 * s / runs.size(), 0.6 + 0.1 * (s + 1) / runs.size()));
+                     roughSettings(sampled ? 60 : 200, 0.6 + 0.1 * s / runs.size(), 0.6 + 0.1 * (s + 1) / runs.size()));
         if (r.minimum.cancelled)
             return cancelled();
         r.iterations += r.minimum.iterations;
@@ -928,7 +1024,15 @@ Expected<Solution> CustomFit::solution(const std::vector<double> &values, const 
     Eigen::VectorXd p(Eigen::Index(m_free.size()));
     for (std::size_t k = 0; k < m_free.size(); ++k)
         p[Eigen::Index(k)] = values[std::size_t(m_free[k]) + 1];
+    // The Jacobian at the optimum for the covariance and the diagnosis: factored by QR up to some
+    // 10^5 points (a pass that costs little there), else as the iteration last had it.
     Linearisation lin = run.polished && run.minimum.started ? run.minimum.last : Linearisation{};
+    constexpr std::size_t exactUpTo = 100000;
+    if (m_points.x.size() <= exactUpTo) {
+        Linearisation exact;
+        if (m_allFull->exactTriangle(p, exact.triangle, exact.sse))
+            lin = std::move(exact);
+    }
     if (lin.triangle.size() == 0 && !m_allFull->linearise(p, lin))
         return Error{ErrorKind::NoConvergence,
                      QCoreApplication::translate(
@@ -954,12 +1058,8 @@ Expected<Solution> CustomFit::solution(const std::vector<double> &values, const 
         }
     }
 
-    std::vector<quenth::Program> derivatives;
-    for (int k : m_free)
-        derivatives.push_back(m_model->derivatives[std::size_t(k)]);
-    auto model = std::make_shared<CustomModel>(
-        quenth::BlockProgram::compile(std::span<const quenth::Program>(&m_model->program, 1), 0).value(),
-        quenth::BlockProgram::compile(derivatives, 0).value(), solution.values, m_expression, m_names);
+    auto model = std::make_shared<CustomModel>(m_model->block({}), m_model->block(m_free, false), solution.values,
+                                               m_expression, m_names);
     model->bandCovariance = solution.unscaledCovariance;
     solution.model = std::move(model);
     return solution;

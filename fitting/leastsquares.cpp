@@ -7,6 +7,21 @@ namespace fitting::detail {
 
 Problem::~Problem() = default;
 
+const quenth::BlockProgram &CompiledModel::block(const std::vector<int> &by, bool withValue) const
+{
+    auto key = std::make_pair(by, withValue);
+    const auto found = m_blocks.find(key);
+    if (found != m_blocks.end())
+        return found->second;
+    std::vector<quenth::Program> outputs;
+    for (int k : by)
+        outputs.push_back(derivatives[std::size_t(k)]);
+    if (withValue || outputs.empty())
+        outputs.push_back(program);
+    // The programs share their variables, so compiling cannot fail.
+    return m_blocks.emplace(std::move(key), quenth::BlockProgram::compile(outputs, 0).value()).first->second;
+}
+
 std::optional<Eigen::MatrixXd> equilibratedCholesky(const Eigen::MatrixXd &gram, Eigen::Index checked)
 {
     if (!gram.allFinite())
@@ -162,7 +177,27 @@ Minimum minimize(Problem &problem, const Eigen::VectorXd &start, const Bounds &b
                 relativeStep = std::max(relativeStep, std::abs(step[k]) / std::max(std::abs(trial[k]), 1e-300));
             if (actual <= rounding && predicted <= rounding && relativeStep <= 1e-9)
                 return finish(Convergence::SmallReduction, true);
-            if (scaledStep <= settings.stepTolerance * (scaledParameters + settings.stepTolerance))
+            // Small relative to each parameter, or for a parameter near zero relative to its
+            // share of the scaled parameters: the step just taken, or the Gauss-Newton step from
+            // here, which the new linearisation gives without another pass (the iteration is then
+            // within it of the optimum, and its sum of squares within rounding).
+            const double tolerance = sse <= settings.tightSquares
+                ? std::min(settings.stepTolerance, settings.tightStepTolerance)
+                : settings.stepTolerance;
+            const auto small = [&](const Eigen::VectorXd &change) {
+                const double parameters = (scale.array() * p.array()).matrix().norm();
+                for (Eigen::Index k = 0; k < q; ++k) {
+                    const double share = parameters / (scale[k] * std::sqrt(double(q)));
+                    if (!(std::abs(change[k]) <= tolerance * (std::max(std::abs(p[k]), share) + tolerance)))
+                        return false;
+                }
+                return true;
+            };
+            if (small(step))
+                return finish(Convergence::SmallStep, true);
+            const Eigen::VectorXd newton = -lin.triangle.triangularView<Eigen::Upper>().solve(lin.projected);
+            const bool inside = (p + newton).cwiseMax(bounds.lower).cwiseMin(bounds.upper) == p + newton;
+            if (newton.allFinite() && inside && small(newton))
                 return finish(Convergence::SmallStep, true);
             continue;
         }
@@ -185,13 +220,6 @@ Minimum minimize(Problem &problem, const Eigen::VectorXd &start, const Bounds &b
 namespace {
 
 constexpr Eigen::Index blockRows = 1024;
-
-// The block program of the given outputs; the programs share their variables, so compiling cannot
-// fail.
-quenth::BlockProgram blockOf(const std::vector<quenth::Program> &outputs)
-{
-    return quenth::BlockProgram::compile(outputs, 0).value();
-}
 
 // Replaces derivatives that are not finite by 0 (they contribute no direction) and turns the last
 // column into weighted residuals; false when one of them is not finite.
@@ -220,12 +248,8 @@ FullProblem::FullProblem(const CompiledModel &model, std::vector<int> free, std:
                          WeightedPoints points)
     : m_free(std::move(free)), m_values(std::move(values)), m_points(points)
 {
-    std::vector<quenth::Program> outputs;
-    for (int k : m_free)
-        outputs.push_back(model.derivatives[std::size_t(k)]);
-    outputs.push_back(model.program);
-    m_all = blockOf(outputs);
-    m_value = blockOf({model.program});
+    m_all = model.block(m_free);
+    m_value = model.block({});
 }
 
 std::vector<double> FullProblem::valuesAt(const Eigen::VectorXd &p) const
@@ -234,6 +258,15 @@ std::vector<double> FullProblem::valuesAt(const Eigen::VectorXd &p) const
     for (std::size_t k = 0; k < m_free.size(); ++k)
         values[std::size_t(m_free[k]) + 1] = p[Eigen::Index(k)];
     return values;
+}
+
+Eigen::VectorXd FullProblem::residualsAt(const std::vector<double> &values)
+{
+    const Eigen::Index n = m_points.size();
+    Eigen::MatrixXd r(n, 1);
+    m_value.evaluate(m_points.x, values, r.data(), n, m_workspace);
+    finishRows(r, m_points, 0, n, false);
+    return r.col(0);
 }
 
 std::optional<double> FullProblem::squares(const Eigen::VectorXd &p)
@@ -305,16 +338,10 @@ SeparableProblem::SeparableProblem(const CompiledModel &model, std::vector<int> 
                                    std::vector<double> values, WeightedPoints points)
     : m_nonlinear(std::move(nonlinear)), m_linear(std::move(linear)), m_values(std::move(values)), m_points(points)
 {
-    std::vector<quenth::Program> projection;
-    for (int k : m_linear)
-        projection.push_back(model.derivatives[std::size_t(k)]);
-    std::vector<quenth::Program> jacobian = projection;
-    for (int k : m_nonlinear)
-        jacobian.push_back(model.derivatives[std::size_t(k)]);
-    projection.push_back(model.program);
-    jacobian.push_back(model.program);
-    m_projection = blockOf(projection);
-    m_jacobian = blockOf(jacobian);
+    std::vector<int> both = m_linear;
+    both.insert(both.end(), m_nonlinear.begin(), m_nonlinear.end());
+    m_projection = model.block(m_linear);
+    m_jacobian = model.block(both);
     m_alpha = Eigen::VectorXd::Zero(Eigen::Index(m_linear.size()));
     for (std::size_t j = 0; j < m_linear.size(); ++j)
         m_alpha[Eigen::Index(j)] = m_values[std::size_t(m_linear[j]) + 1];

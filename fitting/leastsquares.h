@@ -12,6 +12,7 @@
 #include <quenth/quenth.h>
 
 #include <functional>
+#include <map>
 #include <limits>
 #include <optional>
 
@@ -21,6 +22,9 @@ namespace fitting::detail {
 // `fill(start, rows, block)` writes `rows` at a time. Few rows are factored by stacked Householder
 // QR; many from the Gram matrix M^T M (one cheap pass) when the leading `checked` columns are well
 // conditioned, by stacked QR otherwise (a second pass). `fill` may be called more than once.
+// Conditioned means a condition below 1e5 of the columns scaled to unit length, so that the
+// factor loses at most 1e-6 relative to a QR factor: ample for the steps of an iteration, whose
+// sums of squares and gradients come from the rows themselves.
 template <typename Fill>
 Eigen::MatrixXd tallTriangle(Eigen::Index rows, Eigen::Index width, Eigen::Index checked, Fill &&fill);
 
@@ -62,6 +66,10 @@ struct MinimizerSettings {
     double reductionTolerance = 1e-14;
     // A sum of squares at or below this counts as zero: the model passes through the points.
     double zeroSquares = 0.0;
+    // Below this sum of squares the data determine the parameters to more digits than noise would
+    // leave, and the steps must be below tightStepTolerance instead.
+    double tightSquares = 0.0;
+    double tightStepTolerance = 1e-12;
     // Polled every iteration; false stops the iteration (Minimum::cancelled).
     std::function<bool()> keepGoing;
     // Linearise at every trial point instead of only computing its sum of squares: one pass less
@@ -102,9 +110,16 @@ struct CompiledModel {
             derivatives.push_back(program.derivative(k + 1));
     }
 
+    // The derivatives by the given parameters, then f (unless `withValue` is false), compiled for
+    // block evaluation once and shared by every problem that asks for the same.
+    const quenth::BlockProgram &block(const std::vector<int> &by, bool withValue = true) const;
+
     quenth::Program program;
     std::vector<quenth::Program> derivatives; // by every parameter
     int parameterCount = 0;
+
+private:
+    mutable std::map<std::pair<std::vector<int>, bool>, quenth::BlockProgram> m_blocks;
 };
 
 // Every free parameter a variable of the iteration; the others held at their values.
@@ -117,6 +132,8 @@ public:
 
     // All parameter values for the free ones p.
     std::vector<double> valuesAt(const Eigen::VectorXd &p) const;
+    // The (weighted) residuals f - y at every point for all parameter values `values`.
+    Eigen::VectorXd residualsAt(const std::vector<double> &values);
     // The triangle of the Jacobian (free parameters, in their order) at p and the sum of squares;
     // false when a residual is not finite there. Factored by QR whatever the number of points, for
     // the covariance and the diagnosis.
@@ -200,8 +217,8 @@ void addGram(Eigen::MatrixXd &gram, const Block &block)
 template <typename Fill>
 Eigen::MatrixXd tallTriangle(Eigen::Index rows, Eigen::Index width, Eigen::Index checked, Fill &&fill)
 {
-    constexpr Eigen::Index directRows = 4096;
-    if (rows > directRows) {
+    // Few rows in few columns: the QR is as cheap as the sums.
+    if (rows > 4 * width) {
         constexpr Eigen::Index blockRows = 1024;
         Eigen::MatrixXd buffer(blockRows, width);
         Eigen::MatrixXd gram = Eigen::MatrixXd::Zero(width, width);

@@ -458,8 +458,7 @@ namespace {
 
 // Orders of magnitude in steps of 1, 2, 5, the likeliest first: a grid that the iteration refines
 // from any of its points to the optimum nearby.
-constexpr double multipliers[] = {1.0,  0.5,  2.0,   0.2,  5.0,   0.1,  10.0,  0.05, 20.0, 0.02,
-                                  50.0, 0.01, 100.0, 5e-3, 200.0, 2e-3, 500.0, 1e-3, 1e3};
+constexpr double multipliers[] = {1.0, 0.3, 3.0, 0.1, 10.0, 0.03, 30.0, 0.01, 100.0, 3e-3, 300.0, 1e-3, 1e3};
 
 double unitScale(const ParameterAnalysis &analysis, const DataScales &data)
 {

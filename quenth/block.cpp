@@ -3,6 +3,7 @@
 // become array steps over a block of points, and those that do not, which are computed once per
 // call.
 
+#include "arraymath.h"
 #include "expression_p.h"
 
 #include <Eigen/Core>
@@ -12,8 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
-#include <map>
-#include <tuple>
+#include <unordered_map>
 
 namespace quenth {
 namespace detail {
@@ -110,7 +110,19 @@ public:
     }
 
 private:
-    using Key = std::tuple<Kind, Func, std::int32_t, std::uint64_t, std::vector<std::pair<std::int32_t, bool>>>;
+    // A term as its kind, function, variable, value and operands packed into 64-bit words, for
+    // a hash of the distinct terms.
+    using Key = std::vector<std::uint64_t>;
+
+    struct KeyHash {
+        std::size_t operator()(const Key &key) const noexcept
+        {
+            std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+            for (std::uint64_t word : key)
+                h = (h ^ word) * 0x100000001b3ULL + (h >> 29);
+            return std::size_t(h);
+        }
+    };
 
     std::int32_t intern(const Term &t, const std::vector<std::int32_t> &merged)
     {
@@ -119,12 +131,16 @@ private:
         term.func = t.kind == Kind::Call ? t.func : Func::Sin;
         term.variable = t.kind == Kind::Variable ? t.variable : -1;
         term.value = t.kind == Kind::Number ? t.value : 0.0;
-        std::vector<std::pair<std::int32_t, bool>> operands;
+        Key key;
+        key.reserve(2 + t.operands.size());
+        key.push_back(std::uint64_t(term.kind) | std::uint64_t(term.func) << 8
+                      | std::uint64_t(std::uint32_t(term.variable)) << 32);
+        key.push_back(std::bit_cast<std::uint64_t>(term.value));
         for (const Operand &o : t.operands) {
-            term.operands.push_back(Operand{merged[std::size_t(o.term)], o.inverse});
-            operands.emplace_back(merged[std::size_t(o.term)], o.inverse);
+            const std::int32_t operand = merged[std::size_t(o.term)];
+            term.operands.push_back(Operand{operand, o.inverse});
+            key.push_back(std::uint64_t(std::uint32_t(operand)) << 1 | std::uint64_t(o.inverse));
         }
-        Key key{term.kind, term.func, term.variable, std::bit_cast<std::uint64_t>(term.value), std::move(operands)};
         const auto found = m_index.find(key);
         if (found != m_index.end())
             return found->second;
@@ -135,7 +151,7 @@ private:
     }
 
     BlockCode &m_code;
-    std::map<Key, std::int32_t> m_index;
+    std::unordered_map<Key, std::int32_t, KeyHash> m_index;
 };
 
 // ---- Array steps ----------------------------------------------------------------------------
@@ -524,7 +540,10 @@ private:
             } else {
                 switch (f) {
                 case Func::Exp:
-                    blockExp(out, a);
+                    if (const auto vectorExp = arrayMath().exp)
+                        vectorExp(a.data(), out.data(), long(a.size()));
+                    else
+                        blockExp(out, a);
                     return;
                 case Func::Log:
                     blockLog(out, a);

@@ -294,7 +294,11 @@ void TestFitting::exactDataRecoversCoefficients()
     QCOMPARE(result->coefficients.size(), std::size_t(truth.size()));
     for (qsizetype k = 0; k < truth.size(); ++k) {
         const double got = result->coefficients[k].value;
-        QVERIFY2(relativeDifference(got, truth[k]) <= 1e-12,
+        // The placeholder's exp(b*x) and c^x nearly cancel, which magnifies by some 10^4 the few
+        // units in the last place by which the fit's vectorised exp and pow differ from the
+        // C library's that generated the data: its optimum lies 1e-12 from the truth at best.
+        const double tolerance = expression.contains(QLatin1String("c^x")) ? 1e-11 : 1e-12;
+        QVERIFY2(relativeDifference(got, truth[k]) <= tolerance,
                  qPrintable(QStringLiteral("%1: %2 instead of %3")
                                 .arg(result->coefficients[k].name)
                                 .arg(got, 0, 'g', 17)
@@ -1206,6 +1210,14 @@ void TestFitting::failureMessagesSayWhy_data()
                                      << QStringList{QStringLiteral("at least 2 usable points"),
                                                     QStringLiteral("has none")}
                                      << QStringList{QStringLiteral("1 usable points")};
+    // y is what is fitted: a*x+b*y must not fit "y" as a third parameter.
+    QTest::newRow("a model of y") << request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("a*x+b*y"))
+                                  << Values{1, 2, 3} << Values{2, 4, 6}
+                                  << QStringList{QStringLiteral("uses y"), QStringLiteral("only on x")}
+                                  << QStringList{};
+    QTest::newRow("the variable in capitals")
+        << request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("a*X+b")) << Values{1, 2, 3} << Values{2, 4, 6}
+        << QStringList{QStringLiteral("X but not x")} << QStringList{};
     QTest::newRow("exp with one usable point")
         << request(ModelKind::Exponential) << Values{1, nan} << Values{2, 3}
         << QStringList{QStringLiteral("at least 2 usable points"), QStringLiteral("only 1")}
