@@ -225,8 +225,16 @@ void ModelComparisonDialog::showComparison(const Comparison &comparison)
 
 void ModelComparisonDialog::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         retranslate();
+        // The ranking's words (how each fit ended, the status line) in the new language too.
+        if (m_has_comparison) {
+            const Comparison comparison = m_comparison;
+            const int row = m_table->currentRow();
+            showComparison(comparison);
+            m_table->setCurrentCell(row, Model);
+        }
+    }
     QDialog::changeEvent(event);
 }
 
