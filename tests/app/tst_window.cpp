@@ -382,7 +382,7 @@ void TestWindow::remembersBetweenRuns()
         const auto settings = tamsel::app::AppSettings::atFile(settingsFile);
         Widget window;
         window.useSettings(settings.get());
-        window.resize(913, 677);
+        window.resize(731, 517); // within the offscreen screen, which restoreGeometry fits windows into
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *data = window.findChild<DataPanel *>();
@@ -401,7 +401,7 @@ void TestWindow::remembersBetweenRuns()
     window.useSettings(settings.get());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.size(), QSize(913, 677));
+    QCOMPARE(window.size(), QSize(731, 517));
 
     // The recent files' menu loads them; a file gone since is said and dropped from the list.
     auto *recent = child<QToolButton>(window, "recentBtn");
