@@ -297,6 +297,23 @@ double bankDifference(const hardproblems::Problem &problem, std::vector<double> 
     return best;
 }
 
+// The sum of squares of a bank problem's data at the given parameters.
+double bankSquares(const hardproblems::Problem &problem, const Data &data, const std::vector<double> &parameters)
+{
+    if (parameters.size() != problem.truth.size())
+        return std::numeric_limits<double>::quiet_NaN();
+    const quenth::Program f = hardproblems::program(problem);
+    std::vector<double> values(parameters.size() + 1);
+    std::copy(parameters.begin(), parameters.end(), values.begin() + 1);
+    long double sum = 0.0L;
+    for (std::size_t i = 0; i < data.x.size(); ++i) {
+        values[0] = data.x[i];
+        const long double r = f.evaluateUnchecked(values) - data.y[i];
+        sum += r * r;
+    }
+    return double(sum);
+}
+
 std::string scriptBesideThisFile()
 {
     return (std::filesystem::path(__FILE__).parent_path() / "fit_reference.py").string();
@@ -391,7 +408,8 @@ int compareWithReference(const std::string &script, const RecordingReporter &rep
     // The bank: each problem from tamsel's automatic starts against curve_fit from the generating
     // parameters, and how far each lands from the optimum curve_fit converges to from there.
     std::cout << "\nHard-problem bank: tamsel from its automatic starts, curve_fit from the generating parameters\n"
-              << "(median of its calls) and from starts a factor of 10 away; digits against the optimum at 1e-15\n";
+              << "(median of its calls) and from starts a factor of 10 away; digits against curve_fit's optimum at\n"
+              << "1e-15, SSE relative to that optimum's (negative: tamsel's optimum is the lower)\n";
     const QJsonArray bank = array("bank");
     std::vector<double> ratios;
     int ourCorrect = 0;
@@ -402,7 +420,13 @@ int compareWithReference(const std::string &script, const RecordingReporter &rep
         const double tamsel = ours("BM_Bank/" + std::to_string(i));
         const double theirs = entry.value(QLatin1String("median")).toDouble();
         const QJsonArray optimum = entry.value(QLatin1String("tight")).toArray();
-        const double difference = bankDifference(p, coefficientsOf(bankRequest(i), bankData()[i], &p), optimum);
+        const std::vector<double> found = coefficientsOf(bankRequest(i), bankData()[i]);
+        const double difference = bankDifference(p, hardproblems::canonical(p, found), optimum);
+        std::vector<double> optimumValues;
+        for (const QJsonValue &v : optimum)
+            optimumValues.push_back(v.toDouble());
+        const double referenceSquares = bankSquares(p, bankData()[i], optimumValues);
+        const double squaresDifference = (bankSquares(p, bankData()[i], found) - referenceSquares) / referenceSquares;
         std::vector<double> far;
         for (const QJsonValue &v : entry.value(QLatin1String("from_far")).toArray())
             far.push_back(v.toDouble());
@@ -413,7 +437,8 @@ int compareWithReference(const std::string &script, const RecordingReporter &rep
         ratios.push_back(theirs / tamsel);
         std::cout << padded(p.name, 50) << " tamsel " << milliseconds(tamsel) << " ms   curve_fit "
                   << milliseconds(theirs) << " ms   ratio " << ratio(theirs / tamsel) << "x   tamsel digits "
-                  << padded(fixed(-std::log10(std::max(difference, 1e-16)), 1), 5, true) << "   curve_fit from far "
+                  << padded(fixed(-std::log10(std::max(difference, 1e-16)), 1), 5, true) << "   SSE "
+                  << padded(scientific(squaresDifference, 1), 8, true) << "   curve_fit from far "
                   << (farDifference <= 1e-6 ? "reaches it" : "misses it") << '\n';
     }
     std::sort(ratios.begin(), ratios.end());
