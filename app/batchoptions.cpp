@@ -188,11 +188,15 @@ std::variant<BatchOptions, BatchStop> readBatchArguments(const QStringList &argu
     if (!parser.parse(QStringList{QStringLiteral("tamsel fit")} + arguments))
         return usageError(parser.errorText());
     if (parser.isSet(help)) {
-        // The parser names the program by its path; the command is "tamsel fit".
+        // The parser names the program by its path, on a first line in the language of the help;
+        // the command is "tamsel fit".
         QString text = parser.helpText();
-        const qsizetype options = text.indexOf(QLatin1String(" [options]"));
-        if (text.startsWith(QLatin1String("Usage: ")) && options > 0)
-            text.replace(7, options - 7, QLatin1String("tamsel fit"));
+        const QString program = QCoreApplication::instance() && !QCoreApplication::arguments().isEmpty()
+            ? QCoreApplication::arguments().constFirst()
+            : QStringLiteral("<executable_name>");
+        const qsizetype at = text.indexOf(program);
+        if (at >= 0 && at < text.indexOf(u'\n'))
+            text.replace(at, program.size(), QLatin1String("tamsel fit"));
         return BatchStop{BatchExit::Sound, text + u'\n' + modelsHelp() + u'\n' + columnsHelp() + u'\n' + exitHelp()};
     }
 

@@ -83,6 +83,9 @@ void TestCommandLine::informationOptions_data()
     QTest::newRow("option error in Chinese")
         << QStringList{QStringLiteral("--lang=zh"), QStringLiteral("--screenshot"), QString()} << 1
         << QStringLiteral("tamsel：--screenshot 需要文件名");
+    QTest::newRow("batch help in Chinese")
+        << QStringList{QStringLiteral("fit"), QStringLiteral("--lang"), QStringLiteral("zh"), QStringLiteral("--help")}
+        << 0 << QStringLiteral("tamsel fit [");
     QTest::newRow("broken data file") << QStringList{QStringLiteral("--load"),
                                                      QStringLiteral(TAMSEL_TEST_DATA "/unterminated.csv")}
                                       << 1 << QStringLiteral("line 3");
