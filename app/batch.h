@@ -3,6 +3,11 @@
 // `tamsel fit FILE... --x COL --y COL --model MODEL [...]`: the fit tab's engine over many files,
 // with no window. The results come out in the order of the files whatever order the threads
 // finish them in, so a run gives the same bytes on one core or on many.
+//
+// Each thread reads, fits and writes out its own files: dataio, the engine (its compiled
+// programs of custom expressions included) and the report share nothing mutable between fits
+// (run under ThreadSanitizer with built-in, custom and library models, weights and translations;
+// tst_batch compares many threads with one).
 
 #include "batchoptions.h"
 
