@@ -271,14 +271,20 @@ void TestWindowTexts::walk()
     collect(compare, seen);
     compare->close();
 
+    // The fitted values written back into the table, and the parameters of a custom model.
+    child<QToolButton>(window, "addFittedColumnsBtn")->click();
+    collect(&window, seen);
+    auto *method = child<QComboBox>(window, "comboBox");
+    method->setCurrentIndex(method->count() - 1);
+    child<QLineEdit>(window, "funcInput")->setText(QStringLiteral("a*exp(-b*x)+c"));
+    readDialog("parametersBtn", "parameterDialog");
+
     // What goes wrong: a file that cannot be read, a model that cannot be fitted, a change not
     // saved when the window closes.
     data->openFile(QStringLiteral(TAMSEL_TEST_DATA "/unterminated.csv"));
     QTRY_VERIFY(child<QMessageBox>(window, "dataError"));
     collect(child<QMessageBox>(window, "dataError"), seen);
     child<QMessageBox>(window, "dataError")->close();
-    auto *method = child<QComboBox>(window, "comboBox");
-    method->setCurrentIndex(method->count() - 1);
     child<QLineEdit>(window, "funcInput")->setText(QStringLiteral("a*x+"));
     fit(window);
     collect(&window, seen);
