@@ -233,8 +233,6 @@ void writeStream(FILE *stream, QByteArrayView bytes, bool &failed)
         failed = true;
 }
 
-// The language asked for by --lang, read before the other options so that the help and the
-// messages about them are in it too.
 } // namespace
 
 int runBatch(const BatchOptions &options, const BatchStreams &streams)
@@ -314,6 +312,8 @@ int runBatchCommand(int argc, char *argv[])
     for (int i = 2; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     // The same results on every machine: English unless asked otherwise, whatever the locale.
+    // --lang is read before the other options so that the help and the messages about them are
+    // in its language too.
     setLanguage(app, languageArgument(arguments).value_or(Language::English));
 
     bool outFailed = false;
