@@ -11,7 +11,11 @@
 #include <cmath>
 #include <limits>
 #include <functional>
+#include <memory>
+#include <numbers>
+#include <optional>
 #include <random>
+#include <vector>
 
 namespace fitting::detail {
 namespace {

@@ -13,7 +13,10 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <memory>
+#include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace quenth {
 namespace detail {
