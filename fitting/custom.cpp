@@ -209,7 +209,7 @@ bool confirmLinear(const CompiledModel &model, const std::vector<int> &linear, s
         return true;
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> value(0.5, 2.0);
-    std::vector<double> values(static_cast<std::size_t>(model.parameterCount) + 1);
+    std::vector<double> values(static_cast<std::size_t>(model.parameter_count) + 1);
     for (double &v : values)
         v = value(random);
     const std::size_t count = std::min<std::size_t>(x.size(), 16);
@@ -423,14 +423,14 @@ private:
     Problem &sampleProblem()
     {
         if (m_separable)
-            return *m_sampleSeparable;
-        return *m_sampleFull;
+            return *m_sample_separable;
+        return *m_sample_full;
     }
     Problem &fullProblem()
     {
         if (m_separable)
-            return *m_allSeparable;
-        return *m_allFull;
+            return *m_all_separable;
+        return *m_all_full;
     }
     std::optional<double> screen(const Eigen::VectorXd &theta);
     Screening search(const std::function<bool(const Screening &)> &quickLook);
@@ -444,8 +444,8 @@ private:
     {
         MinimizerSettings s = settings(iterations, fractionFrom, fractionTo);
         if (m_sample.x.data() != m_all.x.data() || m_separable) {
-            s.stepTolerance = 1e-7;
-            s.reductionTolerance = 1e-10;
+            s.step_tolerance = 1e-7;
+            s.reduction_tolerance = 1e-10;
         }
         return s;
     }
@@ -466,7 +466,7 @@ private:
     const Points &m_points;
     QString m_expression; // without the settings after it
     std::vector<ParameterSetting> m_settings; // per parameter
-    std::vector<double> m_sampleWeights;
+    std::vector<double> m_sample_weights;
     QStringList m_names;
     std::optional<CompiledModel> m_model;
     std::vector<int> m_free;
@@ -476,18 +476,18 @@ private:
     bool m_separable = false;
     bool m_cancelled = false;
     bool m_quick = false; // the first round of the screening led to the answer
-    std::vector<std::size_t> m_sampleOrder; // the sample's points by x
-    std::vector<double> m_sampleX;
-    std::vector<double> m_sampleY;
+    std::vector<std::size_t> m_sample_order; // the sample's points by x
+    std::vector<double> m_sample_x;
+    std::vector<double> m_sample_y;
     WeightedPoints m_sample;
     WeightedPoints m_all;
-    std::unique_ptr<SeparableProblem> m_sampleSeparable;
-    std::unique_ptr<SeparableProblem> m_allSeparable;
-    std::unique_ptr<FullProblem> m_sampleFull;
-    std::unique_ptr<FullProblem> m_allFull;
+    std::unique_ptr<SeparableProblem> m_sample_separable;
+    std::unique_ptr<SeparableProblem> m_all_separable;
+    std::unique_ptr<FullProblem> m_sample_full;
+    std::unique_ptr<FullProblem> m_all_full;
     std::vector<ParameterAnalysis> m_analysis;
     DataScales m_scales;
-    double m_sumSquaresY = 0.0;
+    double m_sum_squares_y = 0.0;
 };
 
 std::optional<Error> CustomFit::prepare()
@@ -528,8 +528,8 @@ std::optional<Error> CustomFit::prepare()
 
     // Fixed parameters (also those whose bounds leave one value) are held at their values; the
     // others start where their settings say, or at 0 until the search gives them a start.
-    m_values.assign(std::size_t(m_model->parameterCount) + 1, 0.0);
-    for (int k = 0; k < m_model->parameterCount; ++k) {
+    m_values.assign(std::size_t(m_model->parameter_count) + 1, 0.0);
+    for (int k = 0; k < m_model->parameter_count; ++k) {
         ParameterSetting &setting = m_settings[std::size_t(k)];
         if (!setting.fixed && setting.lower == setting.upper) {
             setting.fixed = true;
@@ -553,18 +553,18 @@ std::optional<Error> CustomFit::prepare()
     if (m_points.x.size() > 2 * sampleSize) {
         for (std::size_t k = 0; k < sampleSize; ++k) {
             const std::size_t i = k * (m_points.x.size() - 1) / (sampleSize - 1);
-            m_sampleX.push_back(m_points.x[i]);
-            m_sampleY.push_back(m_points.y[i]);
+            m_sample_x.push_back(m_points.x[i]);
+            m_sample_y.push_back(m_points.y[i]);
             if (!m_points.weights.empty())
-                m_sampleWeights.push_back(m_points.weights[i]);
+                m_sample_weights.push_back(m_points.weights[i]);
         }
-        m_sample = WeightedPoints{m_sampleX, m_sampleY, m_sampleWeights};
+        m_sample = WeightedPoints{m_sample_x, m_sample_y, m_sample_weights};
     } else {
         m_sample = m_all;
     }
     for (std::size_t i = 0; i < m_points.y.size(); ++i) {
         const double v = m_points.y[i] * (m_points.weights.empty() ? 1.0 : m_points.weights[i]);
-        m_sumSquaresY += v * v;
+        m_sum_squares_y += v * v;
     }
 
     std::vector<int> unbounded;
@@ -581,17 +581,17 @@ std::optional<Error> CustomFit::prepare()
     }
     m_separable = !m_linear.empty();
     if (m_separable) {
-        m_sampleSeparable = std::make_unique<SeparableProblem>(*m_model, m_nonlinear, m_linear, m_values, m_sample);
-        m_allSeparable = std::make_unique<SeparableProblem>(*m_model, m_nonlinear, m_linear, m_values, m_all);
+        m_sample_separable = std::make_unique<SeparableProblem>(*m_model, m_nonlinear, m_linear, m_values, m_sample);
+        m_all_separable = std::make_unique<SeparableProblem>(*m_model, m_nonlinear, m_linear, m_values, m_all);
     }
-    m_sampleFull = std::make_unique<FullProblem>(*m_model, m_free, m_values, m_sample);
-    m_sampleOrder.resize(m_sample.x.size());
-    for (std::size_t i = 0; i < m_sampleOrder.size(); ++i)
-        m_sampleOrder[i] = i;
-    std::sort(m_sampleOrder.begin(), m_sampleOrder.end(),
+    m_sample_full = std::make_unique<FullProblem>(*m_model, m_free, m_values, m_sample);
+    m_sample_order.resize(m_sample.x.size());
+    for (std::size_t i = 0; i < m_sample_order.size(); ++i)
+        m_sample_order[i] = i;
+    std::sort(m_sample_order.begin(), m_sample_order.end(),
               [this](std::size_t a, std::size_t b) { return m_sample.x[a] < m_sample.x[b]; });
-    m_allFull = std::make_unique<FullProblem>(*m_model, m_free, m_values, m_all);
-    m_analysis = analyseParameters(m_model->program, m_model->parameterCount);
+    m_all_full = std::make_unique<FullProblem>(*m_model, m_free, m_values, m_all);
+    m_analysis = analyseParameters(m_model->program, m_model->parameter_count);
     m_scales = dataScales(m_sample.x, m_sample.y);
 
     return std::nullopt;
@@ -608,14 +608,14 @@ std::optional<double> CustomFit::screen(const Eigen::VectorXd &theta)
 MinimizerSettings CustomFit::settings(int iterations, double fractionFrom, double fractionTo) const
 {
     MinimizerSettings s;
-    s.maxIterations = iterations;
-    s.zeroSquares = 1e-30 * m_sumSquaresY;
+    s.max_iterations = iterations;
+    s.zero_squares = 1e-30 * m_sum_squares_y;
     // Residuals a millionth of y or less: data nearly without noise, which determine more digits.
-    s.tightSquares = 1e-12 * m_sumSquaresY;
+    s.tight_squares = 1e-12 * m_sum_squares_y;
     if (m_request.progress) {
         auto count = std::make_shared<int>(0);
         const FitRequest *request = &m_request;
-        s.keepGoing = [request, count, fractionFrom, fractionTo, iterations] {
+        s.keep_going = [request, count, fractionFrom, fractionTo, iterations] {
             const double done = std::min(1.0, double(++*count) / double(iterations));
             return detail::keepGoing(*request, fractionFrom + (fractionTo - fractionFrom) * done);
         };
@@ -778,8 +778,8 @@ Screening CustomFit::search(const std::function<bool(const Screening &)> &quickL
 // long swings, or are larger than the noise.
 bool CustomFit::residualsLookRandom(const std::vector<double> &values)
 {
-    const Eigen::VectorXd r = m_sampleFull->residualsAt(values);
-    const auto n = Eigen::Index(m_sampleOrder.size());
+    const Eigen::VectorXd r = m_sample_full->residualsAt(values);
+    const auto n = Eigen::Index(m_sample_order.size());
     if (n < 12 || !r.allFinite())
         return false;
     double lagged = 0.0;
@@ -789,14 +789,14 @@ bool CustomFit::residualsLookRandom(const std::vector<double> &values)
         return m_sample.y[i] * (m_sample.weights.empty() ? 1.0 : m_sample.weights[i]);
     };
     for (Eigen::Index i = 0; i < n; ++i) {
-        const std::size_t at = m_sampleOrder[std::size_t(i)];
+        const std::size_t at = m_sample_order[std::size_t(i)];
         const double v = r[Eigen::Index(at)];
         squares += v * v;
         if (i > 0)
-            lagged += v * r[Eigen::Index(m_sampleOrder[std::size_t(i - 1)])];
+            lagged += v * r[Eigen::Index(m_sample_order[std::size_t(i - 1)])];
         if (i > 0 && i + 1 < n) {
-            const double d = weighted(m_sampleOrder[std::size_t(i + 1)]) - 2.0 * weighted(at)
-                + weighted(m_sampleOrder[std::size_t(i - 1)]);
+            const double d = weighted(m_sample_order[std::size_t(i + 1)]) - 2.0 * weighted(at)
+                + weighted(m_sample_order[std::size_t(i - 1)]);
             differences += d * d;
         }
     }
@@ -832,12 +832,12 @@ Expected<Solution> CustomFit::run()
     Run bestRun;
     if (q == 0) {
         // Linear in every parameter: one linear least-squares solve.
-        const std::optional<Eigen::VectorXd> alpha = m_allSeparable->linearAt(Eigen::VectorXd());
+        const std::optional<Eigen::VectorXd> alpha = m_all_separable->linearAt(Eigen::VectorXd());
         if (!alpha)
             return Error{ErrorKind::NoConvergence,
                          QCoreApplication::translate("fitting", "The function %1 is not defined at every point.")
                              .arg(m_expression)};
-        best = m_allSeparable->valuesAt(Eigen::VectorXd(), *alpha);
+        best = m_all_separable->valuesAt(Eigen::VectorXd(), *alpha);
         bestRun.minimum.convergence = Convergence::Exact;
         bestRun.minimum.ok = true;
         return solution(best, bestRun);
@@ -850,13 +850,13 @@ Expected<Solution> CustomFit::run()
         if (screened.empty() || m_sample.size() < 12)
             return false;
         if (m_separable)
-            m_sampleSeparable->setRough(false);
+            m_sample_separable->setRough(false);
         Run r;
         r.start = screened.best().theta;
         r.minimum = minimize(sampleProblem(), r.start, boundsOf(m_nonlinear), roughSettings(50, 0.3, 0.6));
         r.iterations = r.minimum.iterations;
         if (m_separable)
-            m_sampleSeparable->setRough(true);
+            m_sample_separable->setRough(true);
         if (r.minimum.cancelled) {
             m_cancelled = true;
             return true;
@@ -867,10 +867,10 @@ Expected<Solution> CustomFit::run()
         return true;
     };
     if (m_separable)
-        m_sampleSeparable->setRough(true);
+        m_sample_separable->setRough(true);
     const Screening screening = search(quickLook);
     if (m_separable)
-        m_sampleSeparable->setRough(false);
+        m_sample_separable->setRough(false);
     if (m_cancelled)
         return cancelled();
     if (screening.empty())
@@ -957,9 +957,9 @@ Expected<Solution> CustomFit::run()
             for (std::size_t k = 0; k < m_free.size(); ++k)
                 p[Eigen::Index(k)] = values[std::size_t(m_free[k]) + 1];
             MinimizerSettings full = settings(100, 0.7 + 0.15 * s, 0.85 + 0.15 * s);
-            full.lineariseTrials = true;
+            full.linearise_trials = true;
             const int before = r.iterations;
-            r.minimum = minimize(*m_allFull, p, boundsOf(m_free), full);
+            r.minimum = minimize(*m_all_full, p, boundsOf(m_free), full);
             if (r.minimum.cancelled)
                 return cancelled();
             r.iterations = before + r.minimum.iterations;
@@ -976,7 +976,7 @@ Expected<Solution> CustomFit::run()
                              "at the data or need other parameters.")
                              .arg(m_expression)};
         bestRun = runs.front();
-        return solution(m_allFull->valuesAt(bestRun.minimum.parameters), bestRun);
+        return solution(m_all_full->valuesAt(bestRun.minimum.parameters), bestRun);
     }
     bestRun = runs.front();
     best = allValues(bestRun.minimum.parameters, fullProblem());
@@ -989,11 +989,11 @@ Expected<Solution> CustomFit::run()
         for (std::size_t k = 0; k < m_free.size(); ++k)
             p[Eigen::Index(k)] = best[std::size_t(m_free[k]) + 1];
         MinimizerSettings polish = settings(50, 0.9, 1.0);
-        polish.lineariseTrials = true;
-        const Minimum polished = minimize(*m_allFull, p, boundsOf(m_free), polish);
+        polish.linearise_trials = true;
+        const Minimum polished = minimize(*m_all_full, p, boundsOf(m_free), polish);
         if (polished.cancelled)
             return cancelled();
-        if (polished.started && polished.sse <= bestRun.minimum.sse * (1.0 + 1e-12) + m_sumSquaresY * 1e-300) {
+        if (polished.started && polished.sse <= bestRun.minimum.sse * (1.0 + 1e-12) + m_sum_squares_y * 1e-300) {
             const bool limited = !bestRun.minimum.ok;
             bestRun.minimum.convergence = polished.convergence;
             bestRun.minimum.ok = polished.ok || !limited;
@@ -1001,7 +1001,7 @@ Expected<Solution> CustomFit::run()
             bestRun.minimum.last = polished.last;
             bestRun.iterations += polished.iterations;
             bestRun.polished = true;
-            best = m_allFull->valuesAt(polished.parameters);
+            best = m_all_full->valuesAt(polished.parameters);
             if (limited && !polished.ok)
                 bestRun.minimum.convergence = Convergence::IterationLimit;
         }
@@ -1023,7 +1023,7 @@ Expected<Solution> CustomFit::solution(const std::vector<double> &values, const 
         const double v = values[std::size_t(k) + 1];
         if ((std::isfinite(setting.lower) && v <= setting.lower)
             || (std::isfinite(setting.upper) && v >= setting.upper))
-            solution.atBound << m_names[k];
+            solution.at_bound << m_names[k];
     }
     Eigen::VectorXd p(Eigen::Index(m_free.size()));
     for (std::size_t k = 0; k < m_free.size(); ++k)
@@ -1034,22 +1034,22 @@ Expected<Solution> CustomFit::solution(const std::vector<double> &values, const 
     constexpr std::size_t exactUpTo = 100000;
     if (m_points.x.size() <= exactUpTo) {
         Linearisation exact;
-        if (m_allFull->exactTriangle(p, exact.triangle, exact.sse))
+        if (m_all_full->exactTriangle(p, exact.triangle, exact.sse))
             lin = std::move(exact);
     }
-    if (lin.triangle.size() == 0 && !m_allFull->linearise(p, lin))
+    if (lin.triangle.size() == 0 && !m_all_full->linearise(p, lin))
         return Error{ErrorKind::NoConvergence,
                      QCoreApplication::translate(
                          "fitting", "The fit of %1 ended where the function is not defined at every point.")
                          .arg(m_expression)};
     const auto count = Eigen::Index(m_free.size());
-    solution.jacobianTriangle = lin.triangle;
-    solution.residualSquares = lin.sse;
+    solution.jacobian_triangle = lin.triangle;
+    solution.residual_squares = lin.sse;
     Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(lin.triangle);
     if (qr.rank() == count) {
         const Eigen::MatrixXd inverse =
             lin.triangle.triangularView<Eigen::Upper>().solve(Eigen::MatrixXd::Identity(count, count));
-        solution.unscaledCovariance = inverse * inverse.transpose();
+        solution.unscaled_covariance = inverse * inverse.transpose();
     }
     solution.convergence = run.minimum.convergence;
     solution.iterations = run.iterations;
@@ -1064,7 +1064,7 @@ Expected<Solution> CustomFit::solution(const std::vector<double> &values, const 
 
     auto model = std::make_shared<CustomModel>(m_model->block({}), m_model->block(m_free, false), solution.values,
                                                m_expression, m_names);
-    model->bandCovariance = solution.unscaledCovariance;
+    model->band_covariance = solution.unscaled_covariance;
     solution.model = std::move(model);
     return solution;
 }

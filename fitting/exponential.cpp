@@ -46,19 +46,19 @@ public:
 
     // In the fitted parameters: the amplitude at t0 in units of `amplitudeScale` (when it is
     // free) and the rate B.
-    void setFittedAmplitudeScale(std::optional<double> scale) { m_amplitudeScale = scale; }
+    void setFittedAmplitudeScale(std::optional<double> scale) { m_amplitude_scale = scale; }
 
     void gradient(std::span<const double> x, Eigen::MatrixXd &derivatives) const override
     {
         const auto n = Eigen::Index(x.size());
-        derivatives.resize(n, m_amplitudeScale ? 2 : 1);
+        derivatives.resize(n, m_amplitude_scale ? 2 : 1);
         Eigen::ArrayXd t = Eigen::Map<const Eigen::ArrayXd>(x.data(), n);
         if (m_kind == ModelKind::Power)
             t = (t > 0.0).select(t.log(), std::numeric_limits<double>::quiet_NaN());
         const Eigen::ArrayXd tau = t - m_t0;
         const Eigen::ArrayXd growth = (m_rate * tau).exp();
-        if (m_amplitudeScale)
-            derivatives.col(0) = (*m_amplitudeScale * growth).matrix();
+        if (m_amplitude_scale)
+            derivatives.col(0) = (*m_amplitude_scale * growth).matrix();
         derivatives.col(derivatives.cols() - 1) = (m_shifted * tau * growth).matrix();
     }
 
@@ -91,7 +91,7 @@ private:
     double m_shifted;
     double m_rate;
     double m_t0;
-    std::optional<double> m_amplitudeScale;
+    std::optional<double> m_amplitude_scale;
 };
 
 // The triangular factor R of a tall matrix M with few columns, from its Gram matrix M^T M when
@@ -125,18 +125,18 @@ struct CompressedExponentialResiduals {
     Eigen::Map<const Eigen::ArrayXd> t; // tau = t - shift
     double shift;
     Eigen::Map<const Eigen::ArrayXd> y;
-    std::optional<double> fixedA;
+    std::optional<double> fixed_a;
     Eigen::Index free;
-    double amplitudeScale = 1.0;
-    const double *pointWeights = nullptr; // 1/sigma per point, or none
-    mutable Eigen::VectorXd lastParameters;
-    mutable Eigen::MatrixXd lastTriangle;
-    mutable double lastSquares = 0.0;
+    double amplitude_scale = 1.0;
+    const double *point_weights = nullptr; // 1/sigma per point, or none
+    mutable Eigen::VectorXd last_parameters;
+    mutable Eigen::MatrixXd last_triangle;
+    mutable double last_squares = 0.0;
 
     int values() const { return static_cast<int>(free + 1); }
 
-    double amplitude(const Eigen::VectorXd &p) const { return fixedA ? *fixedA : amplitudeScale * p[0]; }
-    double rate(const Eigen::VectorXd &p) const { return fixedA ? p[0] : p[1]; }
+    double amplitude(const Eigen::VectorXd &p) const { return fixed_a ? *fixed_a : amplitude_scale * p[0]; }
+    double rate(const Eigen::VectorXd &p) const { return fixed_a ? p[0] : p[1]; }
 
     // The Gram matrix of the rows [s*exp(b*t), a*t*exp(b*t), a*exp(b*t) - y], s the amplitude
     // scale (first column only with A free), summed in blocks.
@@ -151,9 +151,9 @@ struct CompressedExponentialResiduals {
             exponentialGram(t.data() + start, y.data() + start, static_cast<long>(count), shift, a, b, products);
             const auto [ee, et, er, tt, tr, rr] = products;
             if (free == 2) {
-                total(0, 0) += ee * amplitudeScale * amplitudeScale;
-                total(0, 1) += et * amplitudeScale;
-                total(0, 2) += er * amplitudeScale;
+                total(0, 0) += ee * amplitude_scale * amplitude_scale;
+                total(0, 1) += et * amplitude_scale;
+                total(0, 2) += er * amplitude_scale;
                 total(1, 1) += tt;
                 total(1, 2) += tr;
                 total(2, 2) += rr;
@@ -168,18 +168,18 @@ struct CompressedExponentialResiduals {
 
     const Eigen::MatrixXd &triangleAt(const Eigen::VectorXd &p) const
     {
-        if (lastParameters.size() == p.size() && lastParameters == p)
-            return lastTriangle;
+        if (last_parameters.size() == p.size() && last_parameters == p)
+            return last_triangle;
         const double a = amplitude(p);
         const double b = rate(p);
         std::optional<Eigen::MatrixXd> fromGram;
-        if (!pointWeights) {
+        if (!point_weights) {
             const Eigen::MatrixXd sums = gram(a, b);
-            lastSquares = sums(free, free);
+            last_squares = sums(free, free);
             fromGram = triangleFromGram(sums, free);
         }
         if (fromGram) {
-            lastTriangle = std::move(*fromGram);
+            last_triangle = std::move(*fromGram);
         } else {
             // Weighted rows, or a Gram matrix too ill conditioned to factor: block by block.
             Eigen::ArrayXd growth;
@@ -187,20 +187,20 @@ struct CompressedExponentialResiduals {
             const auto fill = [&](Eigen::Index start, Eigen::Index rows, auto &block) {
                 const Eigen::ArrayXd tau = t.segment(start, rows) - shift;
                 growth = (b * tau).exp();
-                if (!fixedA)
-                    block.col(0) = (amplitudeScale * growth).matrix();
+                if (!fixed_a)
+                    block.col(0) = (amplitude_scale * growth).matrix();
                 block.col(free - 1) = (a * tau * growth).matrix();
                 block.col(free) = (a * growth - y.segment(start, rows)).matrix();
-                if (pointWeights)
-                    block = Eigen::Map<const Eigen::VectorXd>(pointWeights + start, rows).asDiagonal() * block;
+                if (point_weights)
+                    block = Eigen::Map<const Eigen::VectorXd>(point_weights + start, rows).asDiagonal() * block;
                 squares += block.col(free).squaredNorm();
             };
-            lastTriangle = stackedTriangle(t.size(), free + 1, fill);
-            if (pointWeights)
-                lastSquares = squares;
+            last_triangle = stackedTriangle(t.size(), free + 1, fill);
+            if (point_weights)
+                last_squares = squares;
         }
-        lastParameters = p;
-        return lastTriangle;
+        last_parameters = p;
+        return last_triangle;
     }
 
     int operator()(const Eigen::VectorXd &p, Eigen::VectorXd &residuals) const
@@ -346,8 +346,8 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
     // t = x, or ln x for the power model.
     std::vector<double> logarithms;
     std::span<const double> t = points.x;
-    double lowest = points.xMin;
-    double highest = points.xMax;
+    double lowest = points.x_min;
+    double highest = points.x_max;
     bool anyNonzero = lowest != 0.0 || highest != 0.0;
     if (kind == ModelKind::Power) {
         logarithms.resize(points.x.size());
@@ -372,10 +372,10 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
 
     const Eigen::Map<const Eigen::ArrayXd> tValues(t.data(), n);
     const Eigen::Map<const Eigen::ArrayXd> yValues(points.y.data(), n);
-    const int majority = points.negativeY > points.positiveY ? -1 : 1;
+    const int majority = points.negative_y > points.positive_y ? -1 : 1;
     const int sign = intercept ? (*intercept < 0.0 ? -1 : 1) : majority;
     // The points whose y has the other sign (or is 0) cannot enter the log-linear start.
-    const auto sameSign = static_cast<qsizetype>(sign > 0 ? points.positiveY : points.negativeY);
+    const auto sameSign = static_cast<qsizetype>(sign > 0 ? points.positive_y : points.negative_y);
     const int unusable = static_cast<int>(n - sameSign);
     // Beyond a few thousand points a start from an evenly spread sample is as good a start
     // and saves a pass of logarithms over all points.
@@ -403,10 +403,10 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
         moveShiftToLargestEnd(parameters, t0, lowest, highest);
 
     CompressedExponentialResiduals residuals{tValues, t0, yValues, intercept, free};
-    residuals.pointWeights = weighted ? points.weights.data() : nullptr;
+    residuals.point_weights = weighted ? points.weights.data() : nullptr;
     if (!intercept && parameters[0] != 0.0) {
-        residuals.amplitudeScale = std::abs(parameters[0]);
-        parameters[0] /= residuals.amplitudeScale;
+        residuals.amplitude_scale = std::abs(parameters[0]);
+        parameters[0] /= residuals.amplitude_scale;
     }
     // A sum of squares within 1e-10 of its minimum usually means parameters far closer than that
     // to the optimum, and saves an evaluation; the Gauss-Newton step at the result confirms it,
@@ -444,8 +444,8 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
     const double rate = parameters[free - 1];
     auto model = std::make_shared<ExponentialModel>(kind, shifted, rate, t0);
     if (!intercept)
-        model->setFittedAmplitudeScale(residuals.amplitudeScale);
-    model->bandCovariance = covariance;
+        model->setFittedAmplitudeScale(residuals.amplitude_scale);
+    model->band_covariance = covariance;
     const double a = model->a();
     const double b = model->b();
     if (!std::isfinite(a) || !std::isfinite(b) || (a == 0.0 && shifted != 0.0))
@@ -457,27 +457,27 @@ Expected<Solution> fitExponential(ModelKind kind, std::optional<double> intercep
     solution.names = {QStringLiteral("a"), QStringLiteral("b")};
     solution.values = {a, b};
     solution.fixed = {intercept.has_value(), false};
-    solution.residualSquares = residuals.lastSquares;
-    solution.excludedFromStart = unusable;
+    solution.residual_squares = residuals.last_squares;
+    solution.excluded_from_start = unusable;
     solution.convergence = outcome.convergence;
     solution.iterations = outcome.iterations;
     if (covariance.size() > 0) {
         if (intercept) {
-            solution.unscaledCovariance = covariance * (rateToB * rateToB);
+            solution.unscaled_covariance = covariance * (rateToB * rateToB);
         } else {
             Eigen::Matrix2d toAB;
-            toAB << residuals.amplitudeScale * std::exp(-rate * t0), -t0 * a, 0.0, rateToB;
-            solution.unscaledCovariance = toAB * covariance * toAB.transpose();
+            toAB << residuals.amplitude_scale * std::exp(-rate * t0), -t0 * a, 0.0, rateToB;
+            solution.unscaled_covariance = toAB * covariance * toAB.transpose();
         }
     }
     // The triangle of the Jacobian in (a, b) for the diagnosis: R * d(fitted)/d(reported).
     if (intercept) {
-        solution.jacobianTriangle = triangle / rateToB;
+        solution.jacobian_triangle = triangle / rateToB;
     } else {
         Eigen::Matrix2d toFitted; // d(p0, B)/d(a, b)
-        toFitted << std::exp(rate * t0) / residuals.amplitudeScale,
-            t0 * std::exp(rate * t0) * a / residuals.amplitudeScale / rateToB, 0.0, 1.0 / rateToB;
-        solution.jacobianTriangle = triangle.triangularView<Eigen::Upper>() * toFitted;
+        toFitted << std::exp(rate * t0) / residuals.amplitude_scale,
+            t0 * std::exp(rate * t0) * a / residuals.amplitude_scale / rateToB, 0.0, 1.0 / rateToB;
+        solution.jacobian_triangle = triangle.triangularView<Eigen::Upper>() * toFitted;
     }
     solution.model = std::move(model);
     return solution;

@@ -99,8 +99,8 @@ detail::Points usablePoints(ModelKind kind, std::span<const double> x, std::span
             xMax = std::max(xMax, summary[1]);
             count += end - start;
             combine(end - start, summary[2], summary[3]);
-            points.positiveY += signs[0];
-            points.negativeY += signs[1];
+            points.positive_y += signs[0];
+            points.negative_y += signs[1];
         } else {
             double ySum = 0.0;
             qsizetype positive = 0;
@@ -124,29 +124,29 @@ detail::Points usablePoints(ModelKind kind, std::span<const double> x, std::span
                     squares += (y[i] - chunkMean) * (y[i] - chunkMean);
             }
             combine(used, ySum, squares);
-            points.positiveY += positive;
-            points.negativeY += negative;
+            points.positive_y += positive;
+            points.negative_y += negative;
         }
     }
-    points.yMean = mean;
-    points.yDeviation = deviation;
-    points.xMin = xMin;
-    points.xMax = xMax;
+    points.y_mean = mean;
+    points.y_deviation = deviation;
+    points.x_min = xMin;
+    points.x_max = xMax;
     if (count == x.size()) {
         points.x = x;
         points.y = y;
         return points;
     }
-    points.ownedX.reserve(count);
-    points.ownedY.reserve(count);
+    points.owned_x.reserve(count);
+    points.owned_y.reserve(count);
     for (std::size_t i = 0; i < x.size(); ++i) {
         if (usable(x[i], y[i])) {
-            points.ownedX.push_back(x[i]);
-            points.ownedY.push_back(y[i]);
+            points.owned_x.push_back(x[i]);
+            points.owned_y.push_back(y[i]);
         }
     }
-    points.x = points.ownedX;
-    points.y = points.ownedY;
+    points.x = points.owned_x;
+    points.y = points.owned_y;
     points.excluded = static_cast<int>(x.size() - count);
     return points;
 }
@@ -209,7 +209,7 @@ detail::Points weightedPoints(ModelKind kind, std::span<const double> x, std::sp
 {
     const bool positiveX = needsPositiveX(kind);
     detail::Points points;
-    points.sigmaMode = mode;
+    points.sigma_mode = mode;
     double xMin = std::numeric_limits<double>::infinity();
     double xMax = -xMin;
     long double weightSum = 0.0L;
@@ -217,31 +217,31 @@ detail::Points weightedPoints(ModelKind kind, std::span<const double> x, std::sp
     for (std::size_t i = 0; i < x.size(); ++i) {
         if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || !std::isfinite(sigma[i]) || (positiveX && !(x[i] > 0.0)))
             continue;
-        points.ownedX.push_back(x[i]);
-        points.ownedY.push_back(y[i]);
-        points.ownedWeights.push_back(1.0 / sigma[i]);
+        points.owned_x.push_back(x[i]);
+        points.owned_y.push_back(y[i]);
+        points.owned_weights.push_back(1.0 / sigma[i]);
         xMin = std::min(xMin, x[i]);
         xMax = std::max(xMax, x[i]);
-        points.positiveY += y[i] > 0.0;
-        points.negativeY += y[i] < 0.0;
+        points.positive_y += y[i] > 0.0;
+        points.negative_y += y[i] < 0.0;
         const double w2 = 1.0 / (sigma[i] * sigma[i]);
         weightSum += w2;
         weightedY += w2 * y[i];
-        points.logSigmaSquares += 2.0 * std::log(sigma[i]);
+        points.log_sigma_squares += 2.0 * std::log(sigma[i]);
     }
-    points.excluded = int(x.size() - points.ownedX.size());
-    points.xMin = xMin;
-    points.xMax = xMax;
-    points.yMean = weightSum > 0.0L ? double(weightedY / weightSum) : 0.0;
+    points.excluded = int(x.size() - points.owned_x.size());
+    points.x_min = xMin;
+    points.x_max = xMax;
+    points.y_mean = weightSum > 0.0L ? double(weightedY / weightSum) : 0.0;
     long double deviation = 0.0L;
-    for (std::size_t i = 0; i < points.ownedY.size(); ++i) {
-        const long double r = (points.ownedY[i] - points.yMean) * points.ownedWeights[i];
+    for (std::size_t i = 0; i < points.owned_y.size(); ++i) {
+        const long double r = (points.owned_y[i] - points.y_mean) * points.owned_weights[i];
         deviation += r * r;
     }
-    points.yDeviation = double(deviation);
-    points.x = points.ownedX;
-    points.y = points.ownedY;
-    points.weights = points.ownedWeights;
+    points.y_deviation = double(deviation);
+    points.x = points.owned_x;
+    points.y = points.owned_y;
+    points.weights = points.owned_weights;
     return points;
 }
 
@@ -332,9 +332,9 @@ Expected<FitResult> fit(const FitRequest &request, std::span<const double> x, st
     result.kind = request.kind;
     result.used = static_cast<int>(points.x.size());
     result.excluded = points.excluded;
-    result.excluded_from_start = solution->excludedFromStart;
-    result.x_min = points.xMin;
-    result.x_max = points.xMax;
+    result.excluded_from_start = solution->excluded_from_start;
+    result.x_min = points.x_min;
+    result.x_max = points.x_max;
     result.weighted = !request.sigma.empty();
     result.sigma_mode = request.sigma_mode;
     result.model = solution->model;
@@ -411,7 +411,7 @@ Expected<Band> band(const FitResult &result, std::span<const double> x, BandKind
         return Error{ErrorKind::InvalidInput,
                      QCoreApplication::translate("fitting", "The level of a band must lie between 0 and 1.")};
     const detail::Model &model = *result.model;
-    const Eigen::MatrixXd &covariance = model.bandCovariance;
+    const Eigen::MatrixXd &covariance = model.band_covariance;
     const int dof = result.used - result.free_coefficients;
     const bool knownVariance = result.weighted && result.sigma_mode == SigmaMode::Absolute;
     if (covariance.size() == 0 || !result.new_point_variance || (!knownVariance && dof <= 0))

@@ -32,13 +32,13 @@ public:
     virtual bool isConstant() const { return false; }
     // The derivatives of f at the points x (rows) by the model's free parameters in the form the
     // model keeps them (columns), which need not be the reported coefficients: the bands combine
-    // them with bandCovariance, which is in the same parameters.
+    // them with band_covariance, which is in the same parameters.
     virtual void gradient(std::span<const double> x, Eigen::MatrixXd &derivatives) const = 0;
 
     double at(double x) const;
 
     // (J^T J)^-1 in the parameters of gradient(); empty when the fit has none.
-    Eigen::MatrixXd bandCovariance;
+    Eigen::MatrixXd band_covariance;
 };
 
 // The points a fit uses, after dropping the unusable ones: views of the caller's arrays when
@@ -48,21 +48,21 @@ struct Points {
     std::span<const double> y;
     int excluded = 0;
     // Summaries of the usable points, gathered while choosing them.
-    double xMin = 0.0;
-    double xMax = 0.0;
-    double yMean = 0.0;
-    double yDeviation = 0.0; // sum of (y - yMean)^2
-    qsizetype positiveY = 0;
-    qsizetype negativeY = 0;
-    std::vector<double> ownedX;
-    std::vector<double> ownedY;
+    double x_min = 0.0;
+    double x_max = 0.0;
+    double y_mean = 0.0;
+    double y_deviation = 0.0; // sum of (y - y_mean)^2
+    qsizetype positive_y = 0;
+    qsizetype negative_y = 0;
+    std::vector<double> owned_x;
+    std::vector<double> owned_y;
     // The weights 1/sigma of the points (empty: unweighted), in the same order, and with them how
-    // sigma is meant and sum ln sigma^2 for the likelihood. yMean and yDeviation are then weighted
+    // sigma is meant and sum ln sigma^2 for the likelihood. y_mean and y_deviation are then weighted
     // by 1/sigma^2.
     std::span<const double> weights;
-    std::vector<double> ownedWeights;
-    SigmaMode sigmaMode = SigmaMode::Absolute;
-    double logSigmaSquares = 0.0;
+    std::vector<double> owned_weights;
+    SigmaMode sigma_mode = SigmaMode::Absolute;
+    double log_sigma_squares = 0.0;
 
     Points() = default;
     Points(Points &&) = default;
@@ -79,21 +79,21 @@ struct Solution {
     std::vector<bool> fixed; // same order
     // (J^T J)^-1 of the free coefficients (in reported order, fixed ones skipped); empty when the
     // fit cannot provide it (no finite Jacobian at the optimum, or J without full rank).
-    Eigen::MatrixXd unscaledCovariance;
+    Eigen::MatrixXd unscaled_covariance;
     // A triangle R with R^T R = J^T J for the free coefficients in reported order, for the
     // diagnosis of parameters the data cannot determine; empty when the solver does not give one.
-    Eigen::MatrixXd jacobianTriangle;
-    int excludedFromStart = 0;
+    Eigen::MatrixXd jacobian_triangle;
+    int excluded_from_start = 0;
     // The residual sum of squares when the solver has it already; the statistics compute it
     // from the model otherwise.
-    std::optional<double> residualSquares;
+    std::optional<double> residual_squares;
     // How the iteration ended, its count, and the free coefficients it started from (empty for
     // a linear model).
     Convergence convergence = Convergence::Exact;
     int iterations = 0;
     std::vector<double> start;
     // Free coefficients that ended at one of their bounds.
-    QStringList atBound;
+    QStringList at_bound;
 };
 
 Expected<Solution> fitPolynomial(int degree, std::optional<double> intercept, const Points &points);

@@ -89,20 +89,20 @@ Minimum minimize(Problem &problem, const Eigen::VectorXd &start, const Bounds &b
         result.last = lin;
         result.convergence = convergence;
         result.ok = ok;
-        result.atBound.assign(std::size_t(q), false);
+        result.at_bound.assign(std::size_t(q), false);
         for (Eigen::Index k = 0; k < q; ++k) {
-            result.atBound[std::size_t(k)] = (std::isfinite(bounds.lower[k]) && p[k] <= bounds.lower[k])
+            result.at_bound[std::size_t(k)] = (std::isfinite(bounds.lower[k]) && p[k] <= bounds.lower[k])
                 || (std::isfinite(bounds.upper[k]) && p[k] >= bounds.upper[k]);
         }
         return result;
     };
 
-    for (int iteration = 0; iteration < settings.maxIterations; ++iteration) {
-        if (settings.keepGoing && !settings.keepGoing()) {
+    for (int iteration = 0; iteration < settings.max_iterations; ++iteration) {
+        if (settings.keep_going && !settings.keep_going()) {
             result.cancelled = true;
             return finish(Convergence::Stalled, false);
         }
-        if (sse <= settings.zeroSquares)
+        if (sse <= settings.zero_squares)
             return finish(Convergence::ZeroResidual, true);
         const Eigen::VectorXd gradient = lin.triangle.transpose() * lin.projected;
         // Parameters at a bound that the gradient pushes outwards stay there for this step.
@@ -143,13 +143,13 @@ Minimum minimize(Problem &problem, const Eigen::VectorXd &start, const Bounds &b
         const double predicted = lin.projected.squaredNorm() - (lin.projected + lin.triangle * step).squaredNorm();
         const double scaledStep = (scale.array() * step.array()).matrix().norm();
         const double scaledParameters = (scale.array() * p.array()).matrix().norm();
-        const double rounding = settings.reductionTolerance * sse;
+        const double rounding = settings.reduction_tolerance * sse;
 
         std::optional<double> trialSse;
         Linearisation next;
         bool linearised = false;
         if (predicted > 0.0 && step.allFinite()) {
-            if (settings.lineariseTrials) {
+            if (settings.linearise_trials) {
                 linearised = problem.linearise(trial, next) && next.triangle.allFinite() && std::isfinite(next.sse);
                 if (linearised)
                     trialSse = next.sse;
@@ -181,9 +181,9 @@ Minimum minimize(Problem &problem, const Eigen::VectorXd &start, const Bounds &b
             // share of the scaled parameters: the step just taken, or the Gauss-Newton step from
             // here, which the new linearisation gives without another pass (the iteration is then
             // within it of the optimum, and its sum of squares within rounding).
-            const double tolerance = sse <= settings.tightSquares
-                ? std::min(settings.stepTolerance, settings.tightStepTolerance)
-                : settings.stepTolerance;
+            const double tolerance = sse <= settings.tight_squares
+                ? std::min(settings.step_tolerance, settings.tight_step_tolerance)
+                : settings.step_tolerance;
             const auto small = [&](const Eigen::VectorXd &change) {
                 const double parameters = (scale.array() * p.array()).matrix().norm();
                 for (Eigen::Index k = 0; k < q; ++k) {
@@ -205,7 +205,7 @@ Minimum minimize(Problem &problem, const Eigen::VectorXd &start, const Bounds &b
         // shorter step comes next.
         if (predicted <= rounding && std::abs(actual) <= 2.0 * rounding)
             return finish(Convergence::SmallReduction, true);
-        if (scaledStep <= settings.stepTolerance * 1e-3 * (scaledParameters + settings.stepTolerance))
+        if (scaledStep <= settings.step_tolerance * 1e-3 * (scaledParameters + settings.step_tolerance))
             return finish(Convergence::SmallStep, true);
         damping *= growth;
         growth *= 2.0;

@@ -58,23 +58,23 @@ struct Bounds {
 };
 
 struct MinimizerSettings {
-    int maxIterations = 200;
+    int max_iterations = 200;
     // Converged when an accepted step changes the scaled parameters by less than this, relatively.
-    double stepTolerance = 1e-10;
+    double step_tolerance = 1e-10;
     // Converged when the actual and the predicted reduction of the sum of squares are below this,
     // relatively: the rounding of the sum itself.
-    double reductionTolerance = 1e-14;
+    double reduction_tolerance = 1e-14;
     // A sum of squares at or below this counts as zero: the model passes through the points.
-    double zeroSquares = 0.0;
+    double zero_squares = 0.0;
     // Below this sum of squares the data determine the parameters to more digits than noise would
-    // leave, and the steps must be below tightStepTolerance instead.
-    double tightSquares = 0.0;
-    double tightStepTolerance = 1e-12;
+    // leave, and the steps must be below tight_step_tolerance instead.
+    double tight_squares = 0.0;
+    double tight_step_tolerance = 1e-12;
     // Polled every iteration; false stops the iteration (Minimum::cancelled).
-    std::function<bool()> keepGoing;
+    std::function<bool()> keep_going;
     // Linearise at every trial point instead of only computing its sum of squares: one pass less
     // per accepted step where a linearisation costs little more than a sum of squares.
-    bool lineariseTrials = false;
+    bool linearise_trials = false;
 };
 
 struct Minimum {
@@ -85,7 +85,7 @@ struct Minimum {
     bool ok = false; // a finite point at which a criterion (not a limit) stopped the iteration
     bool started = false; // the start was a point where the problem is defined
     bool cancelled = false;
-    std::vector<bool> atBound;
+    std::vector<bool> at_bound;
     Linearisation last; // at `parameters`, when started
 };
 
@@ -105,8 +105,8 @@ struct WeightedPoints {
 struct CompiledModel {
     explicit CompiledModel(quenth::Program compiled) : program(std::move(compiled))
     {
-        parameterCount = int(program.variables().size()) - 1;
-        for (int k = 0; k < parameterCount; ++k)
+        parameter_count = int(program.variables().size()) - 1;
+        for (int k = 0; k < parameter_count; ++k)
             derivatives.push_back(program.derivative(k + 1));
     }
 
@@ -116,7 +116,7 @@ struct CompiledModel {
 
     quenth::Program program;
     std::vector<quenth::Program> derivatives; // by every parameter
-    int parameterCount = 0;
+    int parameter_count = 0;
 
 private:
     mutable std::map<std::pair<std::vector<int>, bool>, quenth::BlockProgram> m_blocks;

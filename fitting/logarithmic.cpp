@@ -35,7 +35,7 @@ public:
     // In the fitted parameters: the value at ln x = centre and b (b alone with a fixed).
     void gradient(std::span<const double> x, Eigen::MatrixXd &derivatives) const override
     {
-        const Eigen::Index columns = bandCovariance.cols();
+        const Eigen::Index columns = band_covariance.cols();
         derivatives.resize(Eigen::Index(x.size()), columns);
         const Eigen::ArrayXd t = Eigen::Map<const Eigen::ArrayXd>(x.data(), Eigen::Index(x.size())).log() - m_centre;
         if (columns == 2)
@@ -59,7 +59,7 @@ Expected<Solution> fitLogarithmic(std::optional<double> intercept, const Points 
         return tooFewPoints(free, static_cast<int>(n));
     // ln x centred between its extremes keeps the two columns apart (with a fixed, a is the
     // value at x = 1 and there is no centre).
-    const double centre = intercept ? 0.0 : (std::log(points.xMin) + std::log(points.xMax)) / 2.0;
+    const double centre = intercept ? 0.0 : (std::log(points.x_min) + std::log(points.x_max)) / 2.0;
     const double offset = intercept.value_or(0.0);
     // The design [1, ln x - centre | y - offset] is never stored: its triangle is built block by block.
     const auto fill = [&](Eigen::Index start, Eigen::Index rows, auto &block) {
@@ -95,22 +95,22 @@ Expected<Solution> fitLogarithmic(std::optional<double> intercept, const Points 
         a = *intercept;
         b = solution[0];
         result.fixed = {true, false};
-        result.unscaledCovariance = covariance;
+        result.unscaled_covariance = covariance;
     } else {
         b = solution[1];
         a = solution[0] - b * centre;
         result.fixed = {false, false};
         Eigen::Matrix2d toAB;
         toAB << 1.0, -centre, 0.0, 1.0;
-        result.unscaledCovariance = toAB * covariance * toAB.transpose();
+        result.unscaled_covariance = toAB * covariance * toAB.transpose();
     }
     // Sums beyond the range of numbers leave no coefficient or residual worth the name.
     if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(residual * residual) || !covariance.allFinite())
         return outOfRange();
     result.values = {a, b};
-    result.residualSquares = residual * residual;
+    result.residual_squares = residual * residual;
     auto model = std::make_shared<LogarithmicModel>(a, b, centre);
-    model->bandCovariance = covariance;
+    model->band_covariance = covariance;
     result.model = std::move(model);
     return result;
 }

@@ -56,8 +56,8 @@ std::vector<long double> substituteLinear(const std::vector<long double> &ofU, l
 // halfWidth, multiplied by x / scale and offset by the fixed intercept when there is one.
 struct ChebyshevForm {
     double centre = 0.0;
-    double halfWidth = 1.0;
-    double inverseWidth = 1.0;
+    double half_width = 1.0;
+    double inverse_width = 1.0;
     std::vector<double> chebyshev;
     std::optional<double> intercept;
     double scale = 1.0;
@@ -76,7 +76,7 @@ struct ChebyshevForm {
 
     double value(double x) const
     {
-        const double q = series((x - centre) * inverseWidth);
+        const double q = series((x - centre) * inverse_width);
         return intercept ? *intercept + (x / scale) * q : q;
     }
 
@@ -85,7 +85,7 @@ struct ChebyshevForm {
     {
         const std::vector<long double> ofU = chebyshevToPower(chebyshev);
         std::vector<long double> ofX =
-            substituteLinear(ofU, 1.0L / halfWidth, -static_cast<long double>(centre) / halfWidth);
+            substituteLinear(ofU, 1.0L / half_width, -static_cast<long double>(centre) / half_width);
         if (!intercept)
             return ofX;
         std::vector<long double> raw(ofX.size() + 1, 0.0L);
@@ -107,7 +107,7 @@ struct ChebyshevForm {
             ofU[0] = *intercept;
             for (std::size_t k = 0; k < q.size(); ++k) {
                 ofU[k] += static_cast<long double>(centre) / scale * q[k];
-                ofU[k + 1] += static_cast<long double>(halfWidth) / scale * q[k];
+                ofU[k + 1] += static_cast<long double>(half_width) / scale * q[k];
             }
         }
         ofU[0] -= y;
@@ -137,7 +137,7 @@ public:
         const auto columns = Eigen::Index(m_form.chebyshev.size());
         derivatives.resize(Eigen::Index(x.size()), columns);
         for (std::size_t i = 0; i < x.size(); ++i) {
-            const double u = (x[i] - m_form.centre) * m_form.inverseWidth;
+            const double u = (x[i] - m_form.centre) * m_form.inverse_width;
             const double factor = m_form.intercept ? x[i] / m_form.scale : 1.0;
             double previous = factor;
             double current = factor * u;
@@ -200,7 +200,7 @@ private:
         for (const std::complex<double> &root : solver.roots()) {
             if (std::abs(root.imag()) > 1e-6 * (1.0 + std::abs(root.real())))
                 continue;
-            roots.push_back(polished(m_form.centre + m_form.halfWidth * root.real(), y));
+            roots.push_back(polished(m_form.centre + m_form.half_width * root.real(), y));
         }
         return roots;
     }
@@ -209,7 +209,7 @@ private:
     {
         double residual = m_form.value(x) - y;
         for (int step = 0; step < 8 && residual != 0.0; ++step) {
-            const double h = 1e-7 * m_form.halfWidth;
+            const double h = 1e-7 * m_form.half_width;
             const double slope = (m_form.value(x + h) - m_form.value(x - h)) / (2.0 * h);
             if (!(slope != 0.0) || !std::isfinite(slope))
                 break;
@@ -247,7 +247,7 @@ int distinctValues(std::span<const double> x, int enough, bool skipZero)
 Eigen::MatrixXd augmentedTriangle(const ChebyshevForm &form, int columns, const Points &points)
 {
     const double offset = form.intercept.value_or(0.0);
-    const double inverseWidth = 1.0 / form.halfWidth;
+    const double inverseWidth = 1.0 / form.half_width;
     const auto fill = [&](Eigen::Index start, Eigen::Index rows, auto &block) {
         for (Eigen::Index i = 0; i < rows; ++i) {
             const double x = points.x[start + i];
@@ -292,15 +292,15 @@ Expected<Solution> fitPolynomial(int degree, std::optional<double> intercept, co
     }
 
     ChebyshevForm form;
-    form.centre = points.xMin + (points.xMax - points.xMin) / 2.0;
-    form.halfWidth = (points.xMax - points.xMin) / 2.0;
+    form.centre = points.x_min + (points.x_max - points.x_min) / 2.0;
+    form.half_width = (points.x_max - points.x_min) / 2.0;
     form.intercept = intercept;
-    form.scale = std::max(std::abs(points.xMin), std::abs(points.xMax));
-    if (!(form.halfWidth > 0.0))
-        form.halfWidth = std::max(std::abs(form.centre), 1.0);
+    form.scale = std::max(std::abs(points.x_min), std::abs(points.x_max));
+    if (!(form.half_width > 0.0))
+        form.half_width = std::max(std::abs(form.centre), 1.0);
     if (!(form.scale > 0.0))
         form.scale = 1.0;
-    form.inverseWidth = 1.0 / form.halfWidth;
+    form.inverse_width = 1.0 / form.half_width;
 
     const Eigen::MatrixXd triangle = augmentedTriangle(form, free, points);
     Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(free, free);
@@ -333,16 +333,16 @@ Expected<Solution> fitPolynomial(int degree, std::optional<double> intercept, co
     const Eigen::MatrixXd chebyshevCovariance = unscaledCovarianceFrom(qr);
 
     auto model = std::make_shared<PolynomialModel>(form);
-    model->bandCovariance = chebyshevCovariance;
+    model->band_covariance = chebyshevCovariance;
     Solution solution;
     solution.values = model->rawCoefficients();
     for (int k = 0; k <= degree; ++k) {
         solution.names.push_back(QStringLiteral("a%1").arg(k));
         solution.fixed.push_back(intercept && k == 0);
     }
-    solution.unscaledCovariance = toRaw * chebyshevCovariance * toRaw.transpose();
+    solution.unscaled_covariance = toRaw * chebyshevCovariance * toRaw.transpose();
     // The last diagonal entry of the factor of [A | y] is the norm of the least-squares residual.
-    solution.residualSquares = triangle(free, free) * triangle(free, free);
+    solution.residual_squares = triangle(free, free) * triangle(free, free);
     solution.model = std::move(model);
     return solution;
 }

@@ -302,8 +302,8 @@ std::vector<ParameterAnalysis> analyseParameters(const quenth::Program &program,
     std::vector<ParameterAnalysis> analysis(static_cast<std::size_t>(parameterCount));
     const std::vector<Eigen::Vector2d> units = UnitAnalysis(shape, parameterCount).solve();
     for (int p = 0; p < parameterCount; ++p) {
-        analysis[std::size_t(p)].xPower = units[std::size_t(p)][0];
-        analysis[std::size_t(p)].yPower = units[std::size_t(p)][1];
+        analysis[std::size_t(p)].x_power = units[std::size_t(p)][0];
+        analysis[std::size_t(p)].y_power = units[std::size_t(p)][1];
     }
     const Dependence dependence = dependenceOf(shape, parameterCount);
     for (std::size_t i = 0; i < shape.terms.size(); ++i) {
@@ -348,13 +348,13 @@ std::vector<ParameterAnalysis> analyseParameters(const quenth::Program &program,
                 if (!dependence.parameters[std::size_t(argument)][std::size_t(p)]
                     || std::find(phases.begin(), phases.end(), p) != phases.end())
                     continue;
-                if (analysis[std::size_t(p)].xPower != 0.0) {
+                if (analysis[std::size_t(p)].x_power != 0.0) {
                     analysis[std::size_t(p)].role = ParameterRole::Periodic;
                     periodic.push_back(p);
                 }
             }
             for (int p : phases) {
-                if (analysis[std::size_t(p)].xPower == 0.0 && analysis[std::size_t(p)].yPower == 0.0) {
+                if (analysis[std::size_t(p)].x_power == 0.0 && analysis[std::size_t(p)].y_power == 0.0) {
                     analysis[std::size_t(p)].role = ParameterRole::Phase;
                     for (int f : periodic) {
                         analysis[std::size_t(p)].companions.push_back(f);
@@ -378,8 +378,8 @@ DataScales dataScales(std::span<const double> x, std::span<const double> y)
     for (std::size_t i = 0; i < x.size(); ++i)
         sorted.emplace_back(x[i], y[i]);
     std::sort(sorted.begin(), sorted.end());
-    scales.xMin = sorted.front().first;
-    scales.xMax = sorted.back().first;
+    scales.x_min = sorted.front().first;
+    scales.x_max = sorted.back().first;
     std::vector<double> gaps;
     for (std::size_t i = 1; i < sorted.size(); ++i) {
         if (sorted[i].first > sorted[i - 1].first)
@@ -387,13 +387,13 @@ DataScales dataScales(std::span<const double> x, std::span<const double> y)
     }
     if (!gaps.empty()) {
         std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
-        scales.xSpacing = gaps[gaps.size() / 2];
+        scales.x_spacing = gaps[gaps.size() / 2];
     }
-    scales.ySize = 0.0;
+    scales.y_size = 0.0;
     for (const auto &point : sorted)
-        scales.ySize = std::max(scales.ySize, std::abs(point.second));
-    if (!(scales.ySize > 0.0))
-        scales.ySize = 1.0;
+        scales.y_size = std::max(scales.y_size, std::abs(point.second));
+    if (!(scales.y_size > 0.0))
+        scales.y_size = 1.0;
 
     // Features: y smoothed over a few neighbours, less the line through its ends; the positions of
     // its largest departures of either sign and of its steepest change.
@@ -411,7 +411,7 @@ DataScales dataScales(std::span<const double> x, std::span<const double> y)
         smooth[std::size_t(i)] = sum / double(hi - lo + 1);
     }
     const double x0 = sorted.front().first;
-    const double span = scales.xMax - scales.xMin;
+    const double span = scales.x_max - scales.x_min;
     const double slope = span > 0.0 ? (smooth.back() - smooth.front()) / span : 0.0;
     const auto departure = [&](std::ptrdiff_t j) {
         return smooth[std::size_t(j)] - smooth.front() - slope * (sorted[std::size_t(j)].first - x0);
@@ -462,9 +462,9 @@ constexpr double multipliers[] = {1.0, 0.3, 3.0, 0.1, 10.0, 0.03, 30.0, 0.01, 10
 
 double unitScale(const ParameterAnalysis &analysis, const DataScales &data)
 {
-    const double span = data.xMax - data.xMin;
-    const double xScale = span > 0.0 ? span : std::max(std::abs(data.xMax), 1.0);
-    const double scale = std::pow(xScale, analysis.xPower) * std::pow(data.ySize, analysis.yPower);
+    const double span = data.x_max - data.x_min;
+    const double xScale = span > 0.0 ? span : std::max(std::abs(data.x_max), 1.0);
+    const double scale = std::pow(xScale, analysis.x_power) * std::pow(data.y_size, analysis.y_power);
     return std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
 }
 
@@ -485,20 +485,20 @@ std::vector<double> candidateValues(const ParameterAnalysis &analysis, const Dat
 {
     std::vector<double> values;
     const double scale = unitScale(analysis, data);
-    const double span = data.xMax - data.xMin;
+    const double span = data.x_max - data.x_min;
     switch (analysis.role) {
     case ParameterRole::Phase:
         for (double v : {0.0, std::numbers::pi / 2, std::numbers::pi, -std::numbers::pi / 2})
             appendDistinct(values, v);
         return values;
     case ParameterRole::Periodic:
-        if (span > 0.0 && (analysis.xPower == -1.0 || analysis.xPower == 1.0)) {
+        if (span > 0.0 && (analysis.x_power == -1.0 || analysis.x_power == 1.0)) {
             // From half a cycle over the data to one cycle per two points, 8 % apart (a sum of
             // squares over k cycles has minima about 1/k wide in the frequency).
             const double most = std::max(2.0, std::min(0.5 * data.points, 2000.0));
             for (double cycles = 0.5; cycles <= most; cycles *= 1.08) {
                 const double frequency = cycles / span;
-                appendDistinct(values, analysis.xPower < 0.0 ? 2.0 * std::numbers::pi * frequency : 1.0 / frequency);
+                appendDistinct(values, analysis.x_power < 0.0 ? 2.0 * std::numbers::pi * frequency : 1.0 / frequency);
             }
             return values;
         }
@@ -509,7 +509,7 @@ std::vector<double> candidateValues(const ParameterAnalysis &analysis, const Dat
         for (double feature : data.features)
             appendDistinct(values, feature);
         for (int k = 0; k <= 8; ++k)
-            appendDistinct(values, data.xMin + span * k / 8.0);
+            appendDistinct(values, data.x_min + span * k / 8.0);
         break;
     case ParameterRole::Base:
         // c^x = exp(x ln c): ln c is a rate of either sign over the range of x.
@@ -523,7 +523,7 @@ std::vector<double> candidateValues(const ParameterAnalysis &analysis, const Dat
         break;
     case ParameterRole::General:
         // Something of the units of x that is no location: a width, first of the peaks seen.
-        if (analysis.xPower == 1.0 && analysis.yPower == 0.0 && !data.widths.empty()) {
+        if (analysis.x_power == 1.0 && analysis.y_power == 0.0 && !data.widths.empty()) {
             for (double w : data.widths) {
                 for (double m : {1.0, 0.6, 1.6})
                     appendDistinct(values, m * w);
@@ -540,20 +540,20 @@ std::vector<double> candidateValues(const ParameterAnalysis &analysis, const Dat
 
 double typicalValue(const ParameterAnalysis &analysis, const DataScales &data, int ordinal, int count)
 {
-    const double span = data.xMax - data.xMin;
+    const double span = data.x_max - data.x_min;
     switch (analysis.role) {
     case ParameterRole::Location:
         // At the peaks seen, in order, else spread over the data, so that two peaks do not start on
         // top of each other.
         if (std::size_t(ordinal) < data.features.size() && count <= int(data.features.size()))
             return data.features[std::size_t(ordinal)];
-        return data.xMin + span * (ordinal + 1.0) / (count + 1.0);
+        return data.x_min + span * (ordinal + 1.0) / (count + 1.0);
     case ParameterRole::Phase:
         return 0.0;
     case ParameterRole::Base:
         return std::exp(1.0 / std::max(span, 1e-300));
     case ParameterRole::General:
-        if (analysis.xPower == 1.0 && analysis.yPower == 0.0 && !data.widths.empty())
+        if (analysis.x_power == 1.0 && analysis.y_power == 0.0 && !data.widths.empty())
             return data.widths[std::min(std::size_t(ordinal), data.widths.size() - 1)];
         break;
     case ParameterRole::Periodic:

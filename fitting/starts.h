@@ -29,8 +29,8 @@ inline constexpr std::size_t parameterRoles = 5;
 struct ParameterAnalysis {
     ParameterRole role = ParameterRole::General;
     // The units as powers of the units of x and y (a rate is x^-1, an amplitude y).
-    double xPower = 0.0;
-    double yPower = 0.0;
+    double x_power = 0.0;
+    double y_power = 0.0;
     // Periodic parameters that go with this phase, or phases that go with this periodic parameter.
     std::vector<int> companions;
 };
@@ -40,10 +40,10 @@ struct ParameterAnalysis {
 std::vector<ParameterAnalysis> analyseParameters(const quenth::Program &program, int parameterCount);
 
 struct DataScales {
-    double xMin = 0.0;
-    double xMax = 1.0;
-    double xSpacing = 0.0; // the median distance between neighbouring x values
-    double ySize = 1.0; // the largest |y|
+    double x_min = 0.0;
+    double x_max = 1.0;
+    double x_spacing = 0.0; // the median distance between neighbouring x values
+    double y_size = 1.0; // the largest |y|
     int points = 0;
     // x where y departs most from a straight line (peaks and dips), and where it changes fastest.
     std::vector<double> features;

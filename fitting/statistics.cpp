@@ -112,8 +112,8 @@ double &entry(SquareMatrix &m, int row, int column)
 // The residual sum of squares from the solver or, blockwise, from the model.
 long double residualSquares(const Solution &solution, const Points &points)
 {
-    if (solution.residualSquares)
-        return *solution.residualSquares;
+    if (solution.residual_squares)
+        return *solution.residual_squares;
     constexpr std::size_t blockSize = 4096;
     long double sse = 0.0L;
     std::vector<double> fitted(std::min(blockSize, points.y.size()));
@@ -139,13 +139,13 @@ void fillInformationCriteria(FitResult &result, const Points &points, double sse
     if (!(sse > rounding * rounding * sumSquaresOfY) || !std::isfinite(sse) || n <= 0)
         return;
     const double count = double(n);
-    const bool knownVariance = !points.weights.empty() && points.sigmaMode == SigmaMode::Absolute;
+    const bool knownVariance = !points.weights.empty() && points.sigma_mode == SigmaMode::Absolute;
     // The coefficients, and the variance unless the sigmas give it.
     const double k = double(knownVariance ? free : free + 1);
     const double logTwoPi = std::log(2.0 * std::numbers::pi);
     const double minusTwiceLog = knownVariance
-        ? sse + count * logTwoPi + points.logSigmaSquares
-        : count * (std::log(2.0 * std::numbers::pi * sse / count) + 1.0) + points.logSigmaSquares;
+        ? sse + count * logTwoPi + points.log_sigma_squares
+        : count * (std::log(2.0 * std::numbers::pi * sse / count) + 1.0) + points.log_sigma_squares;
     result.log_likelihood = -minusTwiceLog / 2.0;
     result.aic = minusTwiceLog + 2.0 * k;
     if (count - k - 1.0 > 0.0)
@@ -161,14 +161,14 @@ void addWarnings(FitResult &result, const Solution &solution, const QStringList 
         result.warnings.push_back(Warning{Doubt::Stalled, {}});
 
     QStringList undetermined;
-    if (solution.jacobianTriangle.size() > 0) {
-        for (int column : undeterminedColumns(solution.jacobianTriangle))
+    if (solution.jacobian_triangle.size() > 0) {
+        for (int column : undeterminedColumns(solution.jacobian_triangle))
             undetermined << freeNames[column];
         if (!undetermined.isEmpty())
             result.warnings.push_back(Warning{Doubt::Undetermined, undetermined});
     }
-    if (!solution.atBound.isEmpty())
-        result.warnings.push_back(Warning{Doubt::AtBound, solution.atBound});
+    if (!solution.at_bound.isEmpty())
+        result.warnings.push_back(Warning{Doubt::AtBound, solution.at_bound});
     if (result.r2 && *result.r2 <= 0.0)
         result.warnings.push_back(Warning{Doubt::NoBetterThanConstant, {}});
 
@@ -205,9 +205,9 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
     // The reference sum of squares from the mean and deviation gathered with the points:
     // sum (y - c)^2 = sum (y - mean)^2 + n (mean - c)^2.
     const long double sse = residualSquares(solution, points);
-    long double sst = points.yDeviation;
+    long double sst = points.y_deviation;
     if (reference) {
-        const long double offset = static_cast<long double>(points.yMean) - *reference;
+        const long double offset = static_cast<long double>(points.y_mean) - *reference;
         sst += n * offset * offset;
     }
 
@@ -228,7 +228,7 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
 
     // The variance that scales (J^T J)^-1: estimated from the residuals, or 1 when the sigmas
     // are the standard deviations of y; with them the intervals are normal.
-    const bool knownVariance = !points.weights.empty() && points.sigmaMode == SigmaMode::Absolute;
+    const bool knownVariance = !points.weights.empty() && points.sigma_mode == SigmaMode::Absolute;
     std::optional<double> variance;
     std::optional<double> tQuantile;
     result.residual_std_error.reset();
@@ -256,7 +256,7 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
     result.coefficients.clear();
     QStringList freeNames;
     std::vector<int> freeIndices; // of the free coefficients among all
-    const bool haveCovariance = solution.unscaledCovariance.rows() == free && free > 0;
+    const bool haveCovariance = solution.unscaled_covariance.rows() == free && free > 0;
     for (qsizetype k = 0; k < solution.names.size(); ++k) {
         Coefficient coefficient;
         coefficient.name = solution.names[k];
@@ -265,7 +265,7 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
         if (!coefficient.fixed) {
             const auto freeIndex = Eigen::Index(freeIndices.size());
             if (haveCovariance && variance) {
-                const double diagonal = solution.unscaledCovariance(freeIndex, freeIndex);
+                const double diagonal = solution.unscaled_covariance(freeIndex, freeIndex);
                 const double error = std::sqrt(*variance * diagonal);
                 if (std::isfinite(error)) {
                     coefficient.std_error = error;
@@ -282,7 +282,7 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
     // The covariance over all coefficients, with zero rows and columns for the fixed ones.
     result.covariance = SquareMatrix{};
     result.correlation = SquareMatrix{};
-    const bool finiteCovariance = haveCovariance && variance && solution.unscaledCovariance.allFinite();
+    const bool finiteCovariance = haveCovariance && variance && solution.unscaled_covariance.allFinite();
     if (finiteCovariance) {
         const int size = int(solution.names.size());
         result.covariance = squareMatrix(size);
@@ -291,11 +291,11 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
             entry(result.correlation, i, i) = std::numeric_limits<double>::quiet_NaN();
         for (std::size_t i = 0; i < freeIndices.size(); ++i) {
             for (std::size_t j = 0; j < freeIndices.size(); ++j) {
-                const double c = *variance * solution.unscaledCovariance(Eigen::Index(i), Eigen::Index(j));
+                const double c = *variance * solution.unscaled_covariance(Eigen::Index(i), Eigen::Index(j));
                 entry(result.covariance, freeIndices[i], freeIndices[j]) = c;
                 const double scale = *variance
-                    * std::sqrt(solution.unscaledCovariance(Eigen::Index(i), Eigen::Index(i))
-                                * solution.unscaledCovariance(Eigen::Index(j), Eigen::Index(j)));
+                    * std::sqrt(solution.unscaled_covariance(Eigen::Index(i), Eigen::Index(i))
+                                * solution.unscaled_covariance(Eigen::Index(j), Eigen::Index(j)));
                 entry(result.correlation, freeIndices[i], freeIndices[j]) =
                     scale > 0.0 ? std::clamp(c / scale, -1.0, 1.0) : std::numeric_limits<double>::quiet_NaN();
             }
@@ -303,7 +303,7 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
     }
 
     const double sumSquaresOfY =
-        static_cast<double>(points.yDeviation + n * static_cast<long double>(points.yMean) * points.yMean);
+        static_cast<double>(points.y_deviation + n * static_cast<long double>(points.y_mean) * points.y_mean);
     fillInformationCriteria(result, points, result.sse, sumSquaresOfY, n, free);
     result.convergence = solution.convergence;
     result.iterations = solution.iterations;

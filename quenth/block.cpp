@@ -75,10 +75,10 @@ struct BlockCode {
     std::vector<BlockTerm> terms; // every operand before the terms that use it
     std::vector<std::int32_t> uniform; // the terms computed once per call, in order
     std::vector<Step> steps;
-    int slotCount = 0;
+    int slot_count = 0;
     std::vector<Ref> outputs;
-    qsizetype variableCount = 0;
-    qsizetype pointVariable = 0;
+    qsizetype variable_count = 0;
+    qsizetype point_variable = 0;
 };
 
 namespace {
@@ -161,16 +161,16 @@ private:
 
 class StepWriter {
 public:
-    StepWriter(BlockCode &code, const std::vector<bool> &isOutput) : m_code(code), m_isOutput(isOutput) {}
+    StepWriter(BlockCode &code, const std::vector<bool> &isOutput) : m_code(code), m_is_output(isOutput) {}
 
     void write()
     {
         const std::size_t count = m_code.terms.size();
         // The last term that reads each term, so that its array can serve later terms.
-        m_lastUse.assign(count, -1);
+        m_last_use.assign(count, -1);
         for (std::size_t i = 0; i < count; ++i) {
             for (const Operand &o : m_code.terms[i].operands)
-                m_lastUse[std::size_t(o.term)] = std::int32_t(i);
+                m_last_use[std::size_t(o.term)] = std::int32_t(i);
         }
         m_refs.assign(count, Ref{});
         for (std::size_t i = 0; i < count; ++i) {
@@ -202,13 +202,13 @@ private:
             m_free.pop_back();
             return slot;
         }
-        return m_code.slotCount++;
+        return m_code.slot_count++;
     }
 
     void release(std::int32_t term, std::int32_t user)
     {
         const Ref &ref = m_refs[std::size_t(term)];
-        if (ref.kind != Ref::Kind::Slot || m_isOutput[std::size_t(term)] || m_lastUse[std::size_t(term)] != user)
+        if (ref.kind != Ref::Kind::Slot || m_is_output[std::size_t(term)] || m_last_use[std::size_t(term)] != user)
             return;
         if (std::find(m_free.begin(), m_free.end(), ref.index) == m_free.end())
             m_free.push_back(ref.index);
@@ -301,8 +301,8 @@ private:
     }
 
     BlockCode &m_code;
-    const std::vector<bool> &m_isOutput;
-    std::vector<std::int32_t> m_lastUse;
+    const std::vector<bool> &m_is_output;
+    std::vector<std::int32_t> m_last_use;
     std::vector<Ref> m_refs;
     std::vector<std::int32_t> m_free;
 };
@@ -600,8 +600,8 @@ Expected<BlockProgram> BlockProgram::compile(std::span<const Program> outputs, q
     }
 
     auto code = std::make_shared<detail::BlockCode>();
-    code->variableCount = variables.size();
-    code->pointVariable = point_variable;
+    code->variable_count = variables.size();
+    code->point_variable = point_variable;
     detail::Merger merger(*code);
     std::vector<std::int32_t> roots;
     for (const Program &p : outputs)
@@ -642,11 +642,11 @@ void BlockProgram::evaluate(std::span<const double> points, std::span<const doub
         return;
     const detail::BlockCode &code = *m_code;
     std::vector<double> scalars(code.terms.size(), std::numeric_limits<double>::quiet_NaN());
-    if (qsizetype(values.size()) >= code.variableCount) {
+    if (qsizetype(values.size()) >= code.variable_count) {
         for (std::int32_t index : code.uniform)
             scalars[std::size_t(index)] = detail::uniformValue(code.terms[std::size_t(index)], scalars, values);
     }
-    workspace.m_memory.resize(std::size_t(std::max(code.slotCount, 1)) * std::size_t(detail::blockPoints));
+    workspace.m_memory.resize(std::size_t(std::max(code.slot_count, 1)) * std::size_t(detail::blockPoints));
     detail::Runner runner(code, workspace.m_memory.data(), scalars);
     const auto n = Eigen::Index(points.size());
     for (Eigen::Index start = 0; start < n; start += detail::blockPoints) {
