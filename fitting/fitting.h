@@ -151,8 +151,9 @@ using Expected = quenth::Expected<T, Error>;
 // How the iteration that produced a fit ended.
 enum class Convergence {
     Exact, // a linear least-squares problem, solved directly: no iteration
-    SmallReduction, // the sum of squares no longer decreased by more than a relative 1e-14 or so
-    SmallStep, // the parameters no longer changed by more than a relative 1e-12 or so
+    SmallReduction, // the sum of squares no longer decreased beyond its rounding (relative 1e-14)
+    SmallStep, // the last step, or the Gauss-Newton step from the result, changed no coefficient by
+               // more than a relative 1e-10 (1e-12 for data nearly without noise)
     SmallGradient, // the residuals are orthogonal to the model's derivatives to rounding
     ZeroResidual, // the model passes through every point (to rounding)
     IterationLimit, // the iteration stopped at its limit without meeting a criterion
