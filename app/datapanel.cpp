@@ -130,6 +130,7 @@ void writeCell(CleverTableWidget &table, int row, int column, const QString &tex
 
 DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), m_ui(ui)
 {
+    editLikeASpreadsheet();
     connect(m_ui.loadBtn, &QAbstractButton::clicked, this, &DataPanel::chooseFileToLoad);
     connect(m_ui.saveBtn, &QAbstractButton::clicked, this, &DataPanel::chooseFileToSave);
     connect(m_ui.refreshBtn, &QAbstractButton::clicked, this, &DataPanel::refresh);
@@ -180,6 +181,20 @@ DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), m_ui(ui)
     // The window's LanguageChange event retranslates the form (see eventFilter).
     if (QWidget *top = window())
         top->installEventFilter(this);
+}
+
+void DataPanel::editLikeASpreadsheet()
+{
+    // The form lets only a double click open a cell's editor; people who work in tables expect
+    // typing on a selected cell to replace it and F2 to edit it.
+    CleverTableWidget &table = *m_ui.inputTable;
+    table.setEditTriggers(table.editTriggers() | QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                          | QAbstractItemView::AnyKeyPressed);
+    // The form's example values are plain items, which the table keeps plain: a formula typed
+    // over one would show as text. As the table's own cells they take formulas like every other
+    // cell. This is the table the window starts with, not a step to undo.
+    table.setCells(table.rawCells());
+    table.undoStack()->clear();
 }
 
 QWidget *DataPanel::window() const
@@ -685,9 +700,24 @@ void DataPanel::showCurrentCell()
 
 void DataPanel::followCellChange(int row, int column)
 {
+    if (row != m_ui.inputTable->currentRow() || column != m_ui.inputTable->currentColumn())
+        return;
+    showCurrentCellUnlessTyping();
+    // A text written into a formula cell from outside the table's edits (model()->setData) is
+    // told of before the cell has taken it as its raw text: look again once the write is done.
+    if (m_bar_refresh_pending)
+        return;
+    m_bar_refresh_pending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_bar_refresh_pending = false;
+        showCurrentCellUnlessTyping();
+    });
+}
+
+void DataPanel::showCurrentCellUnlessTyping()
+{
     // A change made in the table shows in the bar, unless the user is typing there.
-    if (row == m_ui.inputTable->currentRow() && column == m_ui.inputTable->currentColumn()
-        && !m_ui.inputEdit->hasFocus())
+    if (!m_ui.inputEdit->hasFocus())
         showCurrentCell();
 }
 

@@ -135,6 +135,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void editLikeASpreadsheet();
     QWidget *window() const;
     void saveAndReport(const QString &path);
     QString startFolder() const;
@@ -158,6 +159,7 @@ private:
     void setStatus(const QString &text);
     void showCurrentCell();
     void followCellChange(int row, int column);
+    void showCurrentCellUnlessTyping();
     bool handleInputKey(QKeyEvent *event);
     void commitInput();
     void setInputExpanded(bool expanded);
@@ -185,6 +187,7 @@ private:
     QPointer<QMessageBox> m_error_box;
     QPointer<tamsel::app::LongJob> m_load_job;
     bool m_change_pending = false;
+    bool m_bar_refresh_pending = false;
     QString m_last_status; // the status without the X = Y warning
     bool m_warned_same_column = false;
 };

@@ -395,7 +395,7 @@ void TestDataPanel::formulaBarShowsAndCommits()
     window.table->item(0, 0)->setText(QStringLiteral("5"));
     window.table->setFocus();
     window.table->item(0, 0)->setText(QStringLiteral("7"));
-    QCOMPARE(edit->toPlainText(), QStringLiteral("7"));
+    QTRY_COMPARE(edit->toPlainText(), QStringLiteral("7"));
 }
 
 void TestDataPanel::expandedEditorTakesLineBreaks()

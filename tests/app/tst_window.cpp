@@ -42,6 +42,8 @@ private slots:
     void aboutButtonOpensAboutBox();
     void themeButtonFlipsThePalette();
     void inputTableTakesFormulas();
+    void keysEditTheSelectedCell_data();
+    void keysEditTheSelectedCell();
     void chooseIconTheme_data();
     void chooseIconTheme();
     void iconThemeFoundOffscreen();
@@ -166,6 +168,63 @@ void TestWindow::inputTableTakesFormulas()
     QVERIFY(cell->value);
     QCOMPARE(*cell->value, a1.toDouble() * 2);
     QCOMPARE(table->item(row, 0)->data(Qt::DisplayRole).toString(), cell->text());
+}
+
+// As in a spreadsheet: typing on a selected cell replaces its text, F2 edits the text it holds
+// (a formula as typed, not its result), Escape leaves it as it was. The form's example cells
+// take formulas like any other.
+void TestWindow::keysEditTheSelectedCell_data()
+{
+    QTest::addColumn<QString>("before"); // raw text given to cell (1, 1), or none: the form's 0.3; A2 holds 4
+    QTest::addColumn<QList<int>>("keys"); // typed on the selected cell; plain characters as such
+    QTest::addColumn<QString>("after"); // raw text then
+    QTest::addColumn<QString>("shown");
+
+    const QList<int> f2End{Qt::Key_F2, Qt::Key_End};
+    QTest::newRow("typing replaces a number")
+        << QString() << QList<int>{'7', '5', Qt::Key_Return} << QStringLiteral("75") << QStringLiteral("75");
+    QTest::newRow("a formula typed on an example cell")
+        << QString() << QList<int>{'=', 'A', '2', '*', '2', Qt::Key_Return} << QStringLiteral("=A2*2")
+        << QStringLiteral("8.0");
+    QTest::newRow("typing replaces a formula") << QStringLiteral("=A2*2") << QList<int>{'=', 'A', '2', Qt::Key_Return}
+                                               << QStringLiteral("=A2") << QStringLiteral("4.0");
+    QTest::newRow("F2 edits a number") << QString() << (f2End + QList<int>{'5', Qt::Key_Return})
+                                       << QStringLiteral("0.35") << QStringLiteral("0.35");
+    QTest::newRow("F2 edits the formula, not its result")
+        << QStringLiteral("=A2*2") << (f2End + QList<int>{'+', '1', Qt::Key_Return}) << QStringLiteral("=A2*2+1")
+        << QStringLiteral("9.0");
+    QTest::newRow("Escape keeps the cell") << QStringLiteral("=A2*2") << QList<int>{'7', Qt::Key_Escape}
+                                           << QStringLiteral("=A2*2") << QStringLiteral("8.0");
+}
+
+void TestWindow::keysEditTheSelectedCell()
+{
+    QFETCH(QString, before);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, after);
+    QFETCH(QString, shown);
+    Widget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *table = child<CleverTableWidget>(window, "inputTable");
+    if (!before.isEmpty())
+        QVERIFY(table->setCellText(1, 1, before));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    table->setFocus();
+    table->setCurrentCell(1, 1);
+
+    for (const int key : keys) {
+        // Once an editor is open the keys go to it, as the focus does.
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : table;
+        if (key < 0x80)
+            QTest::keyClick(target, char(key));
+        else
+            QTest::keyClick(target, Qt::Key(key));
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), table); // the editor closed
+    QCOMPARE(table->cellRawText(1, 1), after);
+    QCOMPARE(table->item(1, 1)->text(), shown);
 }
 
 void TestWindow::chooseIconTheme_data()
