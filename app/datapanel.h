@@ -77,8 +77,9 @@ public:
     // the current choices where those columns still exist.
     void refresh();
 
-    // The names of the table's columns (the header row of the file loaded, given back by an
-    // undo of the load), empty when no column has one.
+    // The names of the table's columns, the one source of column names for the choosers, the
+    // data set, saves and the report: a loaded file's header, the fit tab's written-back columns,
+    // whatever an undo gives back. Empty when no column has a name.
     QStringList header() const;
     // The file last loaded or saved, empty while the table holds what was typed in.
     QString currentFile() const { return m_file; }

@@ -12,6 +12,7 @@
 #include "pointexclusion.h"
 #include "widget.h"
 
+#include <dataio/datafile.h>
 #include <dataio/delimitedtext.h>
 #include <fitting/fitting.h>
 #include <quenth/quenth.h>
@@ -93,6 +94,8 @@ private slots:
     void libraryModelFillsTheExpression();
     void comparisonRanksTheChosenModels();
     void fittedColumnsAreOneUndoStep();
+    void fittedColumnsKeepTheirNames_data();
+    void fittedColumnsKeepTheirNames();
     void pointsSetAsideOnThePlotAreLeftOut();
     void doubtfulFitIsShownAsAWarning_data();
     void doubtfulFitIsShownAsAWarning();
@@ -1037,6 +1040,79 @@ void TestFitTab::fittedColumnsAreOneUndoStep()
     QVERIFY(refused);
     QVERIFY2(refused->contains(QLatin1String("fit again")), qPrintable(*refused));
     QCOMPARE(table->columnCount(), 2);
+}
+
+// The names of the written-back columns are the table's, like those of a loaded file: the column
+// choosers list them, a data set and the report name them, and a save writes them into the
+// header, from which a load gives them back.
+void TestFitTab::fittedColumnsKeepTheirNames_data()
+{
+    QTest::addColumn<QByteArray>("file"); // empty: the form's example table
+    QTest::addColumn<QStringList>("names"); // of the four columns after the write-back
+
+    QTest::newRow("typed into the table")
+        << QByteArray() << QStringList{QString(), QString(), QStringLiteral("fitted B"), QStringLiteral("residual B")};
+    QTest::newRow("file with a header") << QByteArrayLiteral("dose,effect\n0,1.5\n1,3\n2,5\n3,6.5\n4,9\n")
+                                        << QStringList{QStringLiteral("dose"), QStringLiteral("effect"),
+                                                       QStringLiteral("fitted effect"),
+                                                       QStringLiteral("residual effect")};
+}
+
+void TestFitTab::fittedColumnsKeepTheirNames()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, names);
+    FitTab tab;
+    auto *data = tab.window.findChild<DataPanel *>();
+    QTemporaryDir dir;
+    if (!file.isEmpty()) {
+        const QString path = dir.filePath(QStringLiteral("effect.csv"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+        out.close();
+        QCOMPARE(data->loadFile(path), std::nullopt);
+    }
+    tab.degree->setValue(1);
+    tab.fit();
+    QVERIFY(tab.panel->record());
+    QCOMPARE(tab.panel->addFittedColumns(), std::nullopt);
+    QApplication::processEvents(); // the choosers follow the columns once the step is complete
+
+    const auto chooserTexts = [](const QComboBox *box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    };
+    QStringList listed;
+    for (int column = 0; column < names.size(); ++column)
+        listed << DataPanel::chooserText(column, names.at(column));
+    auto *yChooser = tab.child<QComboBox>("yDataBox");
+    QCOMPARE(chooserTexts(tab.child<QComboBox>("xDataBox")), listed);
+    QCOMPARE(chooserTexts(yChooser), listed);
+
+    // Fitting the residuals: the data set and the report name the column.
+    yChooser->setCurrentIndex(3);
+    QCOMPARE(data->dataSet().y_column.name(), names.at(3));
+    tab.fit();
+    QVERIFY2(tab.report->toPlainText().contains(QStringLiteral("y = D · ") + names.at(3)),
+             qPrintable(tab.report->toPlainText()));
+
+    const QString saved = dir.filePath(QStringLiteral("with fit.csv"));
+    QCOMPARE(data->saveFile(saved), std::nullopt);
+    const dataio::ReadResult written = dataio::readFile(saved);
+    QVERIFY(written);
+    QCOMPARE(written->header, names);
+
+    const QString other = dir.filePath(QStringLiteral("other.csv"));
+    QFile between(other);
+    QVERIFY(between.open(QIODevice::WriteOnly) && between.write("t,u,v\n1,2,3\n") > 0);
+    between.close();
+    QCOMPARE(data->loadFile(other), std::nullopt); // another table between
+    QCOMPARE(data->loadFile(saved), std::nullopt);
+    QCOMPARE(data->header(), names);
+    QApplication::processEvents();
+    QCOMPARE(chooserTexts(yChooser), listed);
 }
 
 void TestFitTab::libraryModelFillsTheExpression()
