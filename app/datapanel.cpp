@@ -292,17 +292,9 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
     m_cells_before_load = qint64(m_ui.inputTable->rowCount()) * m_ui.inputTable->columnCount();
     try {
         // The file's header names the table's columns ("A · LSTAT") in the same undo step as the
-        // cells, so that undoing the load gives back the names of before too.
-        bool placed = false;
-        if (table.rows.columnCount() >= columns) {
-            // The reader's rows go in as they are, without a list of strings per row between.
-            placed = m_ui.inputTable->setCells(table.rows, table.header);
-        } else {
-            // A header wider than every row: the table must be as wide as the header.
-            QList<QStringList> rows = table.rows.toList();
-            rows.first().resize(columns);
-            placed = m_ui.inputTable->setCells(rows, table.header);
-        }
+        // cells, so that undoing the load gives back the names of before too. The reader's rows
+        // go in as they are; a header wider than every row widens the table.
+        const bool placed = m_ui.inputTable->setCells(table.rows, table.header);
         table.rows = {};
         if (!placed)
             return tr("Cannot load %1: the table holds at most %2 cells.")

@@ -518,8 +518,8 @@ void FitPanel::updateResultControls()
 
 std::optional<QString> FitPanel::addFittedColumns()
 {
-    auto *table = qobject_cast<CleverTableWidget *>(m_ui.inputTable);
-    if (!m_record || !m_points || !table)
+    CleverTableWidget *table = m_ui.inputTable;
+    if (!m_record || !m_points)
         return tr("There is no fit to add to the table yet.");
     if (m_data_changed)
         return tr("The table has changed since this fit, so its values could land on other rows: fit again, then "
@@ -923,9 +923,9 @@ void FitPanel::applyOutputFormat()
     if (!m_record)
         return;
     const fitting::NumberStyle style = outputStyle();
-    QTableWidget &table = *m_ui.outputTable;
+    const CleverTableWidget &table = *m_ui.outputTable;
     for (int row = 0; row < table.rowCount(); ++row)
-        if (auto *cell = dynamic_cast<CleverTableWidgetItem *>(table.item(row, 0)))
+        if (CleverTableWidgetItem *cell = table.formulaItem(row, 0))
             cell->setFormat(style.decimals, style.scientific);
     writeReport();
     recalculate();

@@ -1,6 +1,7 @@
 #include "plotpanel.h"
 
 #include "datapanel.h"
+#include "fitpanel.h"
 #include "pointexclusion.h"
 
 #include <plotview/plotstyledialog.h>
@@ -286,6 +287,19 @@ bool PlotPanel::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_ui.tabPlot && event->type() == QEvent::LanguageChange)
         retranslate();
     return QObject::eventFilter(watched, event);
+}
+
+void PlotPanel::followFit(const FitPanel *fit)
+{
+    setCurveSource([fit] { return Curve(fit->curve()); });
+    setFitSource([fit]() -> std::shared_ptr<const fitting::FitResult> {
+        const std::shared_ptr<const tamsel::app::FitRecord> record = fit->record();
+        if (!record)
+            return nullptr;
+        // The fit result shares the record's lifetime.
+        return std::shared_ptr<const fitting::FitResult>(record, &record->result);
+    });
+    connect(fit, &FitPanel::fitChanged, this, &PlotPanel::updateCurve);
 }
 
 void PlotPanel::setDataSource(const DataPanel *data)

@@ -9,12 +9,12 @@
 #include <QPointer>
 #include <QString>
 
-#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class DataPanel;
+class FitPanel;
 class PointExclusion;
 class QAction;
 class QCheckBox;
@@ -98,27 +98,8 @@ public:
     // "1.234 ± 0.056", "(1.23 ± 0.05)e+06"; the value alone in six digits without an error.
     static QString valueWithError(double value, std::optional<double> error);
 
-    // Connects a fit panel that offers `curve()`, `record()` (with the FitResult as `result`)
-    // and `fitChanged()`; takes what the panel offers.
-    template <typename Fit>
-    void followFit(Fit *fit)
-    {
-        if constexpr (requires {
-                          {
-                              fit->curve()
-                              } -> std::convertible_to<Curve>;
-                      })
-            setCurveSource([fit] { return Curve(fit->curve()); });
-        if constexpr (requires { fit->record()->result; })
-            setFitSource([fit]() -> std::shared_ptr<const fitting::FitResult> {
-                const auto record = fit->record();
-                if (!record)
-                    return nullptr;
-                return std::shared_ptr<const fitting::FitResult>(record, &record->result);
-            });
-        if constexpr (requires { &Fit::fitChanged; })
-            connect(fit, &Fit::fitChanged, this, &PlotPanel::updateCurve);
-    }
+    // Draws the fit panel's curve and labels its fit, and redraws when the fit changes.
+    void followFit(const FitPanel *fit);
 
 public slots:
     // After the fit changed: redraws the curve of a plot that shows one.

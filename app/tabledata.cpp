@@ -1,38 +1,36 @@
 #include "tabledata.h"
 
+#include <smartgrid/clevertablewidget.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
-
-#include <QTableWidget>
 
 namespace tamsel::app {
 
-dataio::CellValue tableCell(const QTableWidgetItem *item)
+dataio::CellValue tableCell(const CleverTableWidget &table, int row, int column)
 {
     dataio::CellValue cell;
+    const QTableWidgetItem *item = table.item(row, column);
     if (!item)
         return cell;
-    if (const auto *clever = dynamic_cast<const CleverTableWidgetItem *>(item)) {
-        if (clever->is_formula) {
-            cell.kind = dataio::CellValue::Kind::Formula;
-            cell.value = clever->value;
-            cell.text = clever->result.value_or(QString());
-        } else {
-            cell.kind = dataio::CellValue::Kind::Plain;
-            cell.text = clever->rawText();
-        }
+    const CleverTableWidgetItem *formulaCell = table.formulaItem(row, column);
+    if (formulaCell && formulaCell->is_formula) {
+        cell.kind = dataio::CellValue::Kind::Formula;
+        cell.value = formulaCell->value;
+        cell.text = formulaCell->result.value_or(QString());
         return cell;
     }
+    // A formula cell without a formula, or any other item: the text it holds (QTableWidgetItem's
+    // own text() of a formula cell is what it shows, which a number format changes).
     cell.kind = dataio::CellValue::Kind::Plain;
-    cell.text = item->text();
+    cell.text = formulaCell ? formulaCell->rawText() : item->text();
     return cell;
 }
 
-dataio::CellReader tableCells(const QTableWidget &table)
+dataio::CellReader tableCells(const CleverTableWidget &table)
 {
-    return [&table](qsizetype row, int column) { return tableCell(table.item(int(row), column)); };
+    return [&table](qsizetype row, int column) { return tableCell(table, int(row), column); };
 }
 
-dataio::DataSet tableDataSet(const QTableWidget &table, const dataio::DataSetSpec &spec)
+dataio::DataSet tableDataSet(const CleverTableWidget &table, const dataio::DataSetSpec &spec)
 {
     return dataio::buildDataSet(tableCells(table), table.rowCount(), spec);
 }

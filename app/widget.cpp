@@ -24,37 +24,15 @@
 // The window's own texts are in a context of their own: "Widget" is the form's, whose source
 // texts are Chinese and whose English catalogue covers only them.
 
-namespace {
-
-// A panel that takes its points from the data panel's data set (instead of reading the input
-// table itself) offers setDataSource(const DataPanel *).
-template <typename Panel>
-void offerData(Panel *panel, const DataPanel *data)
-{
-    if constexpr (requires { panel->setDataSource(data); })
-        panel->setDataSource(data);
-}
-
-// A panel that fits the data offers setExclusion(const PointExclusion *) to leave out the points
-// the user excluded on the plot.
-template <typename Panel>
-void offerExclusion(Panel *panel, const PointExclusion *exclusion)
-{
-    if constexpr (requires { panel->setExclusion(exclusion); })
-        panel->setExclusion(exclusion);
-}
-
-} // namespace
-
 Widget::Widget(QWidget *parent) : QWidget(parent)
 {
     ui.setupUi(this);
     m_data_panel = new DataPanel(ui, this);
     m_fit_panel = new FitPanel(ui, this);
     m_plot_panel = new PlotPanel(ui, this);
-    offerData(m_fit_panel, m_data_panel);
-    offerData(m_plot_panel, m_data_panel);
-    offerExclusion(m_fit_panel, m_plot_panel->exclusion());
+    m_fit_panel->setDataSource(m_data_panel);
+    m_plot_panel->setDataSource(m_data_panel);
+    m_fit_panel->setExclusion(m_plot_panel->exclusion());
     // The curve button and a changed fit draw the fit panel's curve on the plot.
     m_plot_panel->followFit(m_fit_panel);
 
