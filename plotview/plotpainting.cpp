@@ -39,6 +39,24 @@ double widestLabel(const QFontMetricsF &metrics, const QStringList &labels)
     return width;
 }
 
+// Whether the x tick labels, centred under their ticks on an axis `width` pixels long, leave at
+// least the width of two spaces between neighbours.
+bool labelsFit(const QFontMetricsF &metrics, const Ticks &ticks, const QStringList &labels, AxisRange view,
+               AxisScale scale, double width)
+{
+    const double gap = 2 * metrics.horizontalAdvance(u' ');
+    const double pixels_per_unit = width / view.span();
+    double previous_right = -INFINITY;
+    for (std::size_t i = 0; i < ticks.values.size(); ++i) {
+        const double centre = (toAxis(ticks.values[i], scale) - view.lower) * pixels_per_unit;
+        const double half = metrics.horizontalAdvance(labels[qsizetype(i)]) / 2;
+        if (centre - half < previous_right + gap)
+            return false;
+        previous_right = centre + half;
+    }
+    return true;
+}
+
 // Grid, frame and y ticks of one panel, the x tick marks, and the x tick labels when asked.
 void drawPanelFrame(QPainter &painter, const QRectF &area, const QFont &font, const DataTransform &transform,
                     AxisScale x_scale, const Ticks &x_ticks, const QStringList *x_labels, AxisScale y_scale,
@@ -168,8 +186,30 @@ PlotView::Layout PlotView::layoutFor(const QRect &target, const QFont &base, Axi
     if (m_residuals_visible)
         layout.residual = QRectF(layout.plot.left(), layout.plot.bottom() + panel_gap, plot_width, residual_height);
 
-    layout.x_ticks = ticksFor(x_view, m_x_scale, std::max(2, int(plot_width / x_tick_spacing)));
-    layout.x_labels = labelsFor(layout.x_ticks, m_x_scale, m_x_format);
+    // Wide labels (a count of seconds, a fixed-point 1e20) need more room than the usual tick
+    // spacing gives them: fewer ticks until neighbouring labels no longer run into each other.
+    int x_count = std::max(2, int(plot_width / x_tick_spacing));
+    for (;;) {
+        layout.x_ticks = ticksFor(x_view, m_x_scale, x_count);
+        layout.x_labels = labelsFor(layout.x_ticks, m_x_scale, m_x_format);
+        if (x_count == 1 || labelsFit(tick_metrics, layout.x_ticks, layout.x_labels, x_view, m_x_scale, plot_width))
+            break;
+        x_count = std::max(1, std::min(x_count - 1, int(layout.x_ticks.values.size()) - 1));
+    }
+    // Labels wider than half the axis: every second (third, ...) tick of the fewest there are.
+    const Ticks all = layout.x_ticks;
+    const QStringList all_labels = layout.x_labels;
+    for (std::size_t stride = 2; stride < all.values.size()
+         && !labelsFit(tick_metrics, layout.x_ticks, layout.x_labels, x_view, m_x_scale, plot_width);
+         ++stride) {
+        layout.x_ticks.values.clear();
+        layout.x_labels.clear();
+        for (std::size_t i = 0; i < all.values.size(); i += stride) {
+            layout.x_ticks.values.push_back(all.values[i]);
+            layout.x_labels.append(all_labels[qsizetype(i)]);
+        }
+        layout.x_ticks.step = all.step * double(stride);
+    }
     return layout;
 }
 

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QSet>
@@ -179,6 +181,8 @@ private slots:
     void logarithmicAxes();
     void logarithmicAxisRefusesNonPositiveRanges_data();
     void logarithmicAxisRefusesNonPositiveRanges();
+    void xTickLabelsKeepApart_data();
+    void xTickLabelsKeepApart();
     void fitLabelIsDrawnMovedAndExported();
     void clickTogglesThePointUnderIt_data();
     void clickTogglesThePointUnderIt();
@@ -898,6 +902,68 @@ void TestPlotView::logarithmicAxisRefusesNonPositiveRanges()
     QVERIFY(view.setViewRange({1, 100}, {0, 1}));
     QVERIFY(!view.setViewRange(range, {0, 1}));
     QVERIFY(sameRange(view.xRange(), {1, 100}));
+}
+
+void TestPlotView::xTickLabelsKeepApart_data()
+{
+    QTest::addColumn<AxisRange>("data"); // two points at these x
+    QTest::addColumn<bool>("logarithmic");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<bool>("scientific");
+    QTest::addColumn<QString>("widest"); // the widest label the axis can have
+
+    QTest::newRow("seconds since 1970") << AxisRange{1.7e9, 1.7e9 + 86400} << false << 1 << false << "1700090000.0";
+    QTest::newRow("fixed-point 1e20") << AxisRange{1e20, 2e20} << false << 0 << false << "200000000000000000000";
+    QTest::newRow("scientific, 16 decimals") << AxisRange{-1, 1} << false << 16 << true << "-1.0000000000000000e+00";
+    QTest::newRow("logarithmic, 16 decimals") << AxisRange{1e-5, 1e5} << true << 16 << true << "1.0000000000000000e+05";
+}
+
+// Labels wider than the usual tick spacing get fewer ticks (down to one): in the row of x labels
+// every run of text (runs apart by five blank pixel columns or more) is one label, not several run
+// together.
+void TestPlotView::xTickLabelsKeepApart()
+{
+    QFETCH(AxisRange, data);
+    QFETCH(bool, logarithmic);
+    QFETCH(int, decimals);
+    QFETCH(bool, scientific);
+    QFETCH(QString, widest);
+
+    PlotView view;
+    view.setFixedPlotSize(QSize(400, 300));
+    view.setData({{data.lower, 1}, {data.upper, 2}});
+    view.setXAxisTitleVisible(false);
+    if (logarithmic)
+        view.setXAxisScale(plotview::AxisScale::Logarithmic);
+    view.setXAxisFormat({decimals, scientific});
+    const QImage image = view.toImage(view.exportSize());
+    QFont font = view.font();
+    font.setPixelSize(std::max(8, QFontInfo(view.font()).pixelSize()));
+    const QFontMetricsF metrics(font);
+    const double widest_label = metrics.horizontalAdvance(widest);
+
+    // The label row: under the tick marks, one line of the tick font high.
+    const QRect plot = view.plotArea();
+    const int top = plot.bottom() + 8, bottom = top + int(metrics.height());
+    QList<int> runs; // widths of the runs of text
+    int run_start = -1, blank = 0;
+    for (int x = 0; x <= image.width(); ++x) {
+        bool ink = false;
+        for (int y = top; x < image.width() && y <= bottom && !ink; ++y)
+            ink = qGray(image.pixel(x, y)) < 160;
+        if (ink) {
+            if (run_start < 0)
+                run_start = x;
+            blank = 0;
+        } else if (run_start >= 0 && (++blank >= 5 || x == image.width())) {
+            runs.append(x - blank + 1 - run_start);
+            run_start = -1;
+        }
+    }
+    QVERIFY(!runs.isEmpty());
+    for (const int width : runs)
+        QVERIFY2(width <= widest_label + 2,
+                 qPrintable(QStringLiteral("a run of %1 px, the widest label %2 px").arg(width).arg(widest_label)));
 }
 
 void TestPlotView::fitLabelIsDrawnMovedAndExported()
