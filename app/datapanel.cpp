@@ -128,6 +128,34 @@ void writeCell(CleverTableWidget &table, int row, int column, const QString &tex
 
 } // namespace
 
+// The file the table belongs to, as a part of the undo step of a load: undoing the load gives
+// back the file of before (with its separator and the status line that went with it), so that
+// Save writes the table into the file it came from and never over the file whose load was
+// undone. Redo gives back whatever the file was when the load was undone (a Save As since).
+class DataPanel::FileStepCommand final : public QUndoCommand {
+public:
+    FileStepCommand(DataPanel &panel, FileState before, FileState after, QUndoCommand *parent = nullptr)
+        : QUndoCommand(parent), m_panel(&panel), m_before(std::move(before)), m_after(std::move(after))
+    {}
+    void redo() override
+    {
+        if (m_panel)
+            m_panel->applyFileState(m_after);
+    }
+    void undo() override
+    {
+        if (!m_panel)
+            return;
+        m_after = m_panel->fileState();
+        m_panel->applyFileState(m_before);
+    }
+
+private:
+    QPointer<DataPanel> m_panel;
+    FileState m_before;
+    FileState m_after;
+};
+
 DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), m_ui(ui)
 {
     editLikeASpreadsheet();
@@ -169,6 +197,9 @@ DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), m_ui(ui)
     connect(m_ui.inputTable->undoStack(), &QUndoStack::cleanChanged, this,
             [this](bool clean) { emit modifiedChanged(!clean); });
     connect(m_ui.inputTable->undoStack(), &QUndoStack::indexChanged, this, &DataPanel::giveMemoryBackIfShrunk);
+    // Column names change through the history (a load, setColumnNames, their undo) without a
+    // signal of the model's: the choosers look at each step.
+    connect(m_ui.inputTable->undoStack(), &QUndoStack::indexChanged, this, &DataPanel::noteColumnChange);
 
     // The status line under the table: what the last load or save did.
     m_status = new QLabel(m_ui.tabIn);
@@ -268,6 +299,17 @@ void DataPanel::setLoading(bool loading)
     m_recent_button->setEnabled(!loading && !m_recent_menu->isEmpty());
 }
 
+DataPanel::FileState DataPanel::fileState() const
+{
+    return {m_file, m_separator, m_last_status};
+}
+
+void DataPanel::applyFileState(const FileState &state)
+{
+    setFile(state.path, state.separator);
+    setStatus(state.status);
+}
+
 void DataPanel::setFile(const QString &path, QChar separator)
 {
     m_separator = separator;
@@ -290,25 +332,40 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
     const qsizetype rowCount = table.rows.size();
     const QStringList oldNames = header();
     m_cells_before_load = qint64(m_ui.inputTable->rowCount()) * m_ui.inputTable->columnCount();
+    const QString tooLarge = tr("Cannot load %1: the table holds at most %2 cells.")
+                                 .arg(shownPath, numberText(CleverTableWidget::maximumCellCount));
+    // Refused before it becomes a step of the history, which would be an empty one.
+    if (qint64(rowCount) * columns > CleverTableWidget::maximumCellCount)
+        return tooLarge;
+    const FileState before = fileState();
+    // The reader's note (a file decoded as Windows-1252, say) is worth the user's eye.
+    const QString loaded =
+        tr("Loaded %1: %2 rows, %3 columns.").arg(shownPath, numberText(rowCount), numberText(columns));
+    QUndoStack &history = *m_ui.inputTable->undoStack();
+    // The cells, the column names and the file are one step of the table's history.
+    history.beginMacro(tr("Load %1").arg(QFileInfo(path).fileName()));
+    std::optional<QString> failure;
     try {
         // The file's header names the table's columns ("A · LSTAT") in the same undo step as the
         // cells, so that undoing the load gives back the names of before too. The reader's rows
         // go in as they are; a header wider than every row widens the table.
-        const bool placed = m_ui.inputTable->setCells(table.rows, table.header);
+        if (!m_ui.inputTable->setCells(table.rows, table.header))
+            failure = tooLarge;
         table.rows = {};
-        if (!placed)
-            return tr("Cannot load %1: the table holds at most %2 cells.")
-                .arg(shownPath, numberText(CleverTableWidget::maximumCellCount));
     } catch (const std::bad_alloc &) {
-        return tr("Cannot load %1: there is not enough memory for a table of this size.").arg(shownPath);
+        failure = tr("Cannot load %1: there is not enough memory for a table of this size.").arg(shownPath);
     }
-    setFile(path, table.separator);
-    m_ui.inputTable->undoStack()->setClean();
+    if (!failure)
+        history.push(new FileStepCommand(
+            *this, before, {path, table.separator, table.note.isEmpty() ? loaded : loaded + u' ' + table.note}));
+    history.endMacro();
+    if (failure) {
+        // Nothing changed; the empty step is taken back (and goes with the next edit).
+        history.undo();
+        return failure;
+    }
+    history.setClean();
     noteRecentFile(path);
-    // The reader's note (a file decoded as Windows-1252, say) is worth the user's eye.
-    const QString loaded =
-        tr("Loaded %1: %2 rows, %3 columns.").arg(shownPath, numberText(rowCount), numberText(columns));
-    setStatus(table.note.isEmpty() ? loaded : loaded + u' ' + table.note);
     fillColumnChoosers(true, oldNames);
     showCurrentCell();
     // The table before may have been the larger one.

@@ -136,6 +136,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What a load changes besides the cells: the file, its separator and the status line.
+    struct FileState {
+        QString path;
+        QChar separator = u',';
+        QString status;
+    };
+    class FileStepCommand;
+    FileState fileState() const;
+    void applyFileState(const FileState &state);
     void editLikeASpreadsheet();
     QWidget *window() const;
     void saveAndReport(const QString &path);

@@ -497,6 +497,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>Filling the table …</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Load %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FitPanel</name>
@@ -755,6 +759,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     </message>
     <message>
         <source>Starts estimated from the data for this model of the library: %1 (the fit also searched on its own and kept the better result).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The fitted function has no finite value at the data&apos;s x.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -508,6 +508,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>Filling the table …</source>
         <translation>正在填充表格 …</translation>
     </message>
+    <message>
+        <source>Load %1</source>
+        <translation>加载 %1</translation>
+    </message>
 </context>
 <context>
     <name>FitPanel</name>

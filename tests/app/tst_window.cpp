@@ -14,6 +14,8 @@
 #include <tamsel/version.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -53,6 +55,7 @@ private slots:
     void droppedFileLoads();
     void remembersBetweenRuns();
     void titleNamesTheFile();
+    void undoingALoadGivesBackTheFileBefore();
 };
 
 namespace {
@@ -505,6 +508,65 @@ void TestWindow::titleNamesTheFile()
     QVERIFY(window.isWindowModified());
     child<CleverTableWidget>(window, "inputTable")->undoStack()->undo();
     QVERIFY(!window.isWindowModified());
+}
+
+// The file a table belongs to is part of the load's undo step: after undoing a load, Ctrl+S
+// must not write the table of before over the file that was loaded.
+void TestWindow::undoingALoadGivesBackTheFileBefore()
+{
+    QTemporaryDir dir;
+    const QString before = writeFile(dir, "before.tsv", "u\tv\n1\t2\n");
+    const QString loaded = writeFile(dir, "data.csv", "x,y\n10,20\n30,40\n");
+    Widget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *data = window.findChild<DataPanel *>();
+    auto *table = child<CleverTableWidget>(window, "inputTable");
+    auto *xBox = child<QComboBox>(window, "xDataBox");
+    auto *status = child<QLabel>(window, "dataStatus");
+    const QString untitled = window.windowTitle();
+
+    // From the example table: undoing the load leaves no file, and Ctrl+S asks for one.
+    QCOMPARE(data->loadFile(loaded), std::nullopt);
+    const QString loadedStatus = status->text();
+    table->undoStack()->undo();
+    QCOMPARE(table->cellRawText(0, 0), QStringLiteral("2"));
+    QCOMPARE(data->currentFile(), QString());
+    QCOMPARE(window.windowTitle(), untitled);
+    QCOMPARE(status->text(), QString());
+    QTRY_COMPARE(xBox->itemText(0), QStringLiteral("1"));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(contents(loaded), QByteArray("x,y\n10,20\n30,40\n"));
+    auto *saveDialog = child<QFileDialog>(window, "saveDialog");
+    QVERIFY(saveDialog && saveDialog->isVisible());
+    saveDialog->reject();
+    QTRY_VERIFY(!child<QFileDialog>(window, "saveDialog"));
+
+    // Redoing it brings the file back.
+    table->undoStack()->redo();
+    QCOMPARE(data->currentFile(), loaded);
+    QCOMPARE(window.windowTitle(), QStringLiteral("data.csv[*] — tamsel"));
+    QVERIFY(!window.isWindowModified());
+    QCOMPARE(status->text(), loadedStatus);
+    QTRY_COMPARE(xBox->itemText(0), QStringLiteral("1 · x"));
+
+    // From another file: undoing gives that file back with its separator.
+    table->undoStack()->undo();
+    QCOMPARE(data->loadFile(before), std::nullopt);
+    const QString beforeStatus = status->text();
+    QCOMPARE(data->loadFile(loaded), std::nullopt);
+    table->undoStack()->undo();
+    QCOMPARE(data->currentFile(), before);
+    QCOMPARE(status->text(), beforeStatus);
+    QTRY_COMPARE(xBox->itemText(0), QStringLiteral("1 · u"));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(contents(before), QByteArray("u\tv\n1\t2\n"));
+    QCOMPARE(contents(loaded), QByteArray("x,y\n10,20\n30,40\n"));
+    QVERIFY(!data->isModified());
 }
 
 QTEST_MAIN(TestWindow)
