@@ -9,13 +9,13 @@
 # Environment: TAMSEL_FUZZ_BUILD  build folder (default build/fuzz)
 #              TAMSEL_FUZZ_OUT    work folder for corpora, logs and artifacts (default $TAMSEL_FUZZ_BUILD/run)
 #              TAMSEL_FUZZ_CXX    compiler (default clang++-14, else clang++)
-#              TAMSEL_FUZZ_TARGETS  targets to run (default: expression cell labels datafile)
+#              TAMSEL_FUZZ_TARGETS  targets to run (default: expression cell labels datafile block)
 set -euo pipefail
 seconds=${1:-60}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TAMSEL_FUZZ_BUILD:-$root/build/fuzz}
 out=${TAMSEL_FUZZ_OUT:-$build/run}
-targets=(${TAMSEL_FUZZ_TARGETS:-expression cell labels datafile})
+targets=(${TAMSEL_FUZZ_TARGETS:-expression cell labels datafile block})
 cxx=${TAMSEL_FUZZ_CXX:-$(command -v clang++-14 || command -v clang++ || true)}
 if [ -z "$cxx" ]; then
     echo "fuzz: clang++ not found (Debian: clang-14 libclang-rt-14-dev)" >&2

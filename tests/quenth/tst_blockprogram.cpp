@@ -1,7 +1,11 @@
 // Block evaluation of compiled programs against the point-by-point evaluation they replace.
 
+#include "blockchecks.h"
+
 #include <quenth/quenth.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <cmath>
@@ -58,6 +62,10 @@ private slots:
     void refusesWhatItCannotCompile();
     void dependsOnFollowsSimplification_data();
     void dependsOnFollowsSimplification();
+    // Every seed and kept finding of fuzz_block through its invariants, so that a finding, once
+    // fixed, stays fixed in the ordinary test run.
+    void replaysFuzzInputs_data();
+    void replaysFuzzInputs();
 };
 
 void TestBlockProgram::matchesPointByPoint_data()
@@ -200,6 +208,26 @@ void TestBlockProgram::dependsOnFollowsSimplification()
     for (qsizetype k = 0; k < xab.size(); ++k)
         QCOMPARE(p.dependsOn(k), dependence[k]);
     QVERIFY(!p.dependsOn(7));
+}
+
+void TestBlockProgram::replaysFuzzInputs_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir fuzz(QStringLiteral(TAMSEL_FUZZ_DIR));
+    for (const QString kind : {QStringLiteral("regressions"), QStringLiteral("corpus")}) {
+        const QDir dir(fuzz.filePath(kind + QLatin1String("/block")));
+        for (const QString &file : dir.entryList(QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(kind + QLatin1Char('/') + file)) << dir.filePath(file);
+    }
+}
+
+void TestBlockProgram::replaysFuzzInputs()
+{
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    const QString failure = hardening::checkBlockInput(file.readAll());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 QTEST_GUILESS_MAIN(TestBlockProgram)
