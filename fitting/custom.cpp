@@ -253,6 +253,15 @@ std::optional<Error> checkNames(const QString &expression, const QStringList &na
             ErrorKind::BadExpression,
             QCoreApplication::translate(
                 "fitting", "The expression uses X but not x: the variable of a model is written x, in lower case.")};
+    // A model without x is a constant whatever its names; fitting it would report a flat line as
+    // the fit of what is most likely a typo for x.
+    if (!names.contains(variableName) && !names.isEmpty())
+        return Error{ErrorKind::BadExpression,
+                     QCoreApplication::translate("fitting",
+                                                 "The expression does not use x, so it cannot follow the data: %1 "
+                                                 "would all be fitted as constants. The variable of a model is "
+                                                 "written x, e.g. a*x+b.")
+                         .arg(names.join(QStringLiteral(", ")))};
     Q_UNUSED(expression);
     return std::nullopt;
 }

@@ -2191,6 +2191,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>The expression does not use x, so it cannot follow the data: %1 would all be fitted as constants. The variable of a model is written x, e.g. a*x+b.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>The expression is not valid: %1</source>
         <translation type="unfinished"></translation>
     </message>

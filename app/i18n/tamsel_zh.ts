@@ -2202,6 +2202,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <translation>表达式用到了 X 而没有 x：模型的变量写作小写的 x。</translation>
     </message>
     <message>
+        <source>The expression does not use x, so it cannot follow the data: %1 would all be fitted as constants. The variable of a model is written x, e.g. a*x+b.</source>
+        <translation>表达式没有用到 x，因此无法随数据变化：%1 都只会被拟合为常数。模型的变量写作 x，例如 a*x+b。</translation>
+    </message>
+    <message>
         <source>The expression is not valid: %1</source>
         <translation>表达式无效：%1</translation>
     </message>

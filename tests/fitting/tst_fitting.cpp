@@ -1218,6 +1218,11 @@ void TestFitting::failureMessagesSayWhy_data()
     QTest::newRow("the variable in capitals")
         << request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("a*X+b")) << Values{1, 2, 3} << Values{2, 4, 6}
         << QStringList{QStringLiteral("X but not x")} << QStringList{};
+    // Without x a model is a constant whatever its names: a*q+b is a typo, not a fit of a constant.
+    QTest::newRow("a model without x") << request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("a*q+b"))
+                                       << Values{1, 2, 3} << Values{2, 4, 6}
+                                       << QStringList{QStringLiteral("does not use x"), QStringLiteral("a, q, b")}
+                                       << QStringList{};
     QTest::newRow("exp with one usable point")
         << request(ModelKind::Exponential) << Values{1, nan} << Values{2, 3}
         << QStringList{QStringLiteral("at least 2 usable points"), QStringLiteral("only 1")}
