@@ -16,8 +16,9 @@ namespace smartgrid {
 // a million cells keeps the old cells at a tenth of the memory they took in the table.
 class SHEETCORE_EXPORT CellRecords {
 public:
-    // A position without an item; a plain QTableWidgetItem of the host's; a formula cell.
-    enum class Kind : quint8 { Empty, PlainItem, FormulaCell };
+    // A position without an item; a plain QTableWidgetItem of the host's; a formula cell; one of
+    // the table's lean cells (a raw text without a formula).
+    enum class Kind : quint8 { Empty, PlainItem, FormulaCell, LeanCell };
 
     struct Record {
         CellKey key;

@@ -48,11 +48,11 @@ const QLatin1String CleverTableWidget::circularReferenceText(circularChars.data(
 namespace {
 
 // The item prototype: QTableWidget clones it for every cell it creates on its own (a drop,
-// model()->setData on an empty position), which so becomes a formula cell. The clone is exactly
-// a CleverTableWidgetItem, like every cell the table makes.
-class FormulaCellPrototype final : public CleverTableWidgetItem {
+// model()->setData on an empty position), which so becomes one of the table's own cells: a lean
+// cell, which the table turns into a formula cell when the text written into it is a formula.
+class LeanCellPrototype final : public QTableWidgetItem {
 public:
-    QTableWidgetItem *clone() const override { return new CleverTableWidgetItem; }
+    QTableWidgetItem *clone() const override { return new LeanCell; }
 };
 
 void appendDecimal(QString &out, int n)
@@ -77,7 +77,7 @@ std::optional<int> readDecimal(QStringView text)
 CleverTableWidget::CleverTableWidget(QWidget *parent)
     : QTableWidget(parent), m_sheet(std::make_unique<Sheet>(*this)), m_undo_stack(new QUndoStack(this))
 {
-    setItemPrototype(new FormulaCellPrototype); // owned by the table
+    setItemPrototype(new LeanCellPrototype); // owned by the table
     // Typing on a selected cell replaces it and the edit key (F2) opens it, as in a spreadsheet.
     setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
     setItemDelegate(new FormulaCellDelegate(this));
@@ -186,6 +186,11 @@ CleverTableWidgetItem *CleverTableWidget::formulaItem(int row, int column) const
     return formulaCellOf(item(row, column));
 }
 
+bool CleverTableWidget::isLeanCell(const QTableWidgetItem *item)
+{
+    return ::isLeanCell(item);
+}
+
 QUndoStack *CleverTableWidget::undoStack() const
 {
     return m_undo_stack;
@@ -228,9 +233,7 @@ bool CleverTableWidget::setCellText(int row, int column, const QString &text)
     CellRecords cellsBefore;
     CellRecords cellsAfter;
     m_sheet->record(cellsBefore, row, column);
-    CellKind kind = m_sheet->kindAt(row, column);
-    if (kind == CellKind::Empty && !text.isEmpty())
-        kind = CellKind::FormulaCell;
+    const CellKind kind = kindAfterWrite(m_sheet->kindAt(row, column), text);
     cellsAfter.append(cellKey(row, column), kind, text);
     if (cellsBefore.at(0).kind == kind && cellsBefore.at(0).text == text && before == after)
         return true; // nothing changes: no step
@@ -455,9 +458,7 @@ void CleverTableWidget::pasteMimeData(const QMimeData *data, int row, int column
                 cellText = probe.formulaOffset(rowOffset, columnOffset).value_or(cellText);
             }
             const CellKind kindBefore = m_sheet->kindAt(targetRow, targetColumn);
-            CellKind kind = CellKind::Empty;
-            if (!cellText.isEmpty())
-                kind = kindBefore == CellKind::PlainItem ? CellKind::PlainItem : CellKind::FormulaCell;
+            const CellKind kind = cellText.isEmpty() ? CellKind::Empty : kindAfterWrite(kindBefore, cellText);
             if (kind == kindBefore && m_sheet->rawTextAt(targetRow, targetColumn) == cellText)
                 continue;
             m_sheet->record(cellsBefore, targetRow, targetColumn);

@@ -22,16 +22,28 @@ class QUndoStack;
 // core (smartgrid/sheetgraph.h), and each formula is evaluated by its cell, which reads the cells
 // it names through this table.
 //
-// - A cell the user fills in by editing, pasting or loading becomes a CleverTableWidgetItem, so
-//   typing "=A1*2" stores the formula and shows its result. So does a cell the model creates on
-//   its own (a drop, or model()->setData on an empty position).
-// - The cell editor opens on a formula cell's raw text (the formula itself, not its result), and
-//   a committed edit goes through CleverTableWidgetItem::setText, which re-evaluates it. A text
+// - The table's own cells come in two kinds. A cell the user fills in by editing, pasting or
+//   loading, or one the table adds as it grows, holds its raw text as a lean cell: a
+//   QTableWidgetItem of type leanCellType whose display and edit data is that text (a number cell
+//   of a loaded file costs what a plain QTableWidgetItem costs). The moment such a cell receives a
+//   formula (an edit, a paste, setCellText, undo or redo, model()->setData, a drop, or a host's
+//   QTableWidgetItem::setText on it), the table replaces it by a CleverTableWidgetItem, in the same
+//   undo step, so typing "=A1*2" stores the formula and shows its result; the replacement keeps the
+//   lean cell's other data (colours, tooltips) and flags. Undo gives the lean cell back. A formula
+//   cell that then receives a plain text stays a formula cell, plain until its next formula: the
+//   table replaces an item only where it made a lean one, never a formula cell a host may hold.
+//   Cells the model creates on its own (a drop, or model()->setData on an empty position) follow
+//   the same rule.
+// - Formulas read a lean cell through its text(), as they read a plain item: its raw text.
+// - The cell editor opens on a cell's raw text (a formula itself, not its result), and a
+//   committed edit goes through CleverTableWidgetItem::setText, which re-evaluates it. A text
 //   written into a formula cell's display or edit role from outside the cell's own operations
 //   (model()->setData, a drop, setDisplayText) is taken as the cell's new text and goes through
-//   setText too, so that the raw text and the cells reading it agree with what is shown.
+//   setText too, so that the raw text and the cells reading it agree with what is shown; a value
+//   of another type written into a lean cell (a number) is kept as its shortest text.
 // - Plain QTableWidgetItems that a host puts into the table stay plain; edits, pastes and undo
-//   change their text and keep them plain.
+//   change their text and keep them plain. Whatever a host puts in with setItem stays exactly
+//   what the host gave.
 // - Recalculation: whenever a cell changes (an edit, setText on a formula cell, setItem, takeItem,
 //   a paste, an undo, rows or columns added or removed), every formula that depends on it,
 //   directly or through other formulas, is evaluated again in dependency order, once. A formula
@@ -76,23 +88,35 @@ public:
     // hold; a write that would need more is refused and changes nothing.
     static constexpr qint64 maximumCellCount = 100'000'000;
 
+    // The type() of the table's lean cells, reserved for them: a host's own item of this type would
+    // be taken for one. A lean cell is a QTableWidgetItem whose text() is its raw text; it is no
+    // CleverTableWidgetItem, so formulaItem() gives null for it.
+    static constexpr int leanCellType = QTableWidgetItem::UserType + 0x5ce1;
+
     explicit CleverTableWidget(QWidget *parent = nullptr);
     ~CleverTableWidget() override;
 
-    // The formula cell at (row, column), or null when the cell is empty or holds a plain item.
+    // The formula cell at (row, column), or null when the cell is empty, holds a plain item or is
+    // a lean cell (the table's own cell without a formula, see above: a loaded number, say). Read
+    // any cell's raw text with cellRawText() and its value with cellText().
     CleverTableWidgetItem *formulaItem(int row, int column) const;
+
+    // Whether `item` is one of the table's lean cells (its type() is leanCellType).
+    static bool isLeanCell(const QTableWidgetItem *item);
 
     // The table's undo history: one step per user action.
     QUndoStack *undoStack() const;
 
-    // Sets the text of one cell as one undoable step, as a user edit does: an empty cell becomes
-    // a formula cell, a plain item keeps being plain. Grows the table when the cell lies outside.
+    // Sets the text of one cell as one undoable step, as a user edit does: an empty cell or a lean
+    // cell becomes a formula cell for a formula and a lean cell otherwise, a formula cell stays one,
+    // a plain item keeps being plain. Grows the table when the cell lies outside.
     // Returns false, changing nothing, for a negative position or one beyond maximumCellCount.
     bool setCellText(int row, int column, const QString &text);
 
     // Replaces the whole table by `rawTexts` (one list per row; the table gets as many rows as
     // the list and as many columns as its longest row, or as there are names when they are
-    // more) and the column names by `columnNames`, as one undoable step. Non-empty texts become formula cells; empty texts leave the cell empty.
+    // more) and the column names by `columnNames`, as one undoable step. Formulas become formula
+    // cells, other non-empty texts lean cells; empty texts leave the cell empty.
     // Undo gives back the cells, the size and the names of before; the step keeps only the state
     // that is not in the table, compactly. Returns false, changing nothing, for a table beyond
     // maximumCellCount.
@@ -105,11 +129,12 @@ public:
     // empty cells), rowCount() lists of columnCount() texts.
     QList<QStringList> rawCells() const;
 
-    // The raw text of the cell: a formula cell's rawText(), a plain item's text(), or "".
+    // The raw text of the cell: a formula cell's rawText(), a lean cell's or a plain item's
+    // text(), or "".
     QString cellRawText(int row, int column) const;
 
-    // The cell's value as formulas read it: a formula cell's text() (a formula's result), a plain
-    // item's text(), or "".
+    // The cell's value as formulas read it: a formula cell's text() (a formula's result), a lean
+    // cell's or a plain item's text(), or "".
     QString cellText(int row, int column) const;
 
     // The names of the columns, which the header shows after the letters ("A · LSTAT"), as one

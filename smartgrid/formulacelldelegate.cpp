@@ -48,9 +48,10 @@ void FormulaCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *mode
 {
     const QTableWidgetItem *item = table()->item(index.row(), index.column());
     const QMetaProperty property = textUserProperty(editor);
-    // An editor that does not edit text, or a plain item holding something other than text (a
-    // number the host stored as such): the ordinary path.
-    const bool plain = item && !table()->formulaItem(index.row(), index.column());
+    // An editor that does not edit text, or a host's plain item holding something other than text
+    // (a number the host stored as such): the ordinary path. A lean cell holds its raw text.
+    const bool plain =
+        item && !CleverTableWidget::isLeanCell(item) && !table()->formulaItem(index.row(), index.column());
     if (!property.isValid()
         || (plain && item->data(Qt::EditRole).isValid() && item->data(Qt::EditRole).typeId() != QMetaType::QString)) {
         QStyledItemDelegate::setModelData(editor, model, index);
@@ -60,8 +61,8 @@ void FormulaCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *mode
     // A commit that changes nothing is no step in the undo history.
     if (table()->cellRawText(index.row(), index.column()) == text && (item || text.isEmpty()))
         return;
-    // One undoable edit: an empty cell becomes a formula cell, a formula cell gets the text
-    // through setText, a plain item stays plain.
+    // One undoable edit: an empty or lean cell becomes a formula cell for a formula and a lean
+    // cell otherwise, a formula cell gets the text through setText, a plain item stays plain.
     table()->setCellText(index.row(), index.column(), text);
 }
 

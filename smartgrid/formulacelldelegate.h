@@ -11,8 +11,8 @@ class CleverTableWidget;
 // therefore open the editor on the result and write the edit back with setData, which bypasses
 // CleverTableWidgetItem::setText and so never evaluates anything. This delegate reads and writes
 // formula cells through rawText() and setText() (by way of the table's undoable
-// CleverTableWidget::setCellText), creates a formula cell when the user fills an empty cell, and
-// edits plain items' texts the same undoable way.
+// CleverTableWidget::setCellText), lets the table make a lean or a formula cell when the user
+// fills an empty cell, and edits lean cells' and plain items' texts the same undoable way.
 //
 // A text that does not fit its cell (a long formula error, mostly) shows in full as the cell's
 // tooltip, unless the item has a tooltip of its own.

@@ -101,9 +101,10 @@ void RowsSource::visit(qsizetype begin, qsizetype end, const CellVisitor &fn) co
     for (qsizetype r = begin; r < end; ++r) {
         const QStringList &line = rows[r];
         for (qsizetype c = 0; c < line.size(); ++c) {
-            // A load makes formula cells of every text, and leaves empty texts empty.
+            // A load makes formula cells of formulas and lean cells of other texts, and leaves
+            // empty texts empty.
             if (!line[c].isEmpty())
-                fn(cellKey(int(r), int(c)), CellKind::FormulaCell, line[c]);
+                fn(cellKey(int(r), int(c)), tableCellKind(line[c]), line[c]);
         }
     }
 }
@@ -114,7 +115,7 @@ void CellRowsSource::visit(qsizetype begin, qsizetype end, const CellVisitor &fn
         for (qsizetype c = 0; c < rows.rowLength(r); ++c) {
             const QStringView text = rows.cell(r, c);
             if (!text.isEmpty())
-                fn(cellKey(int(r), int(c)), CellKind::FormulaCell, text.toString());
+                fn(cellKey(int(r), int(c)), tableCellKind(text), text.toString());
         }
     }
 }
@@ -326,7 +327,12 @@ void CleverTableWidget::Sheet::reportTable(const std::vector<CellKey> &written)
 bool CleverTableWidget::Sheet::hear(int row, int column)
 {
     pending.push_back(cellKey(row, column));
-    CleverTableWidgetItem *cell = formulaCellOf(table.item(row, column));
+    QTableWidgetItem *item = table.item(row, column);
+    if (isLeanCell(item)) {
+        takeLeanCellWrite(row, column, *item);
+        return true;
+    }
+    CleverTableWidgetItem *cell = formulaCellOf(item);
     if (!cell)
         return true;
     const QVariant shown = cell->displayText();
@@ -345,6 +351,50 @@ bool CleverTableWidget::Sheet::hear(int row, int column)
         // The text is in; only a host's invalid number format failed.
     }
     return true;
+}
+
+void CleverTableWidget::Sheet::takeLeanCellWrite(int row, int column, QTableWidgetItem &lean)
+{
+    const QVariant shown = lean.data(Qt::DisplayRole);
+    if (shown.typeId() == QMetaType::QString
+        && !quenth::is_formula_text(*static_cast<const QString *>(shown.constData())))
+        return; // a text as the lean cell keeps it
+    const QString text = displayValueText(shown);
+    const ScopedCount<int> batch(batchDepth);
+    if (!quenth::is_formula_text(text)) {
+        lean.setText(text);
+        return;
+    }
+    // The host's item may still be in its hands (QTableWidgetItem::setText on it is under way):
+    // it leaves the table now and is deleted once control is back in the event loop.
+    auto *cell = new CleverTableWidgetItem;
+    retire(replaceItem(row, column, lean, cell));
+    try {
+        cell->setText(text);
+    } catch (const std::exception &) {
+        // Only a host's invalid number format can fail, and a new cell has none.
+    }
+}
+
+std::unique_ptr<QTableWidgetItem> CleverTableWidget::Sheet::replaceItem(int row, int column, QTableWidgetItem &current,
+                                                                        QTableWidgetItem *fresh)
+{
+    fresh->QTableWidgetItem::operator=(current);
+    // Until the caller gives it its text, the new item shows the empty text it holds.
+    fresh->QTableWidgetItem::setData(Qt::DisplayRole, QString());
+    std::unique_ptr<QTableWidgetItem> old(table.takeItem(row, column));
+    table.setItem(row, column, fresh);
+    return old;
+}
+
+void CleverTableWidget::Sheet::retire(std::unique_ptr<QTableWidgetItem> item)
+{
+    if (!item)
+        return;
+    retired.push_back(std::move(item));
+    if (retired.size() == 1)
+        QMetaObject::invokeMethod(
+            &table, [this] { retired.clear(); }, Qt::QueuedConnection);
 }
 
 void CleverTableWidget::Sheet::resize(TableSize size)
@@ -474,10 +524,7 @@ void CleverTableWidget::Sheet::removeColumnsAt(int first, int count)
 
 CellRecords::Kind CleverTableWidget::Sheet::kindAt(int row, int column) const
 {
-    const QTableWidgetItem *item = table.item(row, column);
-    if (!item)
-        return CellKind::Empty;
-    return formulaCellOf(item) ? CellKind::FormulaCell : CellKind::PlainItem;
+    return kindOf(table.item(row, column));
 }
 
 QString CleverTableWidget::Sheet::rawTextAt(int row, int column) const
@@ -500,7 +547,7 @@ void CleverTableWidget::Sheet::record(CellRecords &records, int row, int column)
     if (const CleverTableWidgetItem *cell = formulaCellOf(item))
         records.append(cellKey(row, column), CellKind::FormulaCell, cell->rawText());
     else
-        records.append(cellKey(row, column), CellKind::PlainItem, item->text());
+        records.append(cellKey(row, column), kindOf(item), item->text());
 }
 
 CellRecords CleverTableWidget::Sheet::snapshot() const
@@ -519,7 +566,7 @@ CellRecords CleverTableWidget::Sheet::snapshot() const
             if (const CleverTableWidgetItem *cell = formulaCellOf(item))
                 records.append(key, CellKind::FormulaCell, cell->rawText());
             else
-                records.append(key, CellKind::PlainItem, item->text());
+                records.append(key, kindOf(item), item->text());
         }
         return records;
     };
@@ -545,26 +592,44 @@ CellRecords CleverTableWidget::Sheet::snapshot() const
 void CleverTableWidget::Sheet::applyCell(int row, int column, CellKind kind, const QString &text)
 {
     QTableWidgetItem *current = table.item(row, column);
-    CleverTableWidgetItem *cell = formulaCellOf(current);
+    const CellKind now = kindOf(current);
+    if (kind == CellKind::LeanCell && quenth::is_formula_text(text))
+        kind = CellKind::FormulaCell; // a lean cell never holds a formula
     switch (kind) {
     case CellKind::Empty:
         if (current)
             delete table.takeItem(row, column);
         return;
     case CellKind::PlainItem:
-        if (current && !cell)
+        if (now == CellKind::PlainItem)
             current->setText(text);
         else
             table.setItem(row, column, new QTableWidgetItem(text));
         return;
-    case CellKind::FormulaCell:
+    case CellKind::LeanCell:
+        if (now == CellKind::LeanCell) {
+            current->setText(text);
+        } else if (now == CellKind::FormulaCell) {
+            // Back from a formula cell (an undo): the cell keeps its colours, tooltip and flags.
+            auto *lean = new LeanCell;
+            const std::unique_ptr<QTableWidgetItem> old = replaceItem(row, column, *current, lean);
+            lean->setText(text);
+        } else {
+            table.setItem(row, column, new LeanCell(text));
+        }
+        return;
+    case CellKind::FormulaCell: {
+        CleverTableWidgetItem *cell = formulaCellOf(current);
         if (!cell) {
-            if (!quenth::is_formula_text(text)) {
+            if (now != CellKind::LeanCell && !quenth::is_formula_text(text)) {
                 table.setItem(row, column, new CleverTableWidgetItem(text));
                 return;
             }
             cell = new CleverTableWidgetItem;
-            table.setItem(row, column, cell);
+            if (now == CellKind::LeanCell)
+                replaceItem(row, column, *current, cell); // the lean cell goes at once
+            else
+                table.setItem(row, column, cell);
         }
         try {
             cell->setText(text);
@@ -572,6 +637,7 @@ void CleverTableWidget::Sheet::applyCell(int row, int column, CellKind kind, con
             // A host's invalid number format on this cell: the text is in, unformatted.
         }
         return;
+    }
     }
 }
 
@@ -621,7 +687,7 @@ bool CleverTableWidget::Sheet::writeAndRecalculate(TableSize size, const CellSou
                     return;
                 if (keepWritten)
                     written.push_back(key);
-                if (kind == CellKind::FormulaCell && quenth::is_formula_text(text))
+                if ((kind == CellKind::FormulaCell || kind == CellKind::LeanCell) && quenth::is_formula_text(text))
                     formulas.emplace_back(key, std::move(text));
                 else
                     applyCell(r, c, kind, text);
@@ -758,12 +824,14 @@ void CleverTableWidget::Sheet::placeInParallel(const CellSource &source, TableSi
             source.visit(chunk.begin, chunk.end, [&](CellKey key, CellKind kind, QString text) {
                 if (keyRow(key) >= size.rows || keyColumn(key) >= size.columns || kind == CellKind::Empty)
                     return;
-                if (kind == CellKind::FormulaCell && quenth::is_formula_text(text)) {
+                if ((kind == CellKind::FormulaCell || kind == CellKind::LeanCell) && quenth::is_formula_text(text)) {
                     chunk.formulas.emplace_back(key, std::move(text));
                     return;
                 }
                 std::unique_ptr<QTableWidgetItem> item;
-                if (kind == CellKind::FormulaCell)
+                if (kind == CellKind::LeanCell)
+                    item = std::make_unique<LeanCell>(text);
+                else if (kind == CellKind::FormulaCell)
                     item = std::make_unique<CleverTableWidgetItem>(text);
                 else
                     item = std::make_unique<QTableWidgetItem>(text);

@@ -13,12 +13,14 @@
 
 #include <dataio/delimitedtext.h>
 
+#include <quenth/formulatext.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
 #include <QStringList>
 #include <QVarLengthArray>
 
 #include <functional>
+#include <memory>
 #include <limits>
 #include <typeinfo>
 #include <vector>
@@ -31,13 +33,38 @@ using smartgrid::keyColumn;
 using smartgrid::keyRow;
 using CellKind = CellRecords::Kind;
 
-// The formula cell behind an item, or null. Nearly every item in the table is exactly a
-// CleverTableWidgetItem (the table makes them) or exactly a QTableWidgetItem (the form's and
-// hosts' plain cells), which the type tells at once; only a host's own subclass needs the walk
-// through the class hierarchy.
+// The table's own cell without a formula: a QTableWidgetItem of its own type whose display and
+// edit data is the raw text, and nothing else. A number cell of a loaded file so costs what a
+// plain item costs, where a formula cell, whose specified attributes are fixed members, costs
+// twice that. The table tells it apart by type() and handles it only through QTableWidgetItem's
+// own operations.
+class LeanCell final : public QTableWidgetItem {
+public:
+    explicit LeanCell(const QString &text = QString()) : QTableWidgetItem(text, CleverTableWidget::leanCellType) {}
+
+    // A copy is a lean cell again (QTableWidgetItem's copy would be a plain item of the default
+    // type).
+    QTableWidgetItem *clone() const override
+    {
+        auto *copy = new LeanCell;
+        copy->QTableWidgetItem::operator=(*this);
+        return copy;
+    }
+};
+
+inline bool isLeanCell(const QTableWidgetItem *item)
+{
+    return item && item->type() == CleverTableWidget::leanCellType;
+}
+
+// The formula cell behind an item, or null. A CleverTableWidgetItem has the default type (its
+// constructor gives its base no other), so an item of any other type, a lean cell above all, is
+// none. Nearly every other item in the table is exactly a CleverTableWidgetItem (the table makes
+// them) or exactly a QTableWidgetItem (the form's and hosts' plain cells), which the type tells at
+// once; only a host's own subclass needs the walk through the class hierarchy.
 inline CleverTableWidgetItem *formulaCellOf(QTableWidgetItem *item)
 {
-    if (!item)
+    if (!item || item->type() != QTableWidgetItem::Type)
         return nullptr;
     const std::type_info &type = typeid(*item);
     if (type == typeid(CleverTableWidgetItem))
@@ -50,6 +77,40 @@ inline CleverTableWidgetItem *formulaCellOf(QTableWidgetItem *item)
 inline const CleverTableWidgetItem *formulaCellOf(const QTableWidgetItem *item)
 {
     return formulaCellOf(const_cast<QTableWidgetItem *>(item));
+}
+
+// What kind of cell an item is, as the undo records keep it.
+inline CellKind kindOf(const QTableWidgetItem *item)
+{
+    if (!item)
+        return CellKind::Empty;
+    if (isLeanCell(item))
+        return CellKind::LeanCell;
+    return formulaCellOf(item) ? CellKind::FormulaCell : CellKind::PlainItem;
+}
+
+// The kind of a cell the table makes for `text`: a formula cell for a formula, a lean cell
+// otherwise.
+inline CellKind tableCellKind(QStringView text)
+{
+    return quenth::is_formula_text(text) ? CellKind::FormulaCell : CellKind::LeanCell;
+}
+
+// The kind a cell of `before` has once an edit or a paste gave it `text`: an empty or lean cell
+// becomes what the text needs (an edit that empties an empty cell leaves it empty), a formula cell
+// stays one (a host may hold it) and a host's plain item stays plain.
+inline CellKind kindAfterWrite(CellKind before, QStringView text)
+{
+    switch (before) {
+    case CellKind::Empty:
+        return text.isEmpty() ? CellKind::Empty : tableCellKind(text);
+    case CellKind::LeanCell:
+        return tableCellKind(text);
+    case CellKind::PlainItem:
+    case CellKind::FormulaCell:
+        break;
+    }
+    return before;
 }
 
 inline bool fitsTable(qint64 rows, qint64 columns)
@@ -182,6 +243,22 @@ struct CleverTableWidget::Sheet final : smartgrid::SheetCells {
     // follows, and only then is the change complete.
     bool hear(int row, int column);
 
+    // A write heard in a lean cell: a formula makes it a formula cell (the lean cell is retired,
+    // a host may still hold it), a value of another type than text becomes its text.
+    void takeLeanCellWrite(int row, int column, QTableWidgetItem &lean);
+
+    // Puts `fresh` at (row, column) in place of the table's own cell `current` (a lean cell and a
+    // formula cell turning into each other), with current's data other than its text and its
+    // flags, so that a host's colours and tooltip stay with the cell. Gives back the item taken
+    // out; fresh shows the empty text until the caller gives it its own.
+    std::unique_ptr<QTableWidgetItem> replaceItem(int row, int column, QTableWidgetItem &current,
+                                                  QTableWidgetItem *fresh);
+
+    // Items taken out of the table while a host may still hold them: deleted once control is back
+    // in the event loop (or with the table).
+    std::vector<std::unique_ptr<QTableWidgetItem>> retired;
+    void retire(std::unique_ptr<QTableWidgetItem> item);
+
     // --- The table's size ---------------------------------------------------------------------
     // QTableModel inserts and removes columns row by row, each time moving the rest of the table:
     // on a table of many rows that costs the square of its size (a column added to 10^5 rows
@@ -209,9 +286,10 @@ struct CleverTableWidget::Sheet final : smartgrid::SheetCells {
     // gathered here, and read (never changed) meanwhile by the workers.
     CellRecords snapshot() const;
 
-    // Puts a cell of `kind` with `text` at (row, column). A formula cell keeps its item where it
-    // has one; a new one is placed before it gets its text, so that a formula finds the cells it
-    // names.
+    // Puts a cell of `kind` with `text` at (row, column). A formula cell or a lean cell keeps its
+    // item where it has one; a new formula cell is placed before it gets its text, so that a
+    // formula finds the cells it names. A lean cell and a formula cell replace each other with the
+    // other data of the cell kept.
     void applyCell(int row, int column, CellKind kind, const QString &text);
 
     // Writes cells as one operation of the table: the size first, then every cell of `source`

@@ -9,7 +9,7 @@ class TestCleverTableWidget : public QObject {
     Q_OBJECT
 private slots:
     void startsEmpty();
-    void createdCellsAreFormulaCells();
+    void createdCellsAreTableCells();
     void userEdit_data();
     void userEdit();
     void editorOpensOnTheFormula();
@@ -72,29 +72,34 @@ void TestCleverTableWidget::startsEmpty()
 }
 
 // QTableWidget clones the prototype whenever it makes a cell itself; a plain clone would make
-// every such cell blind to formulas.
-void TestCleverTableWidget::createdCellsAreFormulaCells()
+// every such cell blind to formulas. The clone is a lean cell, which a formula turns into a
+// formula cell.
+void TestCleverTableWidget::createdCellsAreTableCells()
 {
     CleverTableWidget table;
     table.setRowCount(1);
-    table.setColumnCount(1);
+    table.setColumnCount(2);
     const std::unique_ptr<QTableWidgetItem> clone(table.itemPrototype()->clone());
-    QVERIFY(dynamic_cast<CleverTableWidgetItem *>(clone.get()));
+    QCOMPARE(clone->type(), CleverTableWidget::leanCellType);
 
     QVERIFY(table.model()->setData(table.model()->index(0, 0), QStringLiteral("x")));
-    QVERIFY(table.formulaItem(0, 0));
+    QVERIFY(CleverTableWidget::isLeanCell(table.item(0, 0)));
+    QVERIFY(table.model()->setData(table.model()->index(0, 1), QStringLiteral("=1+1")));
+    QVERIFY(table.formulaItem(0, 1));
+    QCOMPARE(table.cellText(0, 1), QStringLiteral("2.0"));
 }
 
 void TestCleverTableWidget::userEdit_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("formula"); // a formula cell, else a lean cell
 
-    QTest::newRow("formula") << QStringLiteral("=A1*2") << QStringLiteral("6.0");
-    QTest::newRow("formula with blanks") << QStringLiteral("  =A1*2") << QStringLiteral("6.0");
-    QTest::newRow("number") << QStringLiteral("2.5") << QStringLiteral("2.5");
-    QTest::newRow("text") << QStringLiteral("abc") << QStringLiteral("abc");
-    QTest::newRow("equals inside") << QStringLiteral("A1=B1") << QStringLiteral("A1=B1");
+    QTest::newRow("formula") << QStringLiteral("=A1*2") << QStringLiteral("6.0") << true;
+    QTest::newRow("formula with blanks") << QStringLiteral("  =A1*2") << QStringLiteral("6.0") << true;
+    QTest::newRow("number") << QStringLiteral("2.5") << QStringLiteral("2.5") << false;
+    QTest::newRow("text") << QStringLiteral("abc") << QStringLiteral("abc") << false;
+    QTest::newRow("equals inside") << QStringLiteral("A1=B1") << QStringLiteral("A1=B1") << false;
 }
 
 // The user types 3 into A1 and then `typed` into the empty cell B2.
@@ -102,17 +107,18 @@ void TestCleverTableWidget::userEdit()
 {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
+    QFETCH(bool, formula);
     ShownTable shownTable;
     CleverTableWidget *table = shownTable.table;
 
     QVERIFY(typeIntoCell(table, 0, 0, QStringLiteral("3")));
     QVERIFY(typeIntoCell(table, 1, 1, typed));
 
-    CleverTableWidgetItem *cell = table->formulaItem(1, 1);
-    QVERIFY(cell);
-    QCOMPARE(cell->rawText(), typed);
+    QCOMPARE(bool(table->formulaItem(1, 1)), formula);
+    QCOMPARE(CleverTableWidget::isLeanCell(table->item(1, 1)), !formula);
+    QCOMPARE(table->cellRawText(1, 1), typed);
     QCOMPARE(table->item(1, 1)->data(Qt::DisplayRole).toString(), shown);
-    QCOMPARE(cell->text(), shown);
+    QCOMPARE(table->cellText(1, 1), shown);
 }
 
 void TestCleverTableWidget::editorOpensOnTheFormula()
@@ -123,7 +129,13 @@ void TestCleverTableWidget::editorOpensOnTheFormula()
     QVERIFY(typeIntoCell(table, 0, 1, QStringLiteral("=A1*2")));
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("6.0"));
 
-    QLineEdit *editor = openEditor(table, 0, 1);
+    // A lean cell opens on its text.
+    QLineEdit *editor = openEditor(table, 0, 0);
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("3"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+
+    editor = openEditor(table, 0, 1);
     QVERIFY(editor);
     QCOMPARE(editor->text(), QStringLiteral("=A1*2"));
 

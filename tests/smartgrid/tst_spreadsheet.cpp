@@ -89,6 +89,16 @@ struct Sheet {
 
 enum class Route { UserEdit, HostSetText, HostSetItem, ModelSetData };
 
+// A host's setText on the item in the cell: a formula cell's own, or QTableWidgetItem's on a lean
+// cell or a plain item.
+void hostSetText(CleverTableWidget &table, int row, int column, const QString &text)
+{
+    if (CleverTableWidgetItem *cell = table.formulaItem(row, column))
+        cell->setText(text);
+    else
+        table.item(row, column)->setText(text);
+}
+
 void changeCell(CleverTableWidget &table, const QString &label, const QString &text, Route route)
 {
     const auto [row, column] = cellOf(label);
@@ -97,7 +107,7 @@ void changeCell(CleverTableWidget &table, const QString &label, const QString &t
         table.setCellText(row, column, text);
         break;
     case Route::HostSetText:
-        table.formulaItem(row, column)->setText(text);
+        hostSetText(table, row, column, text);
         break;
     case Route::HostSetItem: {
         auto *cell = new CleverTableWidgetItem;
@@ -596,7 +606,7 @@ void TestSpreadsheet::eachFormulaEvaluatedOnce()
     QCOMPARE(evaluations([&] { table->setCellText(0, 0, QStringLiteral("7")); }), onEdit);
     QCOMPARE(shown(*table, int(cells.size()) - 1, 1), last);
     // A host's setText with the text a cell holds evaluates that cell alone: its value stays.
-    QCOMPARE(evaluations([&] { table->formulaItem(1, 0)->setText(table->cellRawText(1, 0)); }), onSameText);
+    QCOMPARE(evaluations([&] { hostSetText(*table, 1, 0, table->cellRawText(1, 0)); }), onSameText);
 }
 
 // A load is one step that undo takes back with the cells, the size and the plain items of before,
@@ -680,9 +690,10 @@ void TestSpreadsheet::formulaWithManyReferences()
 // and undo as steps of the history; nothing is thrown through the undo stack.
 void TestSpreadsheet::badNumberFormatStaysInsideTheUndoStack()
 {
-    Sheet sheet({{QStringLiteral("1"), QStringLiteral("=A1*2")}});
+    Sheet sheet({{QString(), QStringLiteral("=A1*2")}});
     CleverTableWidget &table = *sheet.table;
-    CleverTableWidgetItem *cell = table.formulaItem(0, 0);
+    auto *cell = new CleverTableWidgetItem(QStringLiteral("1")); // a number cell has no format of its own
+    table.setItem(0, 0, cell);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, cell->setFormat(-1));
 
     table.setCellText(0, 0, QStringLiteral("5"));
@@ -736,8 +747,9 @@ void TestSpreadsheet::modelWritesGoThroughTheFormulaCell_data()
                              << QStringLiteral("16.0");
 }
 
-// A text written through the model into a formula cell, the host's own or one the table made,
-// becomes its raw text through setText: the cell, its display and the cells reading it agree.
+// A text written through the model into a formula cell, the host's own or one the table made (a
+// lean cell until the text is a formula), becomes its raw text through setText: the cell, its
+// display and the cells reading it agree.
 void TestSpreadsheet::modelWritesGoThroughTheFormulaCell()
 {
     QFETCH(QVariant, written);
@@ -752,9 +764,9 @@ void TestSpreadsheet::modelWritesGoThroughTheFormulaCell()
             table.setItem(0, 0, new CleverTableWidgetItem(QStringLiteral("3")));
         QCOMPARE(shown(table, QStringLiteral("B1")), QStringLiteral("6.0"));
         QVERIFY(table.model()->setData(table.model()->index(0, 0), written, role));
-        CleverTableWidgetItem *cell = table.formulaItem(0, 0);
-        QCOMPARE(cell->rawText(), raw);
-        QCOMPARE(table.model()->index(0, 0).data().toString(), cell->text());
+        QCOMPARE(bool(table.formulaItem(0, 0)), hostsOwn || raw.startsWith(u'='));
+        QCOMPARE(table.cellRawText(0, 0), raw);
+        QCOMPARE(table.model()->index(0, 0).data().toString(), table.cellText(0, 0));
         QCOMPARE(shown(table, QStringLiteral("B1")), reader);
     }
 }

@@ -1,0 +1,284 @@
+// The table's own cells without a formula (lean cells): what formulas read from them, how they turn
+// into formula cells and back, and loads and pastes that mix both kinds.
+#include <smartgrid/clevertablewidget.h>
+#include <tamsel/smartcell/clevertablewidgetitem.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QTest>
+#include <QUndoStack>
+
+using Cells = QList<QStringList>;
+
+class TestNumberCells : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void formulasReadALeanCellAsAFormulaCell_data();
+    void formulasReadALeanCellAsAFormulaCell();
+    void formulaTurnsALeanCellIntoAFormulaCell_data();
+    void formulaTurnsALeanCellIntoAFormulaCell();
+    void pasteOfFormulasOverLeanCells();
+    void loadOfMixedCells_data();
+    void loadOfMixedCells();
+};
+
+namespace {
+
+enum class Route { SetCellText, Typed, ModelSetData, Paste, HostSetText };
+
+// A shown table loaded with `cells`, its undo history cleared.
+struct ShownSheet {
+    QWidget window;
+    CleverTableWidget *table = new CleverTableWidget(&window);
+    explicit ShownSheet(const Cells &cells)
+    {
+        table->setCells(cells);
+        table->undoStack()->clear();
+        window.resize(500, 300);
+        table->resize(500, 300);
+        window.show();
+    }
+};
+
+bool isLean(const CleverTableWidget &table, int row, int column)
+{
+    return CleverTableWidget::isLeanCell(table.item(row, column));
+}
+
+// Writes `text` into the cell as `route` does; false when the route did not get through.
+bool write(CleverTableWidget &table, Route route, int row, int column, const QString &text)
+{
+    const QModelIndex index = table.model()->index(row, column);
+    switch (route) {
+    case Route::SetCellText:
+        return table.setCellText(row, column, text);
+    case Route::Typed: {
+        table.setCurrentIndex(index);
+        table.edit(index);
+        auto *editor = qobject_cast<QLineEdit *>(table.indexWidget(index));
+        if (!editor)
+            return false;
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        return QTest::qWaitFor([&] { return table.indexWidget(index) == nullptr; });
+    }
+    case Route::ModelSetData:
+        return table.model()->setData(index, text);
+    case Route::Paste:
+        QApplication::clipboard()->setText(text);
+        table.setCurrentCell(row, column);
+        table.setFocus();
+        QTest::keyClick(&table, Qt::Key_V, Qt::ControlModifier);
+        return true;
+    case Route::HostSetText:
+        if (CleverTableWidgetItem *cell = table.formulaItem(row, column))
+            cell->setText(text);
+        else
+            table.item(row, column)->setText(text);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TestNumberCells::initTestCase()
+{
+    // Formula evaluation traces every reference; thousands of lines would bury the results.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+}
+
+void TestNumberCells::formulasReadALeanCellAsAFormulaCell_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("whole") << QStringLiteral("3");
+    QTest::newRow("negative decimal") << QStringLiteral("-2.5");
+    QTest::newRow("exponent") << QStringLiteral("1e3");
+    QTest::newRow("blanks around") << QStringLiteral(" 4 ");
+    QTest::newRow("decimal comma") << QStringLiteral("3,5");
+    QTest::newRow("word") << QStringLiteral("abc");
+    QTest::newRow("beyond double") << QStringLiteral("1e400");
+    QTest::newRow("nan") << QStringLiteral("nan");
+    QTest::newRow("equals inside") << QStringLiteral("A1=B1");
+}
+
+// A formula reads a lean cell's text exactly as it reads a formula cell holding the same text:
+// the same values and the same error texts, after a load and after an edit of the lean cell.
+void TestNumberCells::formulasReadALeanCellAsAFormulaCell()
+{
+    QFETCH(QString, text);
+    const QStringList readers{QStringLiteral("=A1*2"), QStringLiteral("=A1"), QStringLiteral("=-A1+B1")};
+
+    CleverTableWidget reference;
+    reference.setCells({QStringList{QString()} + readers});
+    reference.setItem(0, 0, new CleverTableWidgetItem(text));
+
+    CleverTableWidget loaded;
+    loaded.setCells({QStringList{text} + readers});
+    QVERIFY(isLean(loaded, 0, 0));
+
+    CleverTableWidget edited;
+    edited.setCells({QStringList{QStringLiteral("0")} + readers});
+    QVERIFY(edited.setCellText(0, 0, text));
+    QVERIFY(isLean(edited, 0, 0));
+
+    for (int column = 0; column <= int(readers.size()); ++column) {
+        QCOMPARE(loaded.cellText(0, column), reference.cellText(0, column));
+        QCOMPARE(edited.cellText(0, column), reference.cellText(0, column));
+    }
+}
+
+void TestNumberCells::formulaTurnsALeanCellIntoAFormulaCell_data()
+{
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<bool>("undoable");
+
+    QTest::newRow("setCellText") << Route::SetCellText << true;
+    QTest::newRow("typed") << Route::Typed << true;
+    QTest::newRow("paste") << Route::Paste << true;
+    QTest::newRow("model setData") << Route::ModelSetData << false;
+    QTest::newRow("host setText") << Route::HostSetText << false;
+}
+
+// A formula written into a lean cell makes it a formula cell that keeps the host's colours and
+// tooltip, and its readers follow; undo gives the lean cell back. A plain text written into the
+// formula cell keeps it a formula cell.
+void TestNumberCells::formulaTurnsALeanCellIntoAFormulaCell()
+{
+    QFETCH(Route, route);
+    QFETCH(bool, undoable);
+    // A second row, so that Enter after typing moves down instead of adding a row.
+    ShownSheet sheet({{QStringLiteral("2"), QStringLiteral("=A1+1")}, {QStringLiteral("0")}});
+    CleverTableWidget &table = *sheet.table;
+    QTableWidgetItem *lean = table.item(0, 0);
+    QVERIFY(CleverTableWidget::isLeanCell(lean));
+    QVERIFY(!table.formulaItem(0, 0));
+    lean->setBackground(Qt::yellow);
+    lean->setToolTip(QStringLiteral("tip"));
+    QUndoStack &undo = *table.undoStack();
+    undo.clear();
+
+    QVERIFY(write(table, route, 0, 0, QStringLiteral("=5*2")));
+    const CleverTableWidgetItem *cell = table.formulaItem(0, 0);
+    QVERIFY(cell);
+    QCOMPARE(cell->rawText(), QStringLiteral("=5*2"));
+    QCOMPARE(cell->text(), QStringLiteral("10.0"));
+    QCOMPARE(table.model()->index(0, 0).data().toString(), QStringLiteral("10.0"));
+    QCOMPARE(cell->background().color(), QColor(Qt::yellow));
+    QCOMPARE(cell->toolTip(), QStringLiteral("tip"));
+    QCOMPARE(table.cellText(0, 1), QStringLiteral("11.0"));
+    if (route == Route::HostSetText) {
+        // The host's pointer stays usable until control is back in the event loop.
+        QCOMPARE(lean->tableWidget(), nullptr);
+        QCOMPARE(lean->text(), QStringLiteral("=5*2"));
+    }
+    QCOMPARE(undo.count(), undoable ? 1 : 0);
+    if (undoable) {
+        undo.undo();
+        QVERIFY(isLean(table, 0, 0));
+        QCOMPARE(table.item(0, 0)->text(), QStringLiteral("2"));
+        QCOMPARE(table.item(0, 0)->background().color(), QColor(Qt::yellow));
+        QCOMPARE(table.item(0, 0)->toolTip(), QStringLiteral("tip"));
+        QCOMPARE(table.cellText(0, 1), QStringLiteral("3.0"));
+        undo.redo();
+        QVERIFY(table.formulaItem(0, 0));
+        QCOMPARE(table.cellText(0, 1), QStringLiteral("11.0"));
+    }
+    QCoreApplication::processEvents(); // the retired lean cell goes
+
+    QVERIFY(write(table, route, 0, 0, QStringLiteral("7")));
+    QVERIFY(table.formulaItem(0, 0));
+    QCOMPARE(table.cellRawText(0, 0), QStringLiteral("7"));
+    QCOMPARE(table.cellText(0, 1), QStringLiteral("8.0"));
+    if (undoable) {
+        undo.undo();
+        QCOMPARE(table.cellRawText(0, 0), QStringLiteral("=5*2"));
+        QCOMPARE(table.cellText(0, 1), QStringLiteral("11.0"));
+    }
+}
+
+// Pasted formulas turn the lean cells they land on into formula cells and pasted numbers stay
+// lean, in one undoable step that gives the lean cells and the values reading them back.
+void TestNumberCells::pasteOfFormulasOverLeanCells()
+{
+    ShownSheet sheet({{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("=B1+B2")},
+                      {QStringLiteral("3"), QStringLiteral("4")}});
+    CleverTableWidget &table = *sheet.table;
+    QVERIFY(write(table, Route::Paste, 0, 1, QStringLiteral("=A1*10\r\n5\r\n=B2+A2\r\n")));
+
+    QVERIFY(table.formulaItem(0, 1));
+    QVERIFY(isLean(table, 1, 1));
+    QVERIFY(table.formulaItem(2, 1));
+    QCOMPARE(table.cellText(0, 1), QStringLiteral("10.0"));
+    QCOMPARE(table.cellText(2, 1), QStringLiteral("8.0"));
+    QCOMPARE(table.cellText(0, 2), QStringLiteral("15.0"));
+    QCOMPARE(table.undoStack()->count(), 1);
+
+    table.undoStack()->undo();
+    QCOMPARE(table.rowCount(), 2);
+    for (int row = 0; row < 2; ++row)
+        QVERIFY(isLean(table, row, 1));
+    QCOMPARE(table.cellRawText(0, 1), QStringLiteral("2"));
+    QCOMPARE(table.cellRawText(1, 1), QStringLiteral("4"));
+    QCOMPARE(table.cellText(0, 2), QStringLiteral("6.0"));
+
+    table.undoStack()->redo();
+    QVERIFY(table.formulaItem(0, 1));
+    QCOMPARE(table.cellText(0, 2), QStringLiteral("15.0"));
+}
+
+void TestNumberCells::loadOfMixedCells_data()
+{
+    QTest::addColumn<int>("rows");
+
+    QTest::newRow("few rows") << 3;
+    QTest::newRow("rows placed on all cores") << 9000;
+}
+
+// A load makes formula cells of formulas and lean cells of other texts, leaves empty texts empty,
+// reads back as it was given, and undo brings back the host's plain item of before.
+void TestNumberCells::loadOfMixedCells()
+{
+    QFETCH(int, rows);
+    Cells cells;
+    for (int row = 0; row < rows; ++row) {
+        const QString number = QString::number(row);
+        cells.append({number, QStringLiteral("=A%1*2").arg(row + 1), QString(), QStringLiteral("t") + number});
+    }
+    CleverTableWidget table;
+    table.setRowCount(1);
+    table.setColumnCount(1);
+    table.setItem(0, 0, new QTableWidgetItem(QStringLiteral("host")));
+
+    const auto checkLoaded = [&] {
+        QCOMPARE(table.rawCells(), cells);
+        for (const int row : {0, rows / 2, rows - 1}) {
+            QVERIFY(isLean(table, row, 0));
+            QVERIFY(table.formulaItem(row, 1));
+            QCOMPARE(table.item(row, 2), nullptr);
+            QVERIFY(isLean(table, row, 3));
+            QCOMPARE(table.cellText(row, 1), QString::number(row * 2) + QStringLiteral(".0"));
+            QCOMPARE(table.cellText(row, 3), cells[row][3]);
+        }
+    };
+    QVERIFY(table.setCells(cells));
+    checkLoaded();
+
+    table.undoStack()->undo();
+    QCOMPARE(table.rowCount(), 1);
+    QCOMPARE(table.columnCount(), 1);
+    const QTableWidgetItem *host = table.item(0, 0);
+    QVERIFY(host && host->type() == QTableWidgetItem::Type && !table.formulaItem(0, 0));
+    QCOMPARE(host->text(), QStringLiteral("host"));
+
+    table.undoStack()->redo();
+    checkLoaded();
+}
+
+QTEST_MAIN(TestNumberCells)
+#include "tst_numbercells.moc"
