@@ -118,8 +118,9 @@ private:
 void writeCell(CleverTableWidget &table, int row, int column, const QString &text)
 {
     const QTableWidgetItem *item = table.item(row, column);
-    if (!item || table.formulaItem(row, column)) {
-        // Formula cells and empty cells change as one undoable step, as an edit in the table does.
+    if (!item || table.formulaItem(row, column) || CleverTableWidget::isLeanCell(item)) {
+        // The table's own cells (formula cells, and the lean cells of loaded or typed values) and
+        // empty cells change as one undoable step, as an edit in the table does.
         table.setCellText(row, column, text);
     } else if (text != item->text()) {
         table.undoStack()->push(new PlainToFormulaCommand(table, row, column, item->text(), text));

@@ -441,6 +441,19 @@ void TestDataPanel::loadAndCommitAreUndoSteps()
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(value(*window.table, 0, 2), std::optional(3.0));
 
+    // A loaded number turned into a formula is undone to the table's own cell, which takes a
+    // formula again as any cell of the table does.
+    window.table->setCurrentCell(1, 0);
+    edit->setPlainText(QStringLiteral("=A1+5"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(value(*window.table, 1, 0), std::optional(6.0));
+    window.table->undoStack()->undo();
+    QCOMPARE(window.table->cellRawText(1, 0), QStringLiteral("2"));
+    QVERIFY(window.table->setCellText(1, 0, QStringLiteral("=A1+6")));
+    QCOMPARE(value(*window.table, 1, 0), std::optional(7.0));
+    window.table->undoStack()->undo();
+    QCOMPARE(rawGrid(*window.table).mid(1), loaded.mid(1));
+
     // A plain cell of the form's kind turned into a formula is undone to the plain cell.
     window.table->setItem(1, 1, new QTableWidgetItem(QStringLiteral("1.9")));
     window.table->setCurrentCell(1, 1);
