@@ -64,8 +64,8 @@ public:
 
     QString formula(std::optional<NumberStyle> style) const override
     {
-        const QString a = numberText(this->a(), style);
-        const QString b = numberText(this->b(), style);
+        const QString a = formatNumber(this->a(), style);
+        const QString b = formatNumber(this->b(), style);
         switch (m_kind) {
         case ModelKind::Exponential:
             return a + QStringLiteral("*exp(") + b + QStringLiteral("*x)");

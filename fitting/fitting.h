@@ -153,7 +153,7 @@ enum class Convergence {
     Exact, // a linear least-squares problem, solved directly: no iteration
     SmallReduction, // the sum of squares no longer decreased beyond its rounding (relative 1e-14)
     SmallStep, // the last step, or the Gauss-Newton step from the result, changed no coefficient by
-               // more than a relative 1e-10 (1e-12 for data nearly without noise)
+    // more than a relative 1e-10 (1e-12 for data nearly without noise)
     SmallGradient, // the residuals are orthogonal to the model's derivatives to rounding
     ZeroResidual, // the model passes through every point (to rounding)
     IterationLimit, // the iteration stopped at its limit without meeting a criterion
@@ -282,7 +282,8 @@ struct NumberStyle {
     bool scientific = false;
 };
 
-// `value` written locale-free: the shortest text that reads back exactly when `style` is absent.
+// `value` written locale-free by quenth: quenth::format_number in `style` (decimals clamped to
+// 0..99), quenth::compact_number_text (the shortest text that reads back exactly) when absent.
 FITTING_EXPORT QString formatNumber(double value, std::optional<NumberStyle> style = std::nullopt);
 // The equation "y=..." with the coefficients written in `style` (shortest exact when absent).
 FITTING_EXPORT QString equationText(const FitResult &result, std::optional<NumberStyle> style = std::nullopt);

@@ -119,9 +119,8 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
 // near-null direction (singular value below 1e-10 of the largest), and every column that is zero.
 std::vector<int> undeterminedColumns(const Eigen::MatrixXd &triangle);
 
-// Number texts for equations: a value standing alone, and one standing after an operator
-// (negative numbers in parentheses).
-QString numberText(double value, std::optional<NumberStyle> style);
+// Number texts for equations (a value standing alone is formatNumber's): one standing after an
+// operator, negative numbers in parentheses.
 QString operandText(double value, std::optional<NumberStyle> style);
 // " + value" or " - |value|" without the spaces, for sums in equations.
 QString signedTermText(double value, std::optional<NumberStyle> style);

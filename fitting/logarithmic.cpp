@@ -22,7 +22,7 @@ public:
 
     QString formula(std::optional<NumberStyle> style) const override
     {
-        return numberText(m_a, style) + signedTermText(m_b, style) + QStringLiteral("*log(x)");
+        return formatNumber(m_a, style) + signedTermText(m_b, style) + QStringLiteral("*log(x)");
     }
 
     std::vector<double> solve(double y, double lo, double hi) const override

@@ -1,38 +1,20 @@
 #include "internal.h"
 
-#include <array>
-#include <charconv>
-#include <cmath>
+#include <quenth/quenth.h>
+
+#include <algorithm>
 
 namespace fitting {
 
+// quenth writes every number of the program; a style only picks which of its texts.
 QString formatNumber(double value, std::optional<NumberStyle> style)
 {
-    if (std::isnan(value))
-        return QStringLiteral("nan");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    // Room for 308 integer digits and a generous number of decimals.
-    std::array<char, 512> buffer{};
-    std::to_chars_result written{};
-    if (!style) {
-        written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    } else {
-        const int decimals = std::clamp(style->decimals, 0, 99);
-        written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                style->scientific ? std::chars_format::scientific : std::chars_format::fixed, decimals);
-    }
-    if (written.ec != std::errc())
-        return QStringLiteral("nan");
-    return QString::fromLatin1(buffer.data(), written.ptr - buffer.data());
+    if (!style)
+        return quenth::compact_number_text(value);
+    return quenth::format_number(value, std::clamp(style->decimals, 0, 99), style->scientific);
 }
 
 namespace detail {
-
-QString numberText(double value, std::optional<NumberStyle> style)
-{
-    return formatNumber(value, style);
-}
 
 QString operandText(double value, std::optional<NumberStyle> style)
 {

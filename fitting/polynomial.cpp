@@ -165,13 +165,13 @@ public:
         for (std::size_t k = 0; k < m_raw.size(); ++k) {
             if (m_raw[k] == 0.0)
                 continue;
-            text += text.isEmpty() ? numberText(m_raw[k], style) : signedTermText(m_raw[k], style);
+            text += text.isEmpty() ? formatNumber(m_raw[k], style) : signedTermText(m_raw[k], style);
             if (k == 1)
                 text += QStringLiteral("*x");
             else if (k > 1)
                 text += QStringLiteral("*pow(x,%1)").arg(k);
         }
-        return text.isEmpty() ? numberText(0.0, style) : text;
+        return text.isEmpty() ? formatNumber(0.0, style) : text;
     }
 
     std::vector<double> solve(double y, double lo, double hi) const override

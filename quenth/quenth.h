@@ -153,6 +153,12 @@ QUENTH_EXPORT Expected<QString> readable_expression_html(QStringView text);
 // d.ddde±XX (1e-05, 1.5e+16); nan, inf and -inf for non-finite values; -0.0 for negative zero.
 QUENTH_EXPORT QString shortest_number_text(double value);
 
+// The shortest text that reads back to exactly `value` in whichever of the positional and the
+// exponent layout is shorter, without a point for whole numbers: 1, 0.30000000000000004, 1e-05,
+// -1.5e-20, 1e+16 (std::to_chars' shortest form); nan, inf and -inf for non-finite values. For
+// numbers inside generated text such as a fitted equation, where 2*x reads better than 2.0*x.
+QUENTH_EXPORT QString compact_number_text(double value);
+
 // Reads `text` by the number syntax of cells: surrounding Unicode white space ignored, optional
 // sign, decimal numeral with optional point and exponent (single underscores between digits,
 // decimal digits of any script) or inf / infinity / nan in any case. Overflow reads as infinity,
