@@ -23,6 +23,11 @@ class Text {
     Q_DECLARE_TR_FUNCTIONS(Batch)
 };
 
+// The number format the fit tab starts with (six decimals, scientific): a Markdown report reads
+// as the tab's export does, and a coefficient of 2e-10 or 7e+306 shows as such instead of as
+// 0.000000 or three hundred digits.
+constexpr fitting::NumberStyle markdown_style{6, true};
+
 // What went wrong, in the user's words; the engine's message then gives the particulars.
 QString failureCause(fitting::ErrorKind kind)
 {
@@ -394,7 +399,7 @@ QByteArray markdownSection(const FileOutcome &outcome)
     QByteArray section = "# " + outcome.input.toUtf8() + "\n\n";
     if (!outcome.record)
         return section + "**" + Text::tr("Fit failed:").toUtf8() + "** " + outcome.failure.toUtf8() + "\n\n";
-    return section + lowerHeadings(reportMarkdown(*outcome.record, fitting::NumberStyle{})) + '\n';
+    return section + lowerHeadings(reportMarkdown(*outcome.record, markdown_style)) + '\n';
 }
 
 QByteArray fileReport(const FileOutcome &outcome, BatchFormat format)
@@ -407,7 +412,7 @@ QByteArray fileReport(const FileOutcome &outcome, BatchFormat format)
     case BatchFormat::Csv:
         return reportCsv(*outcome.record);
     case BatchFormat::Markdown:
-        return reportMarkdown(*outcome.record, fitting::NumberStyle{});
+        return reportMarkdown(*outcome.record, markdown_style);
     }
     return QByteArray();
 }

@@ -136,6 +136,8 @@ private slots:
     void jsonLinesReadBack();
     void csvTableReadsBack();
     void markdownSectionsPerFile();
+    void markdownShowsEveryMagnitude_data();
+    void markdownShowsEveryMagnitude();
     void outFolderHoldsTheWindowsExports();
     void unwritableOutput();
     void formulaCellsAreNamedNotEvaluated();
@@ -516,6 +518,46 @@ void TestBatch::markdownSectionsPerFile()
     QCOMPARE(headings.constLast(), QStringLiteral("# ") + path(QStringLiteral("short.csv")));
     QVERIFY(run.out.endsWith("**Fit failed:** too few points: The fit needs at least 2 usable points; the data has "
                              "only 1.\n\n"));
+}
+
+void TestBatch::markdownShowsEveryMagnitude_data()
+{
+    QTest::addColumn<double>("scale"); // of the y values
+
+    QTest::newRow("tiny") << 1e-10;
+    QTest::newRow("ordinary") << 1.0;
+    QTest::newRow("huge") << 1e150;
+}
+
+// The Markdown report writes numbers as the fit tab first shows them, whatever their size: a
+// coefficient of 1e-10 is no 0.000000, one of 1e150 no row of 150 digits.
+void TestBatch::markdownShowsEveryMagnitude()
+{
+    QFETCH(double, scale);
+    Points p = cubic(20, 3);
+    for (double &y : p.y)
+        y *= scale;
+    const QString file = write(QStringLiteral("scaled.csv"), csvText(p));
+    const QStringList arguments{file,
+                                QStringLiteral("--x"),
+                                QStringLiteral("1"),
+                                QStringLiteral("--y"),
+                                QStringLiteral("2"),
+                                QStringLiteral("--model"),
+                                QStringLiteral("poly:1")};
+    const Run json = runHere(arguments);
+    const Run markdown = runHere(arguments + QStringList{QStringLiteral("--markdown")});
+    QCOMPARE(markdown.exit, int(BatchExit::Sound));
+    const QString text = QString::fromUtf8(markdown.out);
+    const QList<QJsonObject> lines = jsonLines(json.out);
+    QCOMPARE(lines.size(), 1);
+    for (const QJsonValue &value : member(lines[0], "report").value(QLatin1String("coefficients")).toArray()) {
+        const QJsonObject c = value.toObject();
+        for (const char *key : {"value", "std_error"}) {
+            const QString shown = fitting::formatNumber(c.value(QLatin1String(key)).toDouble(), {{6, true}});
+            QVERIFY2(text.contains(QLatin1String(" | ") + shown + QLatin1String(" |")), qPrintable(shown));
+        }
+    }
 }
 
 void TestBatch::outFolderHoldsTheWindowsExports()
