@@ -164,8 +164,8 @@ DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), m_ui(ui)
     connect(m_ui.saveBtn, &QAbstractButton::clicked, this, &DataPanel::chooseFileToSave);
     connect(m_ui.refreshBtn, &QAbstractButton::clicked, this, &DataPanel::refresh);
     connect(m_ui.inputTable, &QTableWidget::currentCellChanged, this, [this] { showCurrentCell(); });
-    connect(m_ui.inputTable, &QTableWidget::itemChanged, this,
-            [this](QTableWidgetItem *item) { followCellChange(item->row(), item->column()); });
+    // cellChanged, not itemChanged: a cleared cell (Delete, cut) has no item left to tell of.
+    connect(m_ui.inputTable, &QTableWidget::cellChanged, this, &DataPanel::followCellChange);
     connect(m_ui.inputBtn, &QAbstractButton::toggled, this, &DataPanel::setInputExpanded);
     // Any change of a cell, a header or the chosen columns makes a data set taken before out of
     // date.

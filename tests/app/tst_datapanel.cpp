@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -35,6 +36,8 @@ private slots:
     void cellPosition_data();
     void cellPosition();
     void formulaBarShowsAndCommits();
+    void barFollowsChangesOfTheCurrentCell_data();
+    void barFollowsChangesOfTheCurrentCell();
     void expandedEditorTakesLineBreaks();
     void loadAndCommitAreUndoSteps();
     void loadsLargeFile();
@@ -396,6 +399,56 @@ void TestDataPanel::formulaBarShowsAndCommits()
     window.table->setFocus();
     window.table->item(0, 0)->setText(QStringLiteral("7"));
     QTRY_COMPARE(edit->toPlainText(), QStringLiteral("7"));
+}
+
+// Whatever changes the current cell, the bar shows the cell as it is now: Enter in the bar
+// would otherwise write the old text back.
+void TestDataPanel::barFollowsChangesOfTheCurrentCell_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("shown"); // in the bar afterwards, on B3 (0.6 at first)
+
+    QTest::newRow("Delete") << QStringLiteral("delete") << QString();
+    QTest::newRow("cut") << QStringLiteral("cut") << QString();
+    QTest::newRow("undo of an edit") << QStringLiteral("undo") << QStringLiteral("0.6");
+    QTest::newRow("paste") << QStringLiteral("paste") << QStringLiteral("=A1");
+    QTest::newRow("load") << QStringLiteral("load") << QStringLiteral("8");
+}
+
+void TestDataPanel::barFollowsChangesOfTheCurrentCell()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, shown);
+    Window window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window.widget));
+    auto *bar = child<QTextEdit>(window.widget, "inputEdit");
+    window.table->setFocus();
+    window.table->setCurrentCell(2, 1);
+    QCOMPARE(bar->toPlainText(), QStringLiteral("0.6"));
+
+    if (change == QLatin1String("delete")) {
+        QTest::keyClick(window.table, Qt::Key_Delete);
+    } else if (change == QLatin1String("cut")) {
+        window.table->cutSelection();
+    } else if (change == QLatin1String("undo")) {
+        QVERIFY(window.table->setCellText(2, 1, QStringLiteral("5")));
+        QTRY_COMPARE(bar->toPlainText(), QStringLiteral("5"));
+        window.table->undoStack()->undo();
+    } else if (change == QLatin1String("paste")) {
+        QMimeData block;
+        block.setText(QStringLiteral("=A1"));
+        window.table->pasteMimeData(&block, 2, 1);
+    } else if (change == QLatin1String("load")) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("three.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("1,2\n3,4\n5,8\n");
+        file.close();
+        QCOMPARE(window.data->loadFile(path), std::nullopt);
+    }
+    QCOMPARE(window.table->cellRawText(2, 1), shown);
+    QTRY_COMPARE(bar->toPlainText(), shown);
 }
 
 void TestDataPanel::expandedEditorTakesLineBreaks()
