@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "longjob.h"
 #include "tabledata.h"
+#include "tablelook.h"
 
 #include <dataio/datafile.h>
 #include <smartgrid/clevertablewidget.h>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -195,6 +197,7 @@ DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), m_ui(ui)
     m_ui.hhbox->insertWidget(m_ui.hhbox->indexOf(m_ui.saveBtn) + 1, m_recent_button);
     updateRecentMenu();
     addSigmaChooser();
+    letChoosersShowNames();
     connect(m_ui.inputTable->undoStack(), &QUndoStack::cleanChanged, this,
             [this](bool clean) { emit modifiedChanged(!clean); });
     connect(m_ui.inputTable->undoStack(), &QUndoStack::indexChanged, this, &DataPanel::giveMemoryBackIfShrunk);
@@ -227,6 +230,27 @@ void DataPanel::editLikeASpreadsheet()
     // cell. This is the table the window starts with, not a step to undo.
     table.setCells(table.rawCells());
     table.undoStack()->clear();
+    // Numbers on one line, never broken after the point; columns as wide as their numbers (new
+    // ones too: the fit tab's written-back columns), within a cap.
+    tamsel::app::OneLineCells::install(table);
+    tamsel::app::fitColumnsToContent(table, 0, table.columnCount() - 1);
+    connect(table.model(), &QAbstractItemModel::columnsInserted, this,
+            [this](const QModelIndex &, int first, int last) { fitColumnsLater(first, last); });
+}
+
+void DataPanel::fitColumnsLater(int first, int last)
+{
+    // Columns are inserted empty and filled afterwards: measured once the step is complete.
+    const bool pending = m_columns_to_fit.first >= 0;
+    m_columns_to_fit = pending
+        ? std::pair(std::min(first, m_columns_to_fit.first), std::max(last, m_columns_to_fit.second))
+        : std::pair(first, last);
+    if (pending)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        const auto [from, to] = std::exchange(m_columns_to_fit, std::pair(-1, -1));
+        tamsel::app::fitColumnsToContent(*m_ui.inputTable, from, to);
+    });
 }
 
 QWidget *DataPanel::window() const
@@ -366,6 +390,7 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
         return failure;
     }
     history.setClean();
+    tamsel::app::fitColumnsToContent(*m_ui.inputTable, 0, m_ui.inputTable->columnCount() - 1);
     noteRecentFile(path);
     fillColumnChoosers(true, oldNames);
     showCurrentCell();
@@ -824,6 +849,23 @@ void DataPanel::addSigmaChooser()
     connect(m_sigma_mode_box, &QComboBox::currentIndexChanged, this, &DataPanel::noteDataChange);
 }
 
+void DataPanel::letChoosersShowNames()
+{
+    // The form's choosers keep the width of their first items ("1", "2"); a column's name
+    // ("2 · pressure") must show where the row has room, and give way only down to the number
+    // and the start of the name where it has none (the σ mode chooser appearing), never to the
+    // number alone.
+    for (QComboBox *chooser : {m_ui.xDataBox, m_ui.yDataBox, m_sigma_box}) {
+        chooser->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        QStyleOptionComboBox option;
+        option.initFrom(chooser);
+        const QSize text(chooser->fontMetrics().horizontalAdvance(QStringLiteral("0 · na")),
+                         chooser->fontMetrics().height());
+        chooser->setMinimumWidth(
+            chooser->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, chooser).width());
+    }
+}
+
 void DataPanel::showSigmaMode()
 {
     // Shown only with a σ column: the tool row has no room to spare at the window's first size.
@@ -837,7 +879,10 @@ void DataPanel::retranslateHostTexts()
     m_recent_button->setText(tr("Recent"));
     m_recent_button->setToolTip(tr("Load a file opened or saved lately"));
     updateRecentMenu();
-    m_sigma_label->setText(tr("σ (column)"));
+    // "σ" alone: at the window's first size the tool row has no room for "(column)" once the σ
+    // mode chooser shows; the choosers' names need it more.
+    m_sigma_label->setText(tr("σ"));
+    m_sigma_label->setToolTip(tr("The column of the standard deviations of Y"));
     m_sigma_box->setItemText(0, tr("none"));
     m_sigma_box->setToolTip(tr("The column of the standard deviations of Y: weights of the fit, error bars of "
                                "the plot. Every σ must be positive."));

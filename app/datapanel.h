@@ -16,6 +16,7 @@ class AppSettings;
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class QComboBox;
 class QFileDialog;
@@ -146,6 +147,7 @@ private:
     FileState fileState() const;
     void applyFileState(const FileState &state);
     void editLikeASpreadsheet();
+    void fitColumnsLater(int first, int last);
     QWidget *window() const;
     void saveAndReport(const QString &path);
     QString startFolder() const;
@@ -157,6 +159,7 @@ private:
     void retranslateHostTexts();
     void addSigmaChooser();
     void showSigmaMode();
+    void letChoosersShowNames();
     void showError(const QString &title, const QString &text);
     void setLoading(bool loading);
     std::optional<QString> applyLoaded(const QString &path, dataio::ReadResult result);
@@ -197,6 +200,8 @@ private:
     QPointer<QMessageBox> m_error_box;
     QPointer<tamsel::app::LongJob> m_load_job;
     bool m_change_pending = false;
+    std::pair<int, int> m_columns_to_fit{-1, -1}; // first, last; none pending
+
     bool m_bar_refresh_pending = false;
     QString m_last_status; // the status without the X = Y warning
     bool m_warned_same_column = false;

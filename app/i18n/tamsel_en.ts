@@ -474,10 +474,6 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>σ (column)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The column of the standard deviations of Y: weights of the fit, error bars of the plot. Every σ must be positive.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -499,6 +495,14 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     </message>
     <message>
         <source>Load %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>σ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The column of the standard deviations of Y</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

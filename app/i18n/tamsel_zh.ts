@@ -477,10 +477,6 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <translation>无</translation>
     </message>
     <message>
-        <source>σ (column)</source>
-        <translation>σ(列)</translation>
-    </message>
-    <message>
         <source>The column of the standard deviations of Y: weights of the fit, error bars of the plot. Every σ must be positive.</source>
         <translation>Y 的标准差所在的列：用作拟合的权重和图中的误差棒。每个 σ 都必须为正数。</translation>
     </message>
@@ -511,6 +507,14 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
     <message>
         <source>Load %1</source>
         <translation>加载 %1</translation>
+    </message>
+    <message>
+        <source>σ</source>
+        <translation>σ(列)</translation>
+    </message>
+    <message>
+        <source>The column of the standard deviations of Y</source>
+        <translation>Y 的标准差所在的列</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
-// Renders the fit tab and its dialogs off screen, with data made here, into PNG files for
-// docs/screenshots:  fitshots DIRECTORY [en|zh]
+// Renders the fit tab and its dialogs, and the data tab with a σ column at the form's size, off
+// screen, with data made here, into PNG files for docs/screenshots:  fitshots DIRECTORY [en|zh]
+#include "apptheme.h"
 #include "comparedialog.h"
 #include "datapanel.h"
 #include "fitpanel.h"
@@ -43,6 +44,22 @@ QByteArray growthData()
     return csv;
 }
 
+// Pressure readings at full precision, with the standard deviation of each.
+QByteArray pressureData()
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> noise(-0.05, 0.05);
+    QByteArray csv = "time,pressure,sigma pressure\n";
+    for (int i = 0; i < 30; ++i) {
+        const double t = 0.25 * i;
+        const double p = 101.325 * std::exp(-0.12 * t) + noise(random);
+        const double sigma = 0.02 + 0.001 * i;
+        csv += quenth::shortest_number_text(t).toUtf8() + ',' + quenth::shortest_number_text(p).toUtf8() + ','
+            + quenth::shortest_number_text(sigma).toUtf8() + '\n';
+    }
+    return csv;
+}
+
 template <typename Signal, typename Sender>
 void waitFor(Sender *sender, Signal signal)
 {
@@ -54,7 +71,9 @@ void waitFor(Sender *sender, Signal signal)
 
 bool save(QWidget &widget, const QString &path)
 {
-    QCoreApplication::processEvents();
+    // A chooser that changed posts a layout request, which posts the next one up the tree.
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
     return widget.grab().save(path, "PNG");
 }
 
@@ -75,6 +94,7 @@ int main(int argc, char *argv[])
     const QString suffix = chinese ? QStringLiteral("-zh") : QString();
     tamsel::app::setLanguage(app, chinese ? tamsel::app::Language::Chinese : tamsel::app::Language::English);
     tamsel::iconres::ensureLoaded();
+    tamsel::app::ensureIconTheme();
 
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("growth.csv"));
@@ -83,6 +103,26 @@ int main(int argc, char *argv[])
         return 1;
     file.write(growthData());
     file.close();
+
+    const QString pressure = dir.filePath(QStringLiteral("pressure.csv"));
+    QFile pressureFile(pressure);
+    if (!pressureFile.open(QIODevice::WriteOnly))
+        return 1;
+    pressureFile.write(pressureData());
+    pressureFile.close();
+    {
+        // The data tab at the window's first size, with σ chosen: the tool row at its fullest.
+        Widget window;
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.show();
+        if (const auto error = window.findChild<DataPanel *>()->loadFile(pressure)) {
+            QTextStream(stderr) << *error << '\n';
+            return 1;
+        }
+        window.findChild<QComboBox *>(QStringLiteral("sigmaDataBox"))->setCurrentIndex(3);
+        if (!save(window, out.filePath(QStringLiteral("input-sigma%1.png").arg(suffix))))
+            return 1;
+    }
 
     Widget window;
     window.resize(1100, 700);

@@ -15,10 +15,12 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUndoStack>
 
 class TestDataPanel : public QObject {
@@ -52,6 +54,8 @@ private slots:
     void undoOfALoadGivesBackItsHeader();
     void tallLoadOfAnotherWidthReshapesWhileShort();
     void headerWiderThanItsRows();
+    void numbersStayOnOneLine();
+    void choosersShowTheNames();
 };
 
 namespace {
@@ -873,6 +877,85 @@ void TestDataPanel::headerWiderThanItsRows()
     QCOMPARE(rawGrid(*window.table),
              (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("2"), QString()},
                                  {QStringLiteral("3"), QStringLiteral("4"), QString()}}));
+}
+
+// A full-precision number is never broken after its point: word wrap is off, and a column is
+// as wide as its numbers and its header, up to a cap past which the text is elided.
+void TestDataPanel::numbersStayOnOneLine()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("precise.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray longText(200, '7');
+    file.write("x,Temperatur °C,note\n2.5586816249039400,1," + longText + "\n3,4,5\n");
+    file.close();
+    Window window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window.widget));
+    QCOMPARE(window.data->loadFile(path), std::nullopt);
+    CleverTableWidget &table = *window.table;
+    QVERIFY(!table.wordWrap());
+    const auto textFits = [&](int row, int column) {
+        return table.fontMetrics().horizontalAdvance(table.item(row, column)->text()) < table.columnWidth(column);
+    };
+    QVERIFY(textFits(0, 0));
+    auto *header = qobject_cast<CellHeaderView *>(table.horizontalHeader());
+    QFont bold = header->font();
+    bold.setBold(true); // the current column's header
+    QVERIFY(QFontMetrics(bold).horizontalAdvance(header->sectionText(1)) < table.columnWidth(1));
+    QVERIFY(!textFits(0, 2));
+    QVERIFY(table.columnWidth(2) < table.fontMetrics().horizontalAdvance(QString::fromLatin1(longText)) / 2);
+    QVERIFY(table.columnWidth(2) >= table.columnWidth(0));
+
+    // A header cut by a narrowed column shows in full as its tooltip.
+    table.setColumnWidth(1, 30);
+    const QPoint inSection(header->sectionViewportPosition(1) + 10, header->height() / 2);
+    QHelpEvent help(QEvent::ToolTip, inSection, header->viewport()->mapToGlobal(inSection));
+    QCoreApplication::sendEvent(header->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("B · Temperatur °C"));
+
+    // A column that appears later (the fit tab's written-back values) is measured too.
+    QVERIFY(table.setCellText(0, 3, QStringLiteral("-1.2345678901234567e-100")));
+    QTRY_VERIFY(textFits(0, 3));
+}
+
+// The choosers show the columns' names where the tool row has room, and keep more than the
+// number when the σ mode chooser takes its share at the window's first size.
+void TestDataPanel::choosersShowTheNames()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("named.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("time,pressure,sigma pressure\n1,2,0.1\n2,3,0.1\n");
+    file.close();
+    Window window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window.widget));
+    QCOMPARE(window.data->loadFile(path), std::nullopt);
+    auto *xBox = child<QComboBox>(window.widget, "xDataBox");
+    auto *yBox = child<QComboBox>(window.widget, "yDataBox");
+    auto *sigmaBox = child<QComboBox>(window.widget, "sigmaDataBox");
+    const auto shown = [](const QComboBox *box) {
+        // The width the text has inside the frame and the arrow.
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        return box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
+    };
+    const auto fits = [&](const QComboBox *box, const QString &text) {
+        return box->fontMetrics().horizontalAdvance(text) <= shown(box);
+    };
+
+    window.widget.resize(1100, 600);
+    QTRY_VERIFY(fits(yBox, QStringLiteral("2 · pressure")));
+    QVERIFY(fits(xBox, QStringLiteral("1 · time")));
+
+    window.widget.resize(800, 600);
+    sigmaBox->setCurrentIndex(3);
+    QVERIFY(child<QComboBox>(window.widget, "sigmaModeBox")->isVisible());
+    QTRY_COMPARE(window.widget.width(), 800);
+    QTRY_VERIFY(fits(yBox, QStringLiteral("2 · pres")));
+    for (const QComboBox *box : {xBox, sigmaBox})
+        QVERIFY2(fits(box, QStringLiteral("0 · pres")), qPrintable(box->objectName()));
 }
 
 QTEST_MAIN(TestDataPanel)

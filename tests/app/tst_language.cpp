@@ -177,7 +177,7 @@ void TestLanguage::switchesAtRunTime()
     QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("sigmaDataBox"))->itemText(0), QStringLiteral("无"));
     QCOMPARE(window.windowTitle(), QStringLiteral("tamsel — 曲线拟合[*]"));
     QVERIFY(tamsel::app::setLanguage(*qApp, tamsel::app::Language::English));
-    QTRY_COMPARE(window.findChild<QLabel *>(QStringLiteral("sigmaLabel"))->text(), QStringLiteral("σ (column)"));
+    QTRY_COMPARE(window.findChild<QLabel *>(QStringLiteral("sigmaLabel"))->text(), QStringLiteral("σ"));
     QCOMPARE(window.windowTitle(), QStringLiteral("tamsel — curve fitting[*]"));
     QVERIFY(tamsel::app::setLanguage(*qApp, tamsel::app::Language::Chinese));
     QTRY_COMPARE(load->text(), QStringLiteral("加载"));
