@@ -266,6 +266,15 @@ std::optional<Error> checkNames(const QString &expression, const QStringList &na
     return std::nullopt;
 }
 
+Error noStartConverged(const QString &expression)
+{
+    return Error{ErrorKind::NoConvergence,
+                 QCoreApplication::translate("fitting",
+                                             "The fit of %1 did not converge from any start; the function may be "
+                                             "undefined at the data or need other parameters.")
+                     .arg(expression)};
+}
+
 // ---- The search -----------------------------------------------------------------------------
 
 struct Candidate {
@@ -883,12 +892,7 @@ Expected<Solution> CustomFit::run()
     if (m_cancelled)
         return cancelled();
     if (screening.empty())
-        return Error{
-            ErrorKind::NoConvergence,
-            QCoreApplication::translate("fitting",
-                                        "The fit of %1 did not converge from any start; the function may be undefined "
-                                        "at the data or need other parameters.")
-                .arg(m_expression)};
+        return noStartConverged(m_expression);
 
     // Starts from different regions of the screening, best first; a few iterations from each on
     // the sample carry it to the bottom of its valley, and the best valleys are then followed to
@@ -935,12 +939,7 @@ Expected<Solution> CustomFit::run()
     }
     std::erase_if(runs, [](const Run &r) { return !r.minimum.started || !std::isfinite(r.minimum.sse); });
     if (runs.empty())
-        return Error{
-            ErrorKind::NoConvergence,
-            QCoreApplication::translate("fitting",
-                                        "The fit of %1 did not converge from any start; the function may be undefined "
-                                        "at the data or need other parameters.")
-                .arg(m_expression)};
+        return noStartConverged(m_expression);
     std::sort(runs.begin(), runs.end(), bySquares);
     if (sampled) {
         // From the optima of the sample, every parameter free, on all points: the sample's optimum
@@ -978,12 +977,7 @@ Expected<Solution> CustomFit::run()
         }
         std::sort(runs.begin(), runs.end(), bySquares);
         if (!std::isfinite(runs.front().minimum.sse))
-            return Error{ErrorKind::NoConvergence,
-                         QCoreApplication::translate(
-                             "fitting",
-                             "The fit of %1 did not converge from any start; the function may be undefined "
-                             "at the data or need other parameters.")
-                             .arg(m_expression)};
+            return noStartConverged(m_expression);
         bestRun = runs.front();
         return solution(m_all_full->valuesAt(bestRun.minimum.parameters), bestRun);
     }

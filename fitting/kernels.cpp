@@ -1,8 +1,8 @@
 #include "kernels.h"
 
-#include <cstdlib>
+#include <quenth/instructionsets.h>
+
 #include <cstring>
-#include <initializer_list>
 
 namespace fitting::detail {
 namespace {
@@ -12,45 +12,20 @@ constexpr Kernels baselineKernels{baseline::exponentialGram, baseline::weightedL
 #if defined(TAMSEL_FITTING_AVX2)
 constexpr Kernels avx2Kernels{avx2::exponentialGram, avx2::weightedLogGram, avx2::summariseChunk};
 constexpr Kernels avx512Kernels{avx512::exponentialGram, avx512::weightedLogGram, avx512::summariseChunk};
-
-bool runsAvx512()
-{
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")
-        && __builtin_cpu_supports("avx512vl");
-}
-
-bool runsAvx2()
-{
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
 #endif
-
-Kernels chooseKernels()
-{
-    const char *wanted = std::getenv("TAMSEL_FITTING_KERNELS");
-    for (const char *name : {"baseline", "avx2"}) {
-        if (wanted && std::strcmp(wanted, name) == 0) {
-            if (const Kernels *asked = kernelBuild(name))
-                return *asked;
-        }
-    }
-    for (const char *name : {"avx512", "avx2"}) {
-        if (const Kernels *best = kernelBuild(name))
-            return *best;
-    }
-    return baselineKernels;
-}
 
 } // namespace
 
 const Kernels *kernelBuild(const char *name)
 {
+    if (!quenth::runsInstructionSet(name))
+        return nullptr;
     if (std::strcmp(name, "baseline") == 0)
         return &baselineKernels;
 #if defined(TAMSEL_FITTING_AVX2)
-    if (std::strcmp(name, "avx2") == 0 && runsAvx2())
+    if (std::strcmp(name, "avx2") == 0)
         return &avx2Kernels;
-    if (std::strcmp(name, "avx512") == 0 && runsAvx512())
+    if (std::strcmp(name, "avx512") == 0)
         return &avx512Kernels;
 #endif
     return nullptr;
@@ -58,7 +33,7 @@ const Kernels *kernelBuild(const char *name)
 
 const Kernels &kernels()
 {
-    static const Kernels chosen = chooseKernels();
+    static const Kernels chosen = quenth::chooseInstructionSetBuild(kernelBuild);
     return chosen;
 }
 

@@ -30,9 +30,9 @@ struct Kernels {
     decltype(&baseline::summariseChunk) summariseChunk;
 };
 
-// The build for this processor, chosen on first use. TAMSEL_FITTING_KERNELS=baseline, avx2 or
-// avx512 in the environment asks for a build (when the processor runs it), so that the tests can
-// run every build on one machine.
+// The build for this processor, chosen on first use by quenth::chooseInstructionSetBuild
+// (TAMSEL_FITTING_KERNELS=baseline or avx2 in the environment asks for a build, so that the tests
+// can run every build on one machine).
 const Kernels &kernels();
 
 // The build of that name ("baseline", "avx2" or "avx512"), or nothing when this processor cannot

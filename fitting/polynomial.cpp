@@ -80,6 +80,25 @@ struct ChebyshevForm {
         return intercept ? *intercept + (x / scale) * q : q;
     }
 
+    // Row `row` of `m`, columns 0 to columns - 1: the basis the fit uses at x, T_k(u) at the mapped
+    // u = (x - centre) / half_width, times x / scale with a fixed intercept.
+    template <class Matrix>
+    void basisRow(double x, double u, Matrix &m, Eigen::Index row, Eigen::Index columns) const
+    {
+        const double factor = intercept ? x / scale : 1.0;
+        double previous = factor;
+        double current = factor * u;
+        m(row, 0) = previous;
+        if (columns > 1)
+            m(row, 1) = current;
+        for (Eigen::Index j = 2; j < columns; ++j) {
+            const double next = 2.0 * u * current - previous;
+            previous = current;
+            current = next;
+            m(row, j) = current;
+        }
+    }
+
     // Power-basis coefficients of x, a0 first.
     std::vector<long double> rawCoefficients() const
     {
@@ -137,20 +156,7 @@ public:
         const auto columns = Eigen::Index(m_form.chebyshev.size());
         derivatives.resize(Eigen::Index(x.size()), columns);
         for (std::size_t i = 0; i < x.size(); ++i) {
-            const double u = (x[i] - m_form.centre) * m_form.inverse_width;
-            const double factor = m_form.intercept ? x[i] / m_form.scale : 1.0;
-            double previous = factor;
-            double current = factor * u;
-            const auto row = Eigen::Index(i);
-            derivatives(row, 0) = previous;
-            if (columns > 1)
-                derivatives(row, 1) = current;
-            for (Eigen::Index j = 2; j < columns; ++j) {
-                const double next = 2.0 * u * current - previous;
-                previous = current;
-                current = next;
-                derivatives(row, j) = current;
-            }
+            m_form.basisRow(x[i], (x[i] - m_form.centre) * m_form.inverse_width, derivatives, Eigen::Index(i), columns);
         }
     }
 
@@ -251,19 +257,7 @@ Eigen::MatrixXd augmentedTriangle(const ChebyshevForm &form, int columns, const 
     const auto fill = [&](Eigen::Index start, Eigen::Index rows, auto &block) {
         for (Eigen::Index i = 0; i < rows; ++i) {
             const double x = points.x[start + i];
-            const double u = (x - form.centre) * inverseWidth;
-            const double factor = form.intercept ? x / form.scale : 1.0;
-            double previous = factor;
-            double current = factor * u;
-            block(i, 0) = previous;
-            if (columns > 1)
-                block(i, 1) = current;
-            for (Eigen::Index j = 2; j < columns; ++j) {
-                const double next = 2.0 * u * current - previous;
-                previous = current;
-                current = next;
-                block(i, j) = current;
-            }
+            form.basisRow(x, (x - form.centre) * inverseWidth, block, i, columns);
             block(i, columns) = points.y[start + i] - offset;
         }
         if (!points.weights.empty())

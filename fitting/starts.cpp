@@ -84,6 +84,27 @@ private:
         require(difference, Eigen::Vector2d::Zero());
     }
 
+    // The units of the first `count` operands of `t`, which must all be the same where they have
+    // units (the operands of a sum, the arguments of min); a wildcard when none has.
+    Units sharedUnits(const Shape::Term &t, const std::vector<Units> &units, std::size_t count)
+    {
+        const Units *first = nullptr;
+        for (std::size_t k = 0; k < count; ++k) {
+            const Units &operand = units[std::size_t(t.operands[k].term)];
+            if (operand.wildcard)
+                continue;
+            if (first)
+                requireEqual(*first, operand);
+            else
+                first = &operand;
+        }
+        if (first)
+            return *first;
+        Units u = none();
+        u.wildcard = true;
+        return u;
+    }
+
     Units unitsOf(const Shape::Term &t, const std::vector<Units> &units)
     {
         const auto of = [&](std::size_t k) -> const Units & { return units[std::size_t(t.operands[k].term)]; };
@@ -100,22 +121,8 @@ private:
             return u;
         case Shape::Kind::Negate:
             return of(0);
-        case Shape::Kind::Sum: {
-            // Every operand with units has the same.
-            const Units *first = nullptr;
-            for (std::size_t k = 0; k < t.operands.size(); ++k) {
-                if (of(k).wildcard)
-                    continue;
-                if (first)
-                    requireEqual(*first, of(k));
-                else
-                    first = &of(k);
-            }
-            if (first)
-                return *first;
-            u.wildcard = true;
-            return u;
-        }
+        case Shape::Kind::Sum:
+            return sharedUnits(t, units, t.operands.size());
         case Shape::Kind::Product:
             for (std::size_t k = 0; k < t.operands.size(); ++k) {
                 if (of(k).wildcard)
@@ -168,23 +175,8 @@ private:
         static const char *sameUnits[] = {"abs", "floor", "ceil", "trunc", "round", "min",
                                           "max", "sum",   "mean", "hypot", "mod",   "fmod"};
         for (const char *name : sameUnits) {
-            if (f == QLatin1String(name)) {
-                const Units *first = nullptr;
-                const std::size_t count = f == QLatin1String("round") ? 1 : t.operands.size();
-                for (std::size_t k = 0; k < count; ++k) {
-                    if (of(k).wildcard)
-                        continue;
-                    if (first)
-                        requireEqual(*first, of(k));
-                    else
-                        first = &of(k);
-                }
-                if (first)
-                    return *first;
-                Units u = none();
-                u.wildcard = true;
-                return u;
-            }
+            if (f == QLatin1String(name))
+                return sharedUnits(t, units, f == QLatin1String("round") ? 1 : t.operands.size());
         }
         if (f == QLatin1String("atan2") && t.operands.size() == 2) {
             requireEqual(of(0), of(1));

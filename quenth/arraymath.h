@@ -25,9 +25,8 @@ struct ArrayMath {
     void (*exp)(const double *x, double *y, long n);
 };
 
-// The build for this processor, chosen on first use. TAMSEL_FITTING_KERNELS=baseline, avx2 or
-// avx512 in the environment asks for a build (when the processor runs it), as for the fitting
-// engine's kernels, so that the tests can run every build on one machine.
+// The build for this processor, chosen on first use by quenth::chooseInstructionSetBuild
+// (instructionsets.h), as the fitting engine's kernels are.
 const ArrayMath &arrayMath();
 
 // The build of that name, or nothing when this processor cannot run it.
