@@ -287,7 +287,8 @@ BENCHMARK(BM_LoadNumberRows)
     ->Repetitions(3);
 
 // Each figure against its baseline, medians of this run.
-void printRatios(const std::map<std::string, double> &milliseconds)
+void printRatios(const std::map<std::string, double> &milliseconds,
+                 const std::map<std::string, std::map<std::string, double>> &counters)
 {
     const auto ratio = [&](const char *name, const char *baseline) {
         const auto a = milliseconds.find(name);
@@ -307,6 +308,23 @@ void printRatios(const std::map<std::string, double> &milliseconds)
     ratio("BM_ManyReferences/200000", "BM_ManyReferences/100000");
     ratio("BM_LoadNumbers/1000000", "BM_PlainFillNumbers/1000000");
     ratio("BM_LoadNumberRows/1000000", "BM_PlainFillNumbers/1000000");
+
+    const auto heapRatio = [&](const char *name, const char *baseline) {
+        const auto a = counters.find(name);
+        const auto b = counters.find(baseline);
+        if (a == counters.end() || b == counters.end())
+            return;
+        const auto heap = a->second.find("heap_per_cell");
+        const auto plainHeap = b->second.find("heap_per_cell");
+        if (heap == a->second.end() || plainHeap == b->second.end() || plainHeap->second <= 0)
+            return;
+        std::cout << "  heap per cell " << benchsupport::padded(name, 32) << " / "
+                  << benchsupport::padded(baseline, 32) << ' '
+                  << benchsupport::padded(benchsupport::fixed(heap->second / plainHeap->second, 2), 6, true)
+                  << " x  (" << benchsupport::fixed(heap->second, 1) << " / "
+                  << benchsupport::fixed(plainHeap->second, 1) << " bytes)\n";
+    };
+    heapRatio("BM_LoadNumbers/1000000", "BM_PlainFillNumbers/1000000");
 }
 
 } // namespace
@@ -322,6 +340,6 @@ int main(int argc, char **argv)
     benchsupport::TimeReporter reporter("median");
     if (const int failure = benchsupport::runBenchmarks(argc, argv, reporter))
         return failure;
-    printRatios(reporter.times);
+    printRatios(reporter.times, reporter.counters);
     return 0;
 }

@@ -49,7 +49,7 @@ inline std::string padded(const std::string &text, std::size_t width, bool right
 }
 
 // Prints the usual table and keeps, per benchmark function and arguments, the real time of one
-// iteration (in the benchmark's unit): the aggregate named `aggregate` ("min" or "median") when repetitions
+// iteration and the user counters (in the benchmark's unit): the aggregate named `aggregate` ("min" or "median") when repetitions
 // ran, otherwise the single run.
 class TimeReporter : public benchmark::ConsoleReporter {
 public:
@@ -69,11 +69,15 @@ public:
                 if (!run.run_name.args.empty())
                     name += '/' + run.run_name.args;
                 times[name] = run.GetAdjustedRealTime();
+                for (const auto &[counter, value] : run.counters)
+                    counters[name][counter] = value.value;
             }
         }
     }
 
     std::map<std::string, double> times;
+    // The user counters of the same runs, by benchmark and counter name.
+    std::map<std::string, std::map<std::string, double>> counters;
 
 private:
     std::string m_aggregate;

@@ -544,10 +544,7 @@ void CleverTableWidget::Sheet::record(CellRecords &records, int row, int column)
         records.append(cellKey(row, column), CellKind::Empty, {});
         return;
     }
-    if (const CleverTableWidgetItem *cell = formulaCellOf(item))
-        records.append(cellKey(row, column), CellKind::FormulaCell, cell->rawText());
-    else
-        records.append(cellKey(row, column), kindOf(item), item->text());
+    appendRecord(records, cellKey(row, column), *item);
 }
 
 CellRecords CleverTableWidget::Sheet::snapshot() const
@@ -563,10 +560,7 @@ CellRecords CleverTableWidget::Sheet::snapshot() const
         CellRecords records;
         for (std::size_t i = begin; i < end; ++i) {
             const auto [key, item] = items[i];
-            if (const CleverTableWidgetItem *cell = formulaCellOf(item))
-                records.append(key, CellKind::FormulaCell, cell->rawText());
-            else
-                records.append(key, kindOf(item), item->text());
+            appendRecord(records, key, *item);
         }
         return records;
     };

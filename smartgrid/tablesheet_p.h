@@ -13,6 +13,8 @@
 
 #include <dataio/delimitedtext.h>
 
+#include "leancell_p.h"
+
 #include <quenth/formulatext.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
@@ -32,25 +34,6 @@ using smartgrid::CellValue;
 using smartgrid::keyColumn;
 using smartgrid::keyRow;
 using CellKind = CellRecords::Kind;
-
-// The table's own cell without a formula: a QTableWidgetItem of its own type whose display and
-// edit data is the raw text, and nothing else. A number cell of a loaded file so costs what a
-// plain item costs, where a formula cell, whose specified attributes are fixed members, costs
-// twice that. The table tells it apart by type() and handles it only through QTableWidgetItem's
-// own operations.
-class LeanCell final : public QTableWidgetItem {
-public:
-    explicit LeanCell(const QString &text = QString()) : QTableWidgetItem(text, CleverTableWidget::leanCellType) {}
-
-    // A copy is a lean cell again (QTableWidgetItem's copy would be a plain item of the default
-    // type).
-    QTableWidgetItem *clone() const override
-    {
-        auto *copy = new LeanCell;
-        copy->QTableWidgetItem::operator=(*this);
-        return copy;
-    }
-};
 
 inline bool isLeanCell(const QTableWidgetItem *item)
 {
@@ -87,6 +70,20 @@ inline CellKind kindOf(const QTableWidgetItem *item)
     if (isLeanCell(item))
         return CellKind::LeanCell;
     return formulaCellOf(item) ? CellKind::FormulaCell : CellKind::PlainItem;
+}
+
+// Appends the record of a cell that holds `item`: its kind and raw text (a lean cell's without a
+// string made for it).
+inline void appendRecord(CellRecords &records, CellKey key, const QTableWidgetItem &item)
+{
+    if (isLeanCell(&item)) {
+        LeanCell::TextBuffer buffer;
+        records.append(key, CellKind::LeanCell, static_cast<const LeanCell &>(item).textView(buffer));
+    } else if (const CleverTableWidgetItem *cell = formulaCellOf(&item)) {
+        records.append(key, CellKind::FormulaCell, cell->rawText());
+    } else {
+        records.append(key, CellKind::PlainItem, item.text());
+    }
 }
 
 // The kind of a cell the table makes for `text`: a formula cell for a formula, a lean cell

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDataStream>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
 
@@ -16,6 +18,8 @@ class TestNumberCells : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void leanCellKeepsAnyText_data();
+    void leanCellKeepsAnyText();
     void formulasReadALeanCellAsAFormulaCell_data();
     void formulasReadALeanCellAsAFormulaCell();
     void formulaTurnsALeanCellIntoAFormulaCell_data();
@@ -90,6 +94,68 @@ void TestNumberCells::initTestCase()
 {
     // Formula evaluation traces every reference; thousands of lines would bury the results.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+}
+
+void TestNumberCells::leanCellKeepsAnyText_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("number") << QStringLiteral("2.5");
+    QTest::newRow("longest kept in place") << QStringLiteral("-2.2250738585072014e-30");
+    QTest::newRow("one character longer") << QStringLiteral("-2.2250738585072014e-308");
+    QTest::newRow("long") << QString(200, u'7');
+    QTest::newRow("latin-1") << QStringLiteral("5 \u00b5s");
+    QTest::newRow("chinese") << QStringLiteral("\u6570\u636e");
+    QTest::newRow("blank") << QStringLiteral(" ");
+}
+
+// Whatever its length and script, a lean cell gives back the text it was given: to readers, the
+// editor's role, a clone and QTableWidgetItem's stream format; a host's other roles stay with it.
+// An unchanged text tells nobody, a changed one tells once.
+void TestNumberCells::leanCellKeepsAnyText()
+{
+    QFETCH(QString, text);
+    CleverTableWidget table;
+    QVERIFY(table.setCellText(0, 0, QStringLiteral("1")));
+    QTableWidgetItem *cell = table.item(0, 0);
+    cell->setToolTip(QStringLiteral("tip"));
+    QSignalSpy changes(&table, &QTableWidget::itemChanged);
+    QVERIFY(table.setCellText(0, 0, text));
+    QCOMPARE(table.item(0, 0), cell);
+    QCOMPARE(changes.count(), 1);
+    cell->setText(text);
+    QCOMPARE(changes.count(), 1);
+
+    QCOMPARE(cell->text(), text);
+    QCOMPARE(cell->data(Qt::EditRole), QVariant(text));
+    QCOMPARE(table.cellRawText(0, 0), text);
+    QCOMPARE(table.rawCells(), Cells{{text}});
+    const std::unique_ptr<QTableWidgetItem> copy(cell->clone());
+    QVERIFY(CleverTableWidget::isLeanCell(copy.get()));
+    QCOMPARE(copy->text(), text);
+    QCOMPARE(copy->toolTip(), QStringLiteral("tip"));
+
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << *cell;
+        QTableWidgetItem plain;
+        QDataStream in(bytes);
+        in >> plain;
+        QCOMPARE(plain.text(), text);
+        QCOMPARE(plain.toolTip(), QStringLiteral("tip"));
+    }
+    const std::unique_ptr<QTableWidgetItem> read(table.itemPrototype()->clone());
+    QDataStream in(bytes);
+    in >> *read;
+    QCOMPARE(read->text(), text);
+    QCOMPARE(read->toolTip(), QStringLiteral("tip"));
+
+    // Undo and redo of the edit give each text back in the same cell.
+    table.undoStack()->undo();
+    QCOMPARE(cell->text(), QStringLiteral("1"));
+    table.undoStack()->redo();
+    QCOMPARE(cell->text(), text);
 }
 
 void TestNumberCells::formulasReadALeanCellAsAFormulaCell_data()
