@@ -25,7 +25,8 @@ class QUndoStack;
 // - The table's own cells come in two kinds. A cell the user fills in by editing, pasting or
 //   loading, or one the table adds as it grows, holds its raw text as a lean cell: a
 //   QTableWidgetItem of type leanCellType whose display and edit data is that text (a number cell
-//   of a loaded file costs what a plain QTableWidgetItem costs). The moment such a cell receives a
+//   of a loaded file costs less than a plain QTableWidgetItem: it keeps a short text in place,
+//   outside QTableWidgetItem's list of roles, so the model's itemData() lists no text for it). The moment such a cell receives a
 //   formula (an edit, a paste, setCellText, undo or redo, model()->setData, a drop, or a host's
 //   QTableWidgetItem::setText on it), the table replaces it by a CleverTableWidgetItem, in the same
 //   undo step, so typing "=A1*2" stores the formula and shows its result; the replacement keeps the
