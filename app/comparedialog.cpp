@@ -227,6 +227,7 @@ void ModelComparisonDialog::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
+        relabelCandidates();
         // The ranking's words (how each fit ended, the status line) in the new language too.
         if (m_has_comparison) {
             const Comparison comparison = m_comparison;
@@ -236,6 +237,17 @@ void ModelComparisonDialog::changeEvent(QEvent *event)
         }
     }
     QDialog::changeEvent(event);
+}
+
+void ModelComparisonDialog::relabelCandidates()
+{
+    // The models' names are the fit tab's words for them, in the language they were made in.
+    for (std::size_t i = 0; i < m_candidates.size(); ++i) {
+        m_candidates[i].label = tamsel::app::candidateLabel(m_candidates[i]);
+        m_list->item(int(i))->setText(m_candidates[i].label);
+    }
+    for (ComparedModel &compared : m_comparison.ranked)
+        compared.model.label = tamsel::app::candidateLabel(compared.model);
 }
 
 void ModelComparisonDialog::retranslate()

@@ -39,6 +39,7 @@ protected:
 
 private:
     void retranslate();
+    void relabelCandidates();
     void updateButtons();
 
     std::vector<tamsel::app::CandidateModel> m_candidates;

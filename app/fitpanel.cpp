@@ -389,10 +389,7 @@ void FitPanel::openComparison()
         tamsel::app::CandidateModel own;
         own.request.kind = fitting::ModelKind::Custom;
         own.request.expression = expression;
-        tamsel::app::FitRecord record;
-        record.kind = fitting::ModelKind::Custom;
-        record.expression = expression;
-        own.label = tamsel::app::modelDescription(record);
+        own.label = tamsel::app::candidateLabel(own);
         candidates.insert(candidates.begin(), std::move(own));
     }
     m_comparison_dialog = new ModelComparisonDialog(std::move(candidates), m_ui.tabWidget->window());

@@ -9,6 +9,17 @@
 
 namespace tamsel::app {
 
+QString candidateLabel(const CandidateModel &candidate)
+{
+    if (candidate.library)
+        return candidate.library->name();
+    FitRecord record;
+    record.kind = candidate.request.kind;
+    record.degree = candidate.request.degree;
+    record.expression = candidate.request.expression;
+    return modelDescription(record);
+}
+
 std::vector<CandidateModel> standardCandidates()
 {
     std::vector<CandidateModel> candidates;
@@ -16,10 +27,7 @@ std::vector<CandidateModel> standardCandidates()
         CandidateModel c;
         c.request.kind = kind;
         c.request.degree = degree;
-        FitRecord record;
-        record.kind = kind;
-        record.degree = degree;
-        c.label = modelDescription(record);
+        c.label = candidateLabel(c);
         candidates.push_back(std::move(c));
     };
     for (int degree = 1; degree <= 3; ++degree)
@@ -33,7 +41,7 @@ std::vector<CandidateModel> standardCandidates()
         c.request.kind = fitting::ModelKind::Custom;
         c.request.expression = model.expression;
         c.library = &model;
-        c.label = model.name();
+        c.label = candidateLabel(c);
         candidates.push_back(std::move(c));
     }
     return candidates;

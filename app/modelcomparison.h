@@ -16,11 +16,15 @@ class JobControl;
 
 // One model to compare: how to fit it and what to call it.
 struct CandidateModel {
-    QString label; // "polynomial of degree 2", "Gaussian", ...
+    QString label; // "polynomial of degree 2", "Gaussian", ...: candidateLabel() when it was made
     fitting::FitRequest request;
     // The library model behind a custom expression, whose starts are estimated from the data.
     const LibraryModel *library = nullptr;
 };
+
+// The candidate's name in the language in force: a library model's name, otherwise the
+// description of its kind ("polynomial of degree 2", "custom y = a*x^b+c").
+QString candidateLabel(const CandidateModel &candidate);
 
 // The built-in models (polynomials of degree 1 to 3, the two exponentials, the logarithm, the
 // power law) and the library's, in the order the comparison offers them.

@@ -1,6 +1,8 @@
 // The interface languages: the English catalogue covers every text the form translates, the
 // catalogues hold no translation the sources have lost, and the window follows a language change
 // at run time.
+#include "comparedialog.h"
+#include "fitpanel.h"
 #include "language.h"
 #include "plotpanel.h"
 #include "widget.h"
@@ -10,9 +12,12 @@
 #include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTranslator>
@@ -30,6 +35,7 @@ private slots:
     void languageArgument();
     void switchesAtRunTime();
     void qtDialogsFollowTheLanguage();
+    void comparedModelsAreRenamed();
 };
 
 namespace {
@@ -201,6 +207,45 @@ void TestLanguage::qtDialogsFollowTheLanguage()
     QVERIFY(tamsel::app::setLanguage(*qApp, tamsel::app::Language::English));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     QCOMPARE(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("Open"));
+}
+
+// The comparison dialog names its models in the new language too, in the list and in the ranking
+// it already shows.
+void TestLanguage::comparedModelsAreRenamed()
+{
+    QVERIFY(tamsel::app::setLanguage(*qApp, tamsel::app::Language::English));
+    Widget window;
+    window.show();
+    window.findChild<QLineEdit *>(QStringLiteral("funcInput"))->setText(QStringLiteral("a*x+b"));
+    window.findChild<QToolButton *>(QStringLiteral("compareModelsBtn"))->click();
+    auto *dialog = window.findChild<ModelComparisonDialog *>();
+    QVERIFY(dialog);
+    dialog->choose({QStringLiteral("custom y = a*x+b"), QStringLiteral("polynomial of degree 2")});
+    QSignalSpy finished(window.findChild<FitPanel *>(), &FitPanel::comparisonFinished);
+    dialog->findChild<QPushButton *>(QStringLiteral("compareBtn"))->click();
+    QVERIFY(finished.wait(20000));
+    auto *list = dialog->findChild<QListWidget *>(QStringLiteral("candidateList"));
+    auto *ranking = dialog->findChild<QTableWidget *>(QStringLiteral("comparisonTable"));
+    QCOMPARE(ranking->rowCount(), 2);
+    const auto rankedNames = [ranking] {
+        QSet<QString> names;
+        for (int row = 0; row < ranking->rowCount(); ++row)
+            names.insert(ranking->item(row, 1)->text());
+        return names;
+    };
+
+    QVERIFY(tamsel::app::setLanguage(*qApp, tamsel::app::Language::Chinese));
+    QTRY_COMPARE(list->item(0)->text(), QStringLiteral("自定义 y = a*x+b"));
+    QCOMPARE(list->item(2)->text(), QStringLiteral("2 次多项式"));
+    QCOMPARE(rankedNames(), (QSet<QString>{QStringLiteral("自定义 y = a*x+b"), QStringLiteral("2 次多项式")}));
+    QVERIFY(tamsel::app::setLanguage(*qApp, tamsel::app::Language::English));
+    QTRY_COMPARE(list->item(2)->text(), QStringLiteral("polynomial of degree 2"));
+    QCOMPARE(rankedNames(),
+             (QSet<QString>{QStringLiteral("custom y = a*x+b"), QStringLiteral("polynomial of degree 2")}));
+    // A model taken over after the change is still the one chosen.
+    dialog->choose({QStringLiteral("polynomial of degree 2")});
+    QCOMPARE(dialog->chosenCandidates().size(), std::size_t(1));
+    QCOMPARE(dialog->chosenCandidates().front().request.degree, 2);
 }
 
 QTEST_MAIN(TestLanguage)
