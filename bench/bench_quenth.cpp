@@ -5,13 +5,23 @@
 // - a compiled fit model, unchecked and checked, and its derivative, against the same model
 //   written in C++;
 // - a range of 1000 cells against the same 1000 cells typed out, and the readable form of a
-//   fitted equation against parsing it.
+//   fitted equation against parsing it;
+// - read_number on the number texts of data files (a measurement's 17 digits, short decimals,
+//   whole numbers, exponents) against std::from_chars on the same texts, and against the reader
+//   as it was before its quick path for plain ASCII numerals (kept in tests/support).
 
 #include <quenth/quenth.h>
 
+#include "benchsupport.h"
+#include "numberreference.h"
+
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cmath>
+#include <iostream>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -191,6 +201,128 @@ void modelDerivativeUnchecked(benchmark::State &state)
 }
 BENCHMARK(modelDerivativeUnchecked);
 
+// --- number texts ---------------------------------------------------------------------------
+
+constexpr int number_texts = 4096;
+
+enum class NumberKind { Measurements, ShortDecimals, WholeNumbers, Exponents };
+
+// The texts of one kind, as a data file holds them. Measurements are the columns of the large
+// file of the window's benchmark: x on a grid of 0.001 and a noisy y, shortest round-trip digits
+// (up to 17 significant ones).
+std::vector<std::string> numberTexts(NumberKind kind)
+{
+    std::mt19937_64 generator(20240611);
+    std::normal_distribution<double> noise(0.0, 0.1);
+    std::uniform_int_distribution<int> small(-99999, 99999);
+    std::vector<std::string> texts;
+    char buffer[64];
+    for (int i = 0; texts.size() < std::size_t(number_texts); ++i) {
+        char *end = buffer;
+        switch (kind) {
+        case NumberKind::Measurements: {
+            const double x = double(i) * 0.001;
+            end = std::to_chars(buffer, buffer + sizeof buffer, x).ptr;
+            texts.emplace_back(buffer, end);
+            end = std::to_chars(buffer, buffer + sizeof buffer, 2.0 + 0.5 * x + noise(generator)).ptr;
+            break;
+        }
+        case NumberKind::ShortDecimals:
+            end = std::to_chars(buffer, buffer + sizeof buffer, double(small(generator)) / 100.0,
+                                std::chars_format::fixed, 2)
+                      .ptr;
+            break;
+        case NumberKind::WholeNumbers:
+            end = std::to_chars(buffer, buffer + sizeof buffer, small(generator)).ptr;
+            break;
+        case NumberKind::Exponents:
+            end =
+                std::to_chars(buffer, buffer + sizeof buffer, noise(generator) * 1e-7, std::chars_format::scientific, 6)
+                    .ptr;
+            break;
+        }
+        texts.emplace_back(buffer, end);
+    }
+    texts.resize(std::size_t(number_texts));
+    return texts;
+}
+
+std::vector<QString> asQStrings(const std::vector<std::string> &texts)
+{
+    std::vector<QString> out;
+    for (const std::string &text : texts)
+        out.push_back(QString::fromLatin1(text.data(), qsizetype(text.size())));
+    return out;
+}
+
+void numberArguments(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->ArgName("kind")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+}
+
+void BM_FromChars(benchmark::State &state)
+{
+    const std::vector<std::string> texts = numberTexts(NumberKind(state.range(0)));
+    for (auto _ : state) {
+        for (const std::string &text : texts) {
+            double value = 0;
+            std::from_chars(text.data(), text.data() + text.size(), value);
+            benchmark::DoNotOptimize(value);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * number_texts);
+}
+BENCHMARK(BM_FromChars)->Apply(numberArguments);
+
+void BM_ReadNumber(benchmark::State &state)
+{
+    const std::vector<QString> texts = asQStrings(numberTexts(NumberKind(state.range(0))));
+    for (auto _ : state) {
+        for (const QString &text : texts)
+            benchmark::DoNotOptimize(quenth::read_number(text));
+    }
+    state.SetItemsProcessed(state.iterations() * number_texts);
+}
+BENCHMARK(BM_ReadNumber)->Apply(numberArguments);
+
+void BM_ReadNumberBefore(benchmark::State &state)
+{
+    const std::vector<QString> texts = asQStrings(numberTexts(NumberKind(state.range(0))));
+    for (auto _ : state) {
+        for (const QString &text : texts)
+            benchmark::DoNotOptimize(hardening::referenceReadNumber(text));
+    }
+    state.SetItemsProcessed(state.iterations() * number_texts);
+}
+BENCHMARK(BM_ReadNumberBefore)->Apply(numberArguments);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchsupport::TimeReporter reporter("median");
+    if (const int status = benchsupport::runBenchmarks(argc, argv, reporter))
+        return status;
+    const auto time = [&reporter](const std::string &name) {
+        const auto found = reporter.times.find(name);
+        return found == reporter.times.end() ? 0.0 : found->second;
+    };
+    static const char *const kinds[] = {"measurements (17 digits)", "short decimals", "whole numbers", "exponents"};
+    std::cout << "\nread_number per text, medians of the run (ns), and against std::from_chars on the same texts:\n";
+    for (int kind = 0; kind < 4; ++kind) {
+        const std::string argument = "/kind:" + std::to_string(kind);
+        const double from_chars = time("BM_FromChars" + argument);
+        const double now = time("BM_ReadNumber" + argument);
+        const double before = time("BM_ReadNumberBefore" + argument);
+        if (from_chars <= 0 || now <= 0 || before <= 0)
+            continue;
+        const auto perText = [](double microseconds) {
+            return benchsupport::fixed(microseconds * 1e3 / number_texts, 1);
+        };
+        std::cout << "  " << benchsupport::padded(kinds[kind], 26) << " from_chars " << perText(from_chars)
+                  << ", read_number " << perText(now) << " (" << benchsupport::fixed(now / from_chars, 2)
+                  << " x from_chars), before " << perText(before) << " (" << benchsupport::fixed(before / from_chars, 2)
+                  << " x from_chars; now " << benchsupport::fixed(now / before, 2) << " of it)\n";
+    }
+    return 0;
+}

@@ -197,51 +197,104 @@ std::optional<AsciiNumeral> rewriteNumeral(CodePointCursor &cursor)
     return numeral;
 }
 
-// The common cell content, ASCII digits with an optional sign and an optional point followed by
-// digits (3, -12, 9999.0, 0.25), read directly: a mantissa of at most 15 significant digits is an
-// exact double, and so is every power of ten up to 10^22, so one division rounds correctly.
-// Anything else (white space, exponents, underscores, other scripts, longer mantissas) goes the
-// general way.
-std::optional<double> readPlainDecimal(QStringView text)
+// The ASCII characters QChar::isSpace counts as white space: tab, line feed, vertical tab, form
+// feed, carriage return and the space.
+bool isAsciiSpace(char16_t c)
 {
-    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr qsizetype maxFractionDigits = 22;
-    const char16_t *s = text.utf16();
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    const bool negative = size > 0 && s[0] == u'-';
-    if (size > 0 && (s[0] == u'-' || s[0] == u'+'))
-        ++i;
-    std::int64_t mantissa = 0;
-    int significantDigits = 0;
-    auto readDigits = [&]() -> qsizetype {
-        const qsizetype start = i;
-        for (; i < size; ++i) {
-            const char16_t c = s[i];
-            if (c < u'0' || c > u'9')
-                break;
-            if (mantissa != 0 || c != u'0')
-                ++significantDigits;
-            mantissa = mantissa * 10 + (c - u'0');
-            if (significantDigits > 15)
-                return -1;
-        }
-        return i - start;
-    };
-    const qsizetype integerDigits = readDigits();
-    if (integerDigits <= 0)
-        return std::nullopt;
-    qsizetype fractionDigits = 0;
-    if (i < size && s[i] == u'.') {
-        ++i;
-        fractionDigits = readDigits();
-        if (fractionDigits <= 0 || fractionDigits > maxFractionDigits)
-            return std::nullopt;
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+// The value of an ASCII digit, or a number above 9 for any other character.
+unsigned asciiDigit(char16_t c)
+{
+    return unsigned(c) - unsigned(u'0');
+}
+
+// The common cell content in one pass: ASCII digits with an optional sign, point and exponent,
+// ASCII white space around (3, -12.5, 0.1234567890123456789, 6.02e23, " 7"). Such a numeral
+// means what the general rules below make of it. Where its digits are an exact double and the
+// power of ten is exact too (at most 2^53 and 10^±22), the value is one correctly rounded
+// multiplication or division, which is the value std::from_chars finds; otherwise from_chars
+// reads the numeral from a copy on the stack instead of a std::string.
+// Anything else (other white space, underscores, other scripts' digits, inf and nan, a numeral
+// longer than the copy's buffer, one out of range) gives nothing: the general rules decide it.
+std::optional<double> readAsciiNumeral(QStringView text)
+{
+    static constexpr std::array<double, 23> powers_of_ten{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::uint64_t exact_mantissa_limit = std::uint64_t(1) << 53;
+    // Far beyond any double's range; more exponent digits change nothing.
+    constexpr int exponent_saturation = 100000;
+    // Digits of a mantissa that always fit into 64 bits.
+    constexpr qsizetype max_whole_digits = 19;
+
+    const char16_t *p = text.utf16();
+    const char16_t *end = p + text.size();
+    while (p != end && isAsciiSpace(*p))
+        ++p;
+    while (end != p && isAsciiSpace(end[-1]))
+        --end;
+    const bool negative = p != end && *p == u'-';
+    if (p != end && (*p == u'-' || *p == u'+'))
+        ++p;
+
+    const char16_t *const numeral = p;
+    std::uint64_t mantissa = 0; // wraps beyond 19 digits, which are counted
+    unsigned digit = 0;
+    for (; p != end && (digit = asciiDigit(*p)) <= 9; ++p)
+        mantissa = mantissa * 10 + digit;
+    qsizetype mantissa_digits = p - numeral;
+    qsizetype fraction_digits = 0;
+    if (p != end && *p == u'.') {
+        const char16_t *const fraction = ++p;
+        for (; p != end && (digit = asciiDigit(*p)) <= 9; ++p)
+            mantissa = mantissa * 10 + digit;
+        fraction_digits = p - fraction;
+        mantissa_digits += fraction_digits;
     }
-    if (i != size)
+    if (mantissa_digits == 0)
         return std::nullopt;
-    const double magnitude = double(mantissa) / powersOfTen[fractionDigits];
+    int exponent = 0;
+    if (p != end && (*p == u'e' || *p == u'E')) {
+        ++p;
+        const bool exponent_negative = p != end && *p == u'-';
+        if (p != end && (*p == u'-' || *p == u'+'))
+            ++p;
+        const char16_t *const exponent_digits = p;
+        for (; p != end && (digit = asciiDigit(*p)) <= 9; ++p) {
+            if (exponent < exponent_saturation)
+                exponent = exponent * 10 + int(digit);
+        }
+        if (p == exponent_digits)
+            return std::nullopt;
+        if (exponent_negative)
+            exponent = -exponent;
+    }
+    if (p != end)
+        return std::nullopt;
+
+    double magnitude = 0.0;
+    const qsizetype power = exponent - fraction_digits;
+    if (mantissa_digits <= max_whole_digits && mantissa <= exact_mantissa_limit && power >= -22 && power <= 22) {
+        const double m = double(mantissa);
+        magnitude = power >= 0 ? m * powers_of_ten[std::size_t(power)] : m / powers_of_ten[std::size_t(-power)];
+        return negative ? -magnitude : magnitude;
+    }
+
+    // The numeral as the general rules hand it to from_chars: a "0" before a bare fraction, a
+    // small "e".
+    std::array<char, 64> chars;
+    if (end - numeral >= qsizetype(chars.size()))
+        return std::nullopt;
+    char *out = chars.data();
+    if (*numeral == u'.')
+        *out++ = '0';
+    for (const char16_t *c = numeral; c != end; ++c)
+        *out++ = *c == u'E' ? 'e' : char(*c);
+    const auto [stop, error] = std::from_chars(chars.data(), out, magnitude, std::chars_format::general);
+    if (error != std::errc() || stop != out)
+        return std::nullopt;
     return negative ? -magnitude : magnitude;
 }
 
@@ -295,7 +348,7 @@ constexpr int maxExactScientificDecimals = 800;
 
 std::optional<double> read_number(QStringView text)
 {
-    if (const std::optional<double> plain = readPlainDecimal(text))
+    if (const std::optional<double> plain = readAsciiNumeral(text))
         return plain;
     const QStringView trimmed = trimUnicodeSpace(text);
     CodePointCursor cursor(trimmed.data(), trimmed.data() + trimmed.size());

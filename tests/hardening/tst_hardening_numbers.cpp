@@ -3,6 +3,7 @@
 // normalised text for the number syntax. Every random stream has a fixed seed.
 
 #include "checks.h"
+#include "numberreference.h"
 #include "oracles.h"
 
 #include <quenth/quenth.h>
@@ -249,7 +250,100 @@ QString randomNumberText(std::mt19937_64 &rng)
     return text;
 }
 
+// --- numerals at the edges of read_number's quick path ---------------------------------------
+
+void appendAsciiDigits(QString &text, std::mt19937_64 &rng, int count)
+{
+    for (int i = 0; i < count; ++i)
+        text.append(QLatin1Char(char('0' + rng() % 10)));
+}
+
+// ASCII numerals as files hold them, with digit counts around where the quick path changes its
+// way (15 to 19 mantissa digits, 2^53, powers of ten up to 10^22, exponents of four and five
+// digits, texts near the length of its buffer), leading zeros and ASCII blanks.
+QString plainNumeral(std::mt19937_64 &rng)
+{
+    static const int mantissaDigits[] = {0, 1, 2, 7, 14, 15, 16, 17, 18, 19, 20, 21, 25, 40, 61, 62, 63, 64, 70};
+    static const char *const exponents[] = {
+        "",     "",     "",     "0",    "5",     "15",    "16",    "21",
+        "22",   "23",   "-22",  "-23",  "+22",   "+23",   "308",   "309",
+        "-308", "-324", "-325", "9999", "10000", "-9999", "00022", "000000000000000000000000000000000000000000001"};
+    static const char *const blanks[] = {"", "", "", "", " ", "\t", "  ", "\r\n", "\v", "\f"};
+    QString text = QString::fromLatin1(blanks[rng() % std::size(blanks)]);
+    appendSign(text, rng);
+    if (rng() % 4 == 0) // 2^53 and its neighbours, in any position of the point
+        text += QString::number(9007199254740992LL + qint64(rng() % 5) - 2);
+    const int digits = mantissaDigits[rng() % std::size(mantissaDigits)];
+    const int integerDigits = digits == 0 ? 0 : int(rng() % quint64(digits + 1));
+    if (rng() % 5 == 0)
+        text.append(QString(int(rng() % 25), QLatin1Char('0')));
+    appendAsciiDigits(text, rng, integerDigits);
+    if (integerDigits < digits || rng() % 3 == 0) {
+        text.append(QLatin1Char('.'));
+        if (rng() % 5 == 0)
+            text.append(QString(int(rng() % 25), QLatin1Char('0')));
+        appendAsciiDigits(text, rng, digits - integerDigits);
+    }
+    if (const QString exponent = QString::fromLatin1(exponents[rng() % std::size(exponents)]); !exponent.isEmpty())
+        text += (rng() % 2 ? QLatin1Char('e') : QLatin1Char('E')) + exponent;
+    text += QString::fromLatin1(blanks[rng() % std::size(blanks)]);
+    return text;
+}
+
+// A plain numeral with one character put in, replaced or taken out: a character of the syntax
+// in the wrong place, an underscore, a blank or digit of another script, an impostor.
+QString mutatedNumeral(std::mt19937_64 &rng)
+{
+    QString text = plainNumeral(rng);
+    QString piece;
+    switch (rng() % 4) {
+    case 0:
+        append(piece, pick(rng, impostors));
+        break;
+    case 1:
+        append(piece, pick(rng, spaces));
+        break;
+    case 2:
+        append(piece, pick(rng, digitZeros) + char32_t(rng() % 10));
+        break;
+    default:
+        append(piece, U"+-eE._0"[rng() % 7]);
+        break;
+    }
+    const qsizetype at = qsizetype(rng() % quint64(text.size() + 1));
+    switch (rng() % 3) {
+    case 0:
+        text.insert(at, piece);
+        break;
+    case 1:
+        text.replace(at, 1, piece);
+        break;
+    default:
+        text.remove(at, 1);
+        break;
+    }
+    return text;
+}
+
+// What programs write: the shortest and the fixed texts of doubles of every kind.
+QString writtenDouble(std::mt19937_64 &rng)
+{
+    static const Source sources[] = {anyBits, subnormal, shortDecimal, nearPowerOfTwo, boundary};
+    const double value = sources[rng() % std::size(sources)](rng);
+    switch (rng() % 3) {
+    case 0:
+        return quenth::shortest_number_text(value);
+    case 1:
+        return quenth::format_number(value, int(rng() % 25), false);
+    default:
+        return quenth::format_number(value, int(rng() % 25), true);
+    }
+}
+
+using TextSource = std::function<QString(std::mt19937_64 &)>;
+
 } // namespace
+Q_DECLARE_METATYPE(TextSource)
 
 class HardeningNumbers : public QObject {
     Q_OBJECT
@@ -460,6 +554,34 @@ private slots:
         }
         // The generator must exercise both answers for the comparison to mean anything.
         QVERIFY(accepted > count / 10 && accepted < count * 9 / 10);
+    }
+
+    // read_number's quick path for plain ASCII numerals changes nothing: every text reads as it
+    // did before the quick path, bit for bit, whether a number or not.
+    void readsAsTheReference_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<TextSource>("source");
+        QTest::newRow("plain numerals") << 60000 << TextSource(plainNumeral);
+        QTest::newRow("mutated numerals") << 30000 << TextSource(mutatedNumeral);
+        QTest::newRow("texts of the syntax test") << 20000 << TextSource(randomNumberText);
+        QTest::newRow("written doubles") << 20000 << TextSource(writtenDouble);
+    }
+    void readsAsTheReference()
+    {
+        QFETCH(int, count);
+        QFETCH(TextSource, source);
+        std::mt19937_64 rng(20250611);
+        for (int i = 0; i < count; ++i) {
+            const QString text = source(rng);
+            const auto read = quenth::read_number(text);
+            const auto reference = hardening::referenceReadNumber(text);
+            QVERIFY2(read.has_value() == reference.has_value() && (!read || sameDouble(*read, *reference)),
+                     qUtf8Printable(
+                         QStringLiteral("read_number(\"%1\") gives %2, before %3")
+                             .arg(text, read ? quenth::shortest_number_text(*read) : QStringLiteral("nothing"),
+                                  reference ? quenth::shortest_number_text(*reference) : QStringLiteral("nothing"))));
+        }
     }
 };
 

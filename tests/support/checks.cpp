@@ -1,5 +1,6 @@
 #include "checks.h"
 
+#include "numberreference.h"
 #include "oracles.h"
 
 #include <quenth/quenth.h>
@@ -74,6 +75,10 @@ QString checkNumberReading(const QString &text)
 {
     const auto oracle = numberSyntaxAscii(text);
     const auto read = quenth::read_number(text);
+    const auto reference = referenceReadNumber(text);
+    HARDENING_CHECK(sameOptionalDouble(read, reference),
+                    QStringLiteral("read_number(%1) gives %2, the reader before its quick path %3")
+                        .arg(quoted(text), describe(read), describe(reference)));
     HARDENING_CHECK(read.has_value() == oracle.has_value(),
                     QStringLiteral("read_number(%1) %2 but the number syntax %3 it")
                         .arg(quoted(text), read ? QStringLiteral("accepts") : QStringLiteral("refuses"),
