@@ -22,7 +22,21 @@ QString numberText(qsizetype value)
     return QString::fromLatin1(buffer, end - buffer);
 }
 
-bool isBlank(const CellValue &cell)
+// A cell as the builder reads it: the kind, the text and a formula's value, held by whatever
+// reads the cells. A table read from a file lends its texts as views, so that the builder makes no
+// text object for the cells it only reads a number from.
+struct CellView {
+    CellValue::Kind kind = CellValue::Kind::Empty;
+    QStringView text;
+    std::optional<double> value;
+};
+
+CellView viewOf(const CellValue &cell)
+{
+    return {cell.kind, cell.text, cell.value};
+}
+
+bool isBlank(const CellView &cell)
 {
     switch (cell.kind) {
     case CellValue::Kind::Empty:
@@ -41,7 +55,7 @@ struct Reading {
     std::optional<SkipReason> problem;
 };
 
-Reading readCell(const CellValue &cell)
+Reading readCell(const CellView &cell)
 {
     std::optional<double> number;
     switch (cell.kind) {
@@ -107,7 +121,13 @@ QString skipReasonText(SkipReason reason)
     return QString();
 }
 
-DataSet buildDataSet(const CellReader &read, qsizetype rowCount, const DataSetSpec &spec)
+namespace {
+
+// The builder over any way of reading cells: `visit(row, column, use)` returns what `use` returns
+// for a CellView of the cell, which is valid during that call only. Choices outside the table
+// (negative columns) are empty cells.
+template <typename VisitCell>
+DataSet buildFrom(const VisitCell &visit, qsizetype rowCount, const DataSetSpec &spec)
 {
     DataSet data;
     const ColumnChoice &choice = spec.columns;
@@ -121,14 +141,18 @@ DataSet buildDataSet(const CellReader &read, qsizetype rowCount, const DataSetSp
     std::vector<int> columns{choice.x, choice.y};
     if (choice.sigma)
         columns.push_back(*choice.sigma);
-    const auto cellAt = [&](qsizetype row, int column) { return column < 0 ? CellValue() : read(row, column); };
+    const auto withCell = [&](qsizetype row, int column, const auto &use) {
+        if (column < 0)
+            return use(CellView());
+        return visit(row, column, use);
+    };
 
     // Trailing rows with nothing in the chosen columns are room to type in, not data.
     qsizetype end = rowCount;
     for (; end > 0; --end) {
         bool blank = true;
         for (int column : columns)
-            blank = blank && isBlank(cellAt(end - 1, column));
+            blank = blank && withCell(end - 1, column, isBlank);
         if (!blank)
             break;
     }
@@ -150,13 +174,14 @@ DataSet buildDataSet(const CellReader &read, qsizetype rowCount, const DataSetSp
     for (qsizetype row = 0; row < end; ++row) {
         std::optional<SkippedRow> problem;
         for (std::size_t i = 0; i < columns.size() && !problem; ++i) {
-            const CellValue cell = cellAt(row, columns[i]);
-            const Reading reading = readCell(cell);
-            if (reading.problem)
-                problem = SkippedRow{row, columns[i], *reading.problem, cell.text};
-            else if (i == 2 && reading.value <= 0)
-                problem = SkippedRow{row, columns[i], SkipReason::SigmaNotPositive, cell.text};
-            values[i] = reading.value;
+            values[i] = withCell(row, columns[i], [&](const CellView &cell) {
+                const Reading reading = readCell(cell);
+                if (reading.problem)
+                    problem = SkippedRow{row, columns[i], *reading.problem, cell.text.toString()};
+                else if (i == 2 && reading.value <= 0)
+                    problem = SkippedRow{row, columns[i], SkipReason::SigmaNotPositive, cell.text.toString()};
+                return reading.value;
+            });
         }
         if (problem) {
             skip(row, problem->column, problem->reason, std::move(problem->text));
@@ -169,6 +194,17 @@ DataSet buildDataSet(const CellReader &read, qsizetype rowCount, const DataSetSp
         data.rows.push_back(row);
     }
     return data;
+}
+
+} // namespace
+
+DataSet buildDataSet(const CellReader &read, qsizetype rowCount, const DataSetSpec &spec)
+{
+    const auto visit = [&read](qsizetype row, int column, const auto &use) {
+        const CellValue cell = read(row, column);
+        return use(viewOf(cell));
+    };
+    return buildFrom(visit, rowCount, spec);
 }
 
 CellSnapshot::CellSnapshot(const CellReader &read, qsizetype rowCount, DataSetSpec spec)
@@ -187,26 +223,33 @@ CellSnapshot::CellSnapshot(const CellReader &read, qsizetype rowCount, DataSetSp
 
 DataSet CellSnapshot::build() const
 {
-    const auto read = [this](qsizetype row, int column) {
+    const auto visit = [this](qsizetype row, int column, const auto &use) {
         const auto found = std::find(m_columns.begin(), m_columns.end(), column);
         if (found == m_columns.end())
-            return CellValue();
-        return m_cells[std::size_t(row) * m_columns.size() + std::size_t(found - m_columns.begin())];
+            return use(CellView());
+        return use(viewOf(m_cells[std::size_t(row) * m_columns.size() + std::size_t(found - m_columns.begin())]));
     };
-    return buildDataSet(read, m_rows, m_spec);
+    return buildFrom(visit, m_rows, m_spec);
 }
+
+namespace {
+
+// A cell of a table read from a file: a view of its text in the table's buffer.
+CellView fileCell(const DataTable &table, qsizetype row, int column)
+{
+    if (row < 0 || row >= table.rows.size() || column < 0 || column >= table.rows.rowLength(row))
+        return {};
+    const QStringView text = table.rows.cell(row, column);
+    return {isFormulaText(text) ? CellValue::Kind::Formula : CellValue::Kind::Plain, text, std::nullopt};
+}
+
+} // namespace
 
 CellReader cellsOf(const DataTable &table)
 {
     return [&table](qsizetype row, int column) {
-        CellValue cell;
-        if (row < 0 || row >= table.rows.size())
-            return cell;
-        if (column < 0 || column >= table.rows.rowLength(row))
-            return cell;
-        cell.text = table.rows.cell(row, column).toString();
-        cell.kind = isFormulaText(cell.text) ? CellValue::Kind::Formula : CellValue::Kind::Plain;
-        return cell;
+        const CellView view = fileCell(table, row, column);
+        return CellValue{view.kind, view.text.toString(), view.value};
     };
 }
 
@@ -214,7 +257,10 @@ DataSet buildDataSet(const DataTable &table, DataSetSpec spec)
 {
     if (spec.header.isEmpty())
         spec.header = table.header;
-    return buildDataSet(cellsOf(table), table.rows.size(), spec);
+    const auto visit = [&table](qsizetype row, int column, const auto &use) {
+        return use(fileCell(table, row, column));
+    };
+    return buildFrom(visit, table.rows.size(), spec);
 }
 
 QString DataSet::sigmaProblem() const

@@ -9,6 +9,7 @@ using dataio::CellValue;
 using dataio::SkipReason;
 
 Q_DECLARE_METATYPE(dataio::SkipReason)
+Q_DECLARE_METATYPE(dataio::ColumnChoice)
 
 namespace {
 
@@ -71,6 +72,8 @@ private slots:
     void sigmaColumn();
     void namesAndSource();
     void fileTableFollowsTheSameRules();
+    void fileTableReadsAsItsCells_data();
+    void fileTableReadsAsItsCells();
     void longSkipListIsCappedButCounted();
     void snapshotKeepsTheCellsAsTheyWere();
 };
@@ -221,6 +224,38 @@ void TestDataSet::fileTableFollowsTheSameRules()
     const QStringList lines = data.skippedLines();
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(0), QStringLiteral("row 2: column B is not a number: \"abc\""));
+}
+
+// The builder reads a file's table as views of its cells; through cellsOf, one text object per
+// cell, it must see exactly the same: ragged rows, blanks, formulas, σ, choices outside the rows.
+void TestDataSet::fileTableReadsAsItsCells_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<dataio::ColumnChoice>("columns");
+
+    const QString text = QStringLiteral("t,v,s\n1,2,0.5\n2, abc ,1\n=A1*2,4,2\n\n3, 6 ,0\n4,5\n5,=B2,-1\n"
+                                        " ,,\n6,7,8,9\n,\n");
+    QTest::newRow("x, y") << text << dataio::ColumnChoice{0, 1, std::nullopt, dataio::SigmaMode::Absolute};
+    QTest::newRow("with σ") << text << dataio::ColumnChoice{0, 1, 2, dataio::SigmaMode::Relative};
+    QTest::newRow("y = x, σ beyond most rows") << text << dataio::ColumnChoice{1, 1, 3, dataio::SigmaMode::Absolute};
+    QTest::newRow("a column left of the table") << text << dataio::ColumnChoice{-1, 1, 2, dataio::SigmaMode::Absolute};
+}
+
+void TestDataSet::fileTableReadsAsItsCells()
+{
+    QFETCH(QString, text);
+    QFETCH(dataio::ColumnChoice, columns);
+    dataio::ReadOptions options;
+    options.header = dataio::HeaderMode::Present;
+    const dataio::ReadResult read = dataio::readText(text, options);
+    QVERIFY(read.ok());
+    dataio::DataSetSpec spec;
+    spec.columns = columns;
+    spec.source_file = QStringLiteral("data.csv");
+    const dataio::DataSet direct = dataio::buildDataSet(read.value(), spec);
+    spec.header = read->header;
+    QCOMPARE(direct, dataio::buildDataSet(dataio::cellsOf(read.value()), read->rows.size(), spec));
+    QVERIFY(direct.skipped_count > 0);
 }
 
 void TestDataSet::longSkipListIsCappedButCounted()
