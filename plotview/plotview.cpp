@@ -27,19 +27,21 @@ constexpr double zoom_step = 0.85; // span factor per wheel notch
 constexpr double view_margin = 0.05; // of the data span on each side after resetView
 constexpr int min_band_pixels = 4; // smaller rubber bands are clicks
 constexpr double pick_slack = 3.0; // pixels beyond a marker's edge where a click still picks it
-constexpr double max_span = 1e300;
+// The widest span a view may have: data of ±1e300 fits, and the margins, a few zoom steps and
+// the transform's products stay far from overflowing.
+constexpr double max_span = 1e306;
 // Axis coordinates of a logarithmic axis whose powers of ten are normal, finite doubles.
 constexpr double min_log = -307.0;
 constexpr double max_log = 308.0;
 
-bool isUsable(AxisRange range)
+bool isUsable(AxisRange range, double widest = max_span)
 {
     if (!std::isfinite(range.lower) || !std::isfinite(range.upper) || !(range.upper > range.lower))
         return false;
     const double span = range.span();
     const double magnitude = std::max(std::abs(range.lower), std::abs(range.upper));
     // Below this relative span neighbouring pixels map to the same double.
-    return std::isfinite(span) && span <= max_span && span >= magnitude * 1e-12;
+    return std::isfinite(span) && span <= widest && span >= magnitude * 1e-12;
 }
 
 // A range in axis coordinates that the view can show: usable itself and, on a logarithmic axis,
@@ -50,8 +52,9 @@ bool isUsableOn(AxisRange axis, AxisScale scale)
         return false;
     if (scale == AxisScale::Linear)
         return true;
+    // The data values of a logarithmic axis may span all the doubles; only their precision counts.
     return axis.lower >= min_log && axis.upper <= max_log
-        && isUsable({fromAxis(axis.lower, scale), fromAxis(axis.upper, scale)});
+        && isUsable({fromAxis(axis.lower, scale), fromAxis(axis.upper, scale)}, INFINITY);
 }
 
 struct Bounds {
@@ -97,6 +100,16 @@ AxisRange paddedRange(double lower, double upper)
         const double half = std::max(std::abs(lower), std::abs(upper)) * 1e-11;
         padded = {centre - half, centre + half};
     }
+    return padded;
+}
+
+// paddedRange on the axis coordinates of `scale`: on a logarithmic axis the margin stops at the
+// powers of ten a double holds, so that data from 1e-300 to 1e300 still gets a view.
+AxisRange paddedRangeOn(double lower, double upper, AxisScale scale)
+{
+    AxisRange padded = paddedRange(lower, upper);
+    if (scale == AxisScale::Logarithmic && lower >= min_log && upper <= max_log)
+        padded = {std::max(padded.lower, min_log), std::min(padded.upper, max_log)};
     return padded;
 }
 
@@ -556,9 +569,11 @@ void PlotView::resetView()
     AxisRange x{0.0, 1.0}, y{0.0, 1.0};
     if (!bounds.empty()) {
         // Each axis on its own: data that one axis cannot show still shows along the other.
-        if (const AxisRange fitted = paddedRange(bounds.x_min, bounds.x_max); isUsableOn(fitted, m_x_scale))
+        if (const AxisRange fitted = paddedRangeOn(bounds.x_min, bounds.x_max, m_x_scale);
+            isUsableOn(fitted, m_x_scale))
             x = fitted;
-        if (const AxisRange fitted = paddedRange(bounds.y_min, bounds.y_max); isUsableOn(fitted, m_y_scale))
+        if (const AxisRange fitted = paddedRangeOn(bounds.y_min, bounds.y_max, m_y_scale);
+            isUsableOn(fitted, m_y_scale))
             y = fitted;
     }
     changeView(x, y);

@@ -179,6 +179,8 @@ private slots:
     void errorBarsSpanSigma();
     void errorBarsWidenOnlyTheResetView();
     void logarithmicAxes();
+    void viewHoldsExtremeData_data();
+    void viewHoldsExtremeData();
     void logarithmicAxisRefusesNonPositiveRanges_data();
     void logarithmicAxisRefusesNonPositiveRanges();
     void xTickLabelsKeepApart_data();
@@ -882,6 +884,36 @@ void TestPlotView::logarithmicAxes()
     view.setYAxisScale(plotview::AxisScale::Linear);
     QCOMPARE(view.pointsLeftOut(), 0);
     QVERIFY(view.xRange().lower < -3 && view.yRange().lower < -1);
+    QVERIFY(!view.toImage(QSize(300, 200)).isNull());
+}
+
+void TestPlotView::viewHoldsExtremeData_data()
+{
+    QTest::addColumn<QList<QPointF>>("data");
+    QTest::addColumn<bool>("logarithmic"); // both axes
+
+    QTest::newRow("y from -1e300 to 1e300") << QList<QPointF>{{0, 1e300}, {1, -1e300}} << false;
+    QTest::newRow("x and y from -1e305 to 1e305") << QList<QPointF>{{-1e305, 1e305}, {1e305, -1e305}} << false;
+    QTest::newRow("logarithmic, 1e-300 to 1e300") << QList<QPointF>{{1e-300, 1e300}, {1e300, 1e-300}} << true;
+    QTest::newRow("logarithmic, 1e-307 to 1e308") << QList<QPointF>{{1e-307, 1}, {1e308, 2}} << true;
+}
+
+// Data at the ends of the doubles' range still gets a view that shows every point (and paints).
+void TestPlotView::viewHoldsExtremeData()
+{
+    QFETCH(QList<QPointF>, data);
+    QFETCH(bool, logarithmic);
+    PlotView view;
+    view.setFixedPlotSize(QSize(400, 300));
+    if (logarithmic) {
+        view.setXAxisScale(plotview::AxisScale::Logarithmic);
+        view.setYAxisScale(plotview::AxisScale::Logarithmic);
+    }
+    view.setData(data);
+    for (const QPointF &p : data) {
+        QVERIFY2(view.xRange().lower <= p.x() && p.x() <= view.xRange().upper, qPrintable(rangeText(view.xRange())));
+        QVERIFY2(view.yRange().lower <= p.y() && p.y() <= view.yRange().upper, qPrintable(rangeText(view.yRange())));
+    }
     QVERIFY(!view.toImage(QSize(300, 200)).isNull());
 }
 
