@@ -3,7 +3,8 @@
 // The program generates the data, runs its own benchmarks, writes the data to a temporary
 // folder and runs fit_reference.py (beside this file, or --reference_script=PATH) with
 // /usr/bin/python3 on it, then prints the speed ratios and how far the optima differ.
-// --no_reference skips the Python part.
+// --no_reference skips the Python part; --keep_data leaves the data folder in place and names it,
+// for trying the reference on its own.
 //
 // Fits measured: a cubic (10^6 points), a*exp(b*x) (10^5), a + b*ln(x) (10^6), the custom model
 // a*exp(-b*x)+c from its automatic starts (10^3 and 10^6 points), and every problem of the hard-
@@ -327,9 +328,13 @@ QJsonArray numbers(const double *values, std::size_t count)
     return array;
 }
 
-int compareWithReference(const std::string &script, const RecordingReporter &reporter)
+int compareWithReference(const std::string &script, const RecordingReporter &reporter, bool keepData)
 {
     QTemporaryDir folder;
+    if (keepData) {
+        folder.setAutoRemove(false);
+        std::cout << "data kept in " << folder.path().toStdString() << '\n';
+    }
     const std::filesystem::path base = folder.path().toStdString();
     bool written = folder.isValid() && writeData(base, "poly", cubicData()) && writeData(base, "exp", exponentialData())
         && writeData(base, "log", logarithmicData()) && writeData(base, "decay1k", decay1k())
@@ -399,17 +404,18 @@ int compareWithReference(const std::string &script, const RecordingReporter &rep
     line("a+b*ln(x), 1e6 points", ours("BM_LogarithmicFit1M"), "polyfit(ln x)", number("log_best"),
          worstRelativeDifference(coefficientsOf(logarithmicRequest(), logarithmicData()), array("log_coefficients")));
     // The custom decay against curve_fit from the generating parameters; the difference is to
-    // the optimum converged to 1e-15.
+    // the optimum converged to 1e-15 and polished by Gauss-Newton steps.
     line("a*exp(-b*x)+c, 1e3 points", ours("BM_CustomDecay1k"), "curve_fit", number("decay1k_best"),
          worstRelativeDifference(coefficientsOf(decayRequest(), decay1k()), array("decay1k_tight")));
     line("a*exp(-b*x)+c, 1e6 points", ours("BM_CustomDecay1M"), "curve_fit", number("decay1m_best"),
          worstRelativeDifference(coefficientsOf(decayRequest(), decay1M()), array("decay1m_tight")));
 
     // The bank: each problem from tamsel's automatic starts against curve_fit from the generating
-    // parameters, and how far each lands from the optimum curve_fit converges to from there.
+    // parameters, and how far each lands from the optimum the reference converges to from there.
     std::cout << "\nHard-problem bank: tamsel from its automatic starts, curve_fit from the generating parameters\n"
-              << "(median of its calls) and from starts a factor of 10 away; digits against curve_fit's optimum at\n"
-              << "1e-15, SSE relative to that optimum's (negative: tamsel's optimum is the lower)\n";
+              << "(median of its calls) and from starts a factor of 10 away; digits against the reference optimum\n"
+              << "(curve_fit at 1e-15, polished by Gauss-Newton steps), SSE relative to that optimum's (negative:\n"
+              << "tamsel's optimum is the lower)\n";
     const QJsonArray bank = array("bank");
     std::vector<double> ratios;
     int ourCorrect = 0;
@@ -458,6 +464,7 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     std::string script = scriptBesideThisFile();
     bool reference = true;
+    bool keepData = false;
     std::vector<char *> remaining;
     for (int i = 0; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -465,6 +472,8 @@ int main(int argc, char **argv)
             script = argument.substr(std::string("--reference_script=").size());
         else if (argument == "--no_reference")
             reference = false;
+        else if (argument == "--keep_data")
+            keepData = true;
         else
             remaining.push_back(argv[i]);
     }
@@ -492,5 +501,5 @@ int main(int argc, char **argv)
     const bool allRan = reporter.best.count("BM_CubicFit1M") && reporter.best.count("BM_CustomDecay1M");
     if (!reference || !allRan)
         return 0;
-    return compareWithReference(script, reporter);
+    return compareWithReference(script, reporter, keepData);
 }

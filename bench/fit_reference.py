@@ -7,7 +7,8 @@ DIR holds little-endian float64 files NAME_x.bin and NAME_y.bin: poly (the cubic
 (a*exp(b*x)), log (a + b*ln x), decay1k and decay1m (a*exp(-b*x)+c) and bank0, bank1, ... (the
 hard-problem bank), with manifest.json giving the bank's expressions, parameter names and
 generating parameters. Prints one JSON object with the best wall time of each fit over the
-repetitions (the median for the bank), the coefficients found, and the optima converged to 1e-15.
+repetitions (the median for the bank), the coefficients found, and the optima converged to 1e-15
+and polished by Gauss-Newton steps while the sum of squares drops.
 """
 
 import json
@@ -76,9 +77,50 @@ def numpy_model(expression, parameters):
     return eval(f"lambda x, {', '.join(parameters)}: {body}", {"np": np})
 
 
-def tight(model, x, y, start):
-    p, _ = curve_fit(model, x, y, p0=start, ftol=1e-15, xtol=1e-15, gtol=0, maxfev=100000)
+def jacobian(model, x, p):
+    """Central differences extrapolated to step 0 (Richardson): accurate to about 1e-12."""
+    columns = []
+    for k in range(len(p)):
+        h = 1e-4 * (abs(p[k]) if p[k] != 0 else 1.0)
+
+        def central(step):
+            up, down = p.copy(), p.copy()
+            up[k] += step
+            down[k] -= step
+            return (model(x, *up) - model(x, *down)) / (2 * step)
+        columns.append((4 * central(h / 2) - central(h)) / 3)
+    return np.column_stack(columns)
+
+
+def polished(model, x, y, start):
+    """Gauss-Newton steps from start (columns scaled, SVD solve, halved while they do not lower
+    the sum of squares) for as long as the sum of squares drops: where the valley is so flat
+    that MINPACK's tests stop curve_fit early (three close exponentials), this goes on to the
+    bottom."""
+    p = np.array(start, dtype=float)
+    r = y - model(x, *p)
+    squares = r @ r
+    for _ in range(50):
+        J = jacobian(model, x, p)
+        norms = np.linalg.norm(J, axis=0)
+        norms[norms == 0] = 1.0
+        step = np.linalg.lstsq(J / norms, r, rcond=None)[0] / norms
+        for fraction in (1.0, 0.5, 0.25, 0.125):
+            q = p + fraction * step
+            rq = y - model(x, *q)
+            if np.isfinite(rq @ rq) and rq @ rq < squares:
+                break
+        else:
+            break
+        p, r, squares = q, rq, rq @ rq
     return p
+
+
+def tight(model, x, y, start):
+    """The optimum the reference converges to from start: curve_fit at tolerances of 1e-15, then
+    polished."""
+    p, _ = curve_fit(model, x, y, p0=start, ftol=1e-15, xtol=1e-15, gtol=0, maxfev=100000)
+    return polished(model, x, y, p)
 
 
 def main():
