@@ -26,10 +26,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QMimeData>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolButton>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -513,6 +513,54 @@ void FitPanel::updateResultControls()
     m_write_back_button->setEnabled(m_record != nullptr);
 }
 
+namespace {
+
+// The raw texts of `table` with two more columns after its last one: the fitted values and the
+// residuals of `points`, at the rows the points came from ("" where a row has no point or the
+// model no value). The numbers' texts are made on every core, a batch of rows at a time, so that
+// a million rows neither wait for one core nor hold their texts twice.
+dataio::CellRows withFittedColumns(const CleverTableWidget &table, const dataio::DataSet &points,
+                                   const std::vector<double> &fitted)
+{
+    qsizetype height = table.rowCount();
+    for (const qsizetype row : points.rows)
+        height = std::max(height, row + 1);
+    std::vector<qsizetype> pointOfRow(std::size_t(height), -1);
+    for (std::size_t i = 0; i < points.rows.size(); ++i)
+        pointOfRow[std::size_t(points.rows[i])] = qsizetype(i);
+
+    constexpr qsizetype batch = 1 << 16;
+    constexpr qsizetype slice = 1 << 12;
+    std::vector<QString> texts(std::size_t(2 * std::min(batch, height)));
+    const int columns = table.columnCount();
+    dataio::CellRows cells;
+    for (qsizetype first = 0; first < height; first += batch) {
+        const qsizetype count = std::min(batch, height - first);
+        QList<qsizetype> slices;
+        for (qsizetype start = 0; start < count; start += slice)
+            slices.append(start);
+        QtConcurrent::blockingMap(slices, [&](qsizetype start) {
+            for (qsizetype k = start; k < std::min(start + slice, count); ++k) {
+                const qsizetype i = pointOfRow[std::size_t(first + k)];
+                const bool shown = i >= 0 && std::isfinite(fitted[std::size_t(i)]);
+                texts[std::size_t(2 * k)] = shown ? quenth::shortest_number_text(fitted[std::size_t(i)]) : QString();
+                texts[std::size_t(2 * k + 1)] =
+                    shown ? quenth::shortest_number_text(points.y[std::size_t(i)] - fitted[std::size_t(i)]) : QString();
+            }
+        });
+        for (qsizetype k = 0; k < count; ++k) {
+            cells.appendRow();
+            for (int c = 0; c < columns; ++c)
+                cells.appendCell(table.cellRawText(int(first + k), c));
+            cells.appendCell(texts[std::size_t(2 * k)]);
+            cells.appendCell(texts[std::size_t(2 * k + 1)]);
+        }
+    }
+    return cells;
+}
+
+} // namespace
+
 std::optional<QString> FitPanel::addFittedColumns()
 {
     CleverTableWidget *table = m_ui.inputTable;
@@ -526,29 +574,6 @@ std::optional<QString> FitPanel::addFittedColumns()
     const std::vector<double> fitted = fitting::evaluate(fit, points.x);
     if (std::none_of(fitted.begin(), fitted.end(), [](double v) { return std::isfinite(v); }))
         return tr("The fitted function has no finite value at the data's x.");
-    qsizetype rows = 0;
-    for (const qsizetype row : points.rows)
-        rows = std::max(rows, row + 1);
-    // One block of two columns in the clipboard's form, row by row; rows without a point (or
-    // where the model has no value) stay empty. Written straight as text: numbers need no quotes,
-    // and a million rows as lists of cells would cost several times the text.
-    std::vector<qsizetype> pointOfRow(std::size_t(rows), -1);
-    for (std::size_t i = 0; i < points.rows.size(); ++i)
-        pointOfRow[std::size_t(points.rows[i])] = qsizetype(i);
-    QString text;
-    text.reserve(rows * 48);
-    for (qsizetype row = 0; row < rows; ++row) {
-        if (row > 0)
-            text += QLatin1Char('\n');
-        const qsizetype i = pointOfRow[std::size_t(row)];
-        if (i < 0 || !std::isfinite(fitted[std::size_t(i)])) {
-            text += QLatin1Char('\t');
-            continue;
-        }
-        text += quenth::shortest_number_text(fitted[std::size_t(i)]);
-        text += QLatin1Char('\t');
-        text += quenth::shortest_number_text(points.y[std::size_t(i)] - fitted[std::size_t(i)]);
-    }
     const int column = table->columnCount();
     const QString yName = points.y_column.name();
     QStringList names = table->columnNames();
@@ -557,15 +582,17 @@ std::optional<QString> FitPanel::addFittedColumns()
     names[column] = tr("fitted %1").arg(yName);
     names[column + 1] = tr("residual %1").arg(yName);
 
-    QMimeData block_text;
-    block_text.setText(text);
+    // The table as it is with the two columns after its last one, handed over as a load is: one
+    // step of the history, the cells in one compact block instead of a clipboard text to parse.
+    if (qint64(table->rowCount()) * (column + 2) > CleverTableWidget::maximumCellCount)
+        return tr("The table could not take two more columns.");
+    const dataio::CellRows cells = withFittedColumns(*table, points, fitted);
     const QScopedValueRollback<bool> writing(m_writing_table, true);
     table->undoStack()->beginMacro(tr("Add fitted values and residuals"));
-    table->pasteMimeData(&block_text, 0, column);
-    table->setColumnNames(names);
+    const bool placed = table->setCells(cells, names);
     table->undoStack()->endMacro();
-    if (table->columnCount() < column + 2) {
-        // The paste was refused (the table would grow beyond its limit): no half of the step stays.
+    if (!placed) {
+        // The empty step goes too.
         table->undoStack()->undo();
         return tr("The table could not take two more columns.");
     }

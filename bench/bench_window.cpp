@@ -4,8 +4,12 @@
 // set the fit and plot panels take of the loaded table, and the memory: resident after the load,
 // the peak during it, and what is left after undoing the load.
 //
+// The fit tab's write-back of fitted values and residuals into two new columns of the loaded
+// table, timed against the load of the same number of cells (the table's own bulk path).
+//
 // --rows=N sets the size (default 10^6 rows of two columns); --no_reference skips NumPy.
 #include "datapanel.h"
+#include "fitpanel.h"
 #include "widget.h"
 
 #include <dataio/datafile.h>
@@ -16,6 +20,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QToolButton>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -259,6 +266,45 @@ void BM_DataSetOfSnapshot(benchmark::State &state)
 }
 BENCHMARK(BM_DataSetOfSnapshot)->Apply(timedOnce);
 
+// The fit tab's "To table" after a straight-line fit of the loaded table: two columns of a
+// million numbers each, as one undo step. Each iteration undoes it afterwards.
+void BM_WriteBackFittedColumns(benchmark::State &state)
+{
+    LoadedWindow loaded;
+    if (loaded.panel->loadFile(g_csv))
+        state.SkipWithError("the file did not load");
+    auto *fit = loaded.window.findChild<FitPanel *>();
+    loaded.window.findChild<QToolButton *>(QStringLiteral("fitBtn"))->click();
+    if (fit->isFitting()) {
+        QEventLoop loop;
+        QObject::connect(fit, &FitPanel::fitFinished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!fit->record())
+        state.SkipWithError("the fit did not finish");
+    loaded.table->undoStack()->clear();
+    malloc_trim(0);
+    for (auto _ : state) {
+        resetPeak();
+        const double before = residentMegabytes();
+        if (const auto error = fit->addFittedColumns())
+            state.SkipWithError(error->toStdString().c_str());
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        state.counters["peak_MB"] = peakMegabytes() - before;
+        state.counters["added_MB"] = residentMegabytes() - before;
+        if (loaded.table->columnCount() != 4)
+            state.SkipWithError("the columns were not added");
+        loaded.table->undoStack()->undo();
+        loaded.table->undoStack()->clear();
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WriteBackFittedColumns)->Apply(timedOnce);
+
 std::string scriptBesideThisFile()
 {
     // Not __FILE__: a compiler cache may have made it relative to the build folder.
@@ -321,6 +367,9 @@ int main(int argc, char **argv)
         std::cout << "  window load / plain QTableWidget fill: " << fixed(load / time("BM_PlainTableFill"), 2) << "\n";
     if (load > 0 && time("BM_ReadFile") > 0)
         std::cout << "  file read alone: " << fixed(time("BM_ReadFile") / load * 100, 1) << " % of the window load\n";
+    if (load > 0 && time("BM_WriteBackFittedColumns") > 0)
+        std::cout << "  write-back of two fitted columns / window load of two columns: "
+                  << fixed(time("BM_WriteBackFittedColumns") / load, 2) << "\n";
     if (reference && load > 0) {
         if (const auto numpy = numpySeconds(script))
             std::cout << "  numpy.loadtxt " << fixed(*numpy * 1e3, 1)
