@@ -1,4 +1,6 @@
-#include <dataio/delimitedtext.h>
+#include "codec_p.h"
+
+#include <cstring>
 
 #include <algorithm>
 #include <limits>
@@ -18,6 +20,37 @@ std::uint32_t narrowed(qsizetype value)
 }
 
 } // namespace
+
+namespace detail {
+
+// The cells are contiguous in the buffer: the next one goes where the last one ends.
+void CellRowsInPlace::begin(CellRows &rows, QString &&text)
+{
+    Q_ASSERT(rows.isEmpty() && rows.m_cell_ends.empty());
+    rows.m_text = std::move(text);
+}
+
+void CellRowsInPlace::appendCell(CellRows &rows, QStringView text)
+{
+    Q_ASSERT(!rows.isEmpty());
+    const qsizetype start = rows.m_cell_ends.empty() ? 0 : qsizetype(rows.m_cell_ends.back());
+    const qsizetype end = start + text.size();
+    if (end > rows.m_text.size()) // a reader that broke the rule above; never write past the text
+        throw std::length_error("dataio::CellRows: a cell filled in place does not fit");
+    rows.m_cell_ends.push_back(narrowed(end));
+    QChar *out = rows.m_text.data() + start;
+    if (out != text.data() && !text.isEmpty())
+        std::memmove(static_cast<void *>(out), text.data(), std::size_t(text.size()) * sizeof(QChar));
+    rows.m_widest = std::max(rows.m_widest, rows.rowLength(rows.size() - 1));
+}
+
+void CellRowsInPlace::finish(CellRows &rows)
+{
+    rows.m_text.resize(rows.m_cell_ends.empty() ? 0 : qsizetype(rows.m_cell_ends.back()));
+    rows.m_text.squeeze();
+}
+
+} // namespace detail
 
 CellRows::CellRows(std::initializer_list<QStringList> rows)
 {

@@ -45,6 +45,20 @@ DataError outOfMemory();
 
 // readText with its progress mapped by `meter`.
 ReadResult readText(QStringView text, const ReadOptions &options, ProgressMeter meter);
+// The same for a text the reader may take: its buffer becomes the cells' buffer, each cell moved to
+// the front as it is read, so that the text and the cells are not both in memory.
+ReadResult readText(QString &&text, const ReadOptions &options, ProgressMeter meter);
+
+// Fills CellRows in place: the text taken becomes the rows' buffer and each appended cell is moved
+// to the end of the cells before it. A cell must lie in that text at or after that end, or in
+// other memory, which holds for the fields of a text that is read from front to back: a field's
+// stored text is never longer than the characters it was read from.
+struct CellRowsInPlace {
+    static void begin(CellRows &rows, QString &&text);
+    static void appendCell(CellRows &rows, QStringView text);
+    // Cuts the buffer to the cells' text.
+    static void finish(CellRows &rows);
+};
 
 // Writes the table as writeText does, handing the text to `sink` in pieces; stops early when the
 // sink returns false.

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -211,6 +212,21 @@ Expected<Decoded> decode(QByteArrayView bytes)
                    QCoreApplication::translate("dataio", "The file is not UTF-8; it was read as Windows-1252.")};
 }
 
+// Parses a decoded text, which becomes the cells' buffer. `byte_count`: the bytes it was decoded
+// from, for the progress.
+ReadResult parseDecoded(QString &&text, const QString &note, qint64 byte_count, const ReadOptions &options, qint64 base,
+                        qint64 total)
+{
+    const double scale = text.isEmpty() ? 1.0 : double(byte_count) / double(text.size());
+    ReadResult result =
+        detail::readText(std::move(text), options, detail::ProgressMeter(options.progress, base, scale, total));
+    if (!result)
+        return result;
+    DataTable table = std::move(result).value();
+    table.note = note;
+    return table;
+}
+
 // Decodes and parses. `owner`, when given, holds the bytes and is emptied once they are decoded,
 // so that the file's bytes, its text and the cells are never all in memory at once.
 ReadResult readDecoded(QByteArrayView bytes, QByteArray *owner, const ReadOptions &options, qint64 base, qint64 total)
@@ -221,14 +237,8 @@ ReadResult readDecoded(QByteArrayView bytes, QByteArray *owner, const ReadOption
         *owner = QByteArray();
     if (!decoded)
         return decoded.error();
-    const QString &text = decoded->text;
-    const double scale = text.isEmpty() ? 1.0 : double(byte_count) / double(text.size());
-    ReadResult result = detail::readText(text, options, detail::ProgressMeter(options.progress, base, scale, total));
-    if (!result)
-        return result;
-    DataTable table = std::move(result).value();
-    table.note = decoded->note;
-    return table;
+    Decoded text = std::move(decoded).value();
+    return parseDecoded(std::move(text.text), text.note, byte_count, options, base, total);
 }
 
 // Reads the device to its end (a sequential one: as far as it has data now), at most
@@ -258,6 +268,86 @@ Expected<QByteArray> readAll(QIODevice &device, const ReadOptions &options, qint
     }
 }
 
+// A text decoded from a device slice by slice, and the bytes it came from.
+struct SlicedText {
+    QString text;
+    qint64 bytes = 0;
+};
+
+// The length of the longest prefix of `bytes` that ends at a boundary between UTF-8 sequences: a
+// sequence whose first bytes end the slice waits for the next slice.
+qsizetype completeUtf8Prefix(QByteArrayView bytes)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+    qsizetype lead = bytes.size() - 1;
+    for (int continuation = 0; lead >= 0 && continuation < 3 && (data[lead] & 0xC0) == 0x80; ++continuation)
+        --lead;
+    if (lead < 0)
+        return bytes.size();
+    const unsigned char first = data[lead];
+    const qsizetype length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    return lead + length > bytes.size() ? lead : bytes.size();
+}
+
+// Reads and decodes a large file of plain UTF-8 (with or without a byte order mark) slice by slice,
+// so that its bytes and its text are never both whole in memory. Nothing (and the device where it
+// was) when the file is anything else (UTF-16, a NUL character, bytes that are no UTF-8): the
+// whole-file path then reads it again and says what it is.
+std::optional<Expected<SlicedText>> readUtf8Slices(QIODevice &device, qint64 size, const ReadOptions &options)
+{
+    const qint64 start = device.pos();
+    const auto giveUp = [&]() -> std::optional<Expected<SlicedText>> {
+        if (!device.seek(start))
+            return Expected<SlicedText>(
+                fileError(QCoreApplication::translate("dataio", "cannot read the file: %1").arg(device.errorString())));
+        return std::nullopt;
+    };
+    SlicedText out;
+    // A byte gives at most one UTF-16 unit; the decoder asks for a little room beyond that.
+    out.text.reserve(size + 16);
+    detail::ProgressMeter meter(options.progress, 0, 1, 2 * std::max<qint64>(size, 1));
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    QByteArray slice(read_chunk + 4, Qt::Uninitialized);
+    qsizetype carried = 0; // the start of a sequence that the last slice cut
+    bool first = true;
+    for (;;) {
+        const qint64 got = device.read(slice.data() + carried, read_chunk);
+        if (got < 0)
+            return Expected<SlicedText>(
+                fileError(QCoreApplication::translate("dataio", "cannot read the file: %1").arg(device.errorString())));
+        out.bytes += got;
+        if (out.bytes > options.max_size)
+            return Expected<SlicedText>(tooLarge(options.max_size));
+        QByteArrayView bytes(slice.constData(), carried + got);
+        if (got == 0) {
+            if (carried > 0) // the file ends inside a sequence
+                return giveUp();
+            return Expected<SlicedText>(std::move(out));
+        }
+        if (first) {
+            first = false;
+            if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+                return giveUp();
+            if (bytes.startsWith("\xEF\xBB\xBF"))
+                bytes = bytes.sliced(3);
+        }
+        if (bytes.contains('\0'))
+            return giveUp();
+        const qsizetype complete = completeUtf8Prefix(bytes);
+        const qsizetype old_size = out.text.size();
+        out.text.resize(old_size + decoder.requiredSpace(complete));
+        QChar *end = decoder.appendToBuffer(out.text.data() + old_size, bytes.first(complete));
+        if (decoder.hasError())
+            return giveUp();
+        out.text.resize(end - out.text.constData());
+        carried = bytes.size() - complete;
+        std::memmove(slice.data(), bytes.data() + complete, std::size_t(carried));
+        if (!meter.report(out.bytes))
+            return Expected<SlicedText>(detail::cancelled());
+    }
+}
+
 ReadResult readDevice(QIODevice &device, const ReadOptions &options)
 {
     if (!device.isReadable())
@@ -265,6 +355,16 @@ ReadResult readDevice(QIODevice &device, const ReadOptions &options)
     const qint64 size = device.isSequential() ? 0 : device.size() - device.pos();
     if (size > options.max_size)
         return tooLarge(options.max_size);
+    if (size > read_chunk) {
+        if (std::optional<Expected<SlicedText>> sliced = readUtf8Slices(device, size, options)) {
+            if (!*sliced)
+                return sliced->error();
+            SlicedText read = std::move(*sliced).value();
+            const qint64 total = 2 * std::max<qint64>(size, read.bytes);
+            return parseDecoded(std::move(read.text), QString(), read.bytes, options, read.bytes,
+                                std::max<qint64>(total, 1));
+        }
+    }
     Expected<QByteArray> bytes = readAll(device, options, size);
     if (!bytes)
         return bytes.error();

@@ -467,8 +467,9 @@ bool countsAsText(QStringView content, bool quoted, bool lone, QChar separator)
 
 class TableReader {
 public:
-    TableReader(QStringView text, const ReadOptions &options, detail::ProgressMeter meter)
-        : m_text(text), m_options(options), m_meter(meter)
+    // `owned`, when given, is the text itself, which the reader may take as the cells' buffer.
+    TableReader(QStringView text, const ReadOptions &options, detail::ProgressMeter meter, QString *owned = nullptr)
+        : m_text(text), m_options(options), m_meter(meter), m_owned(owned)
     {
         m_separator =
             options.separator && isUsableSeparator(*options.separator) ? *options.separator : detectSeparator(text);
@@ -479,7 +480,10 @@ public:
     {
         DataTable table;
         table.separator = m_separator;
-        table.rows.reserveText(m_text.size());
+        if (m_owned)
+            detail::CellRowsInPlace::begin(table.rows, std::move(*m_owned));
+        else
+            table.rows.reserveText(m_text.size());
         Parser parser(m_text, m_separator, m_options.strict_quotes);
         Field field;
         qsizetype record = 0;
@@ -514,6 +518,8 @@ public:
             }
         }
         Q_ASSERT(!row_open);
+        if (m_owned)
+            detail::CellRowsInPlace::finish(table.rows);
 
         const bool header = m_options.header == HeaderMode::Present
             || (m_options.header == HeaderMode::Detect && m_evidence.isHeader(table.rows.size()));
@@ -551,8 +557,6 @@ private:
         if (first_record)
             m_first_texts.append(field.text.toString());
         const QStringView stored = storedText(field);
-        rows.appendCell(stored);
-
         const bool lone = field.first && field.last;
         if (first_record) {
             m_evidence.first_all_quoted = m_evidence.first_all_quoted && field.quoted;
@@ -564,6 +568,11 @@ private:
             if (!m_evidence.below_has_text && countsAsText(stored, field.quoted, lone, m_separator))
                 m_evidence.below_has_text = true;
         }
+        // Last: filled in place, the cell may move over the characters it was read from.
+        if (m_owned)
+            detail::CellRowsInPlace::appendCell(rows, stored);
+        else
+            rows.appendCell(stored);
     }
 
     // "1,5" read as 1.5 (blanks around dropped) where commas do not separate. Quoted cells and
@@ -589,6 +598,7 @@ private:
     HeaderEvidence m_evidence;
     QStringList m_first_texts; // the first record as written, for a header
     QVarLengthArray<QChar, 64> m_number;
+    QString *m_owned = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -789,6 +799,18 @@ ReadResult readText(QStringView text, const ReadOptions &options, ProgressMeter 
 {
     try {
         return TableReader(text, options, meter).read();
+    } catch (const std::bad_alloc &) {
+        return outOfMemory();
+    } catch (const std::length_error &) {
+        return outOfMemory();
+    }
+}
+
+ReadResult readText(QString &&text, const ReadOptions &options, ProgressMeter meter)
+{
+    try {
+        QString owned = std::move(text);
+        return TableReader(owned, options, meter, &owned).read();
     } catch (const std::bad_alloc &) {
         return outOfMemory();
     } catch (const std::length_error &) {

@@ -61,6 +61,10 @@ struct DATAIO_EXPORT DataError {
 template <typename T>
 using Expected = quenth::Expected<T, DataError>;
 
+namespace detail {
+struct CellRowsInPlace;
+}
+
 // Rows of cell texts, each row as long as the text made it (no padding to the widest row). All
 // texts live in one buffer, so a million short cells cost their characters and an offset each
 // instead of a string object each.
@@ -93,6 +97,8 @@ public:
     friend DATAIO_EXPORT bool operator==(const CellRows &a, const CellRows &b);
 
 private:
+    friend struct detail::CellRowsInPlace;
+
     qsizetype cellIndex(qsizetype row, qsizetype column) const;
     qsizetype rowEnd(qsizetype row) const;
 

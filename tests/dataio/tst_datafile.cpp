@@ -56,6 +56,8 @@ private slots:
     void refusesOversizedInput();
     void boundsCellCount();
     void reportsFilesThatCannotBeOpened();
+    void largeFileReadsAsItsBytes_data();
+    void largeFileReadsAsItsBytes();
     void roundTripKeepsEveryCell_data();
     void roundTripKeepsEveryCell();
     void headerChoiceSurvivesDetection_data();
@@ -415,6 +417,77 @@ void TestDataFile::reportsFilesThatCannotBeOpened()
         QVERIFY(!result.error().line.has_value());
         QCOMPARE(result.error().kind, DataError::Kind::File);
         QVERIFY2(result.error().text().startsWith("cannot open the file: "), qPrintable(result.error().text()));
+    }
+}
+
+// A file of `size` bytes of rows of long numbers under a header (few cells, so that the test
+// stays quick under the sanitizers), with `piece` in a cell of its own that starts at byte `at`,
+// after `prefix` (a byte order mark, say).
+static QByteArray fileWithPieceAt(const QByteArray &prefix, const QByteArray &piece, qsizetype at, qsizetype size)
+{
+    QByteArray bytes = prefix + "x,y\n";
+    const QByteArray row = QByteArray("0.").append(QByteArray("0123456789").repeated(10)) + ",2.5\n";
+    bytes += row.repeated((at - bytes.size() - 2) / row.size());
+    bytes += "1,";
+    bytes += QByteArray(at - bytes.size(), 'a');
+    bytes += piece + "\n";
+    if (bytes.size() < size)
+        bytes += row.repeated((size - bytes.size()) / row.size());
+    return bytes;
+}
+
+// Files larger than a read slice are read and decoded slice by slice; they must read exactly as
+// their bytes do in one piece: characters cut by a slice's end, byte order marks, and the files
+// that are no plain UTF-8 (found past the first slice), which are read again as a whole.
+void TestDataFile::largeFileReadsAsItsBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+
+    constexpr qsizetype slice = qsizetype(1) << 20;
+    constexpr qsizetype size = slice + slice / 2;
+    const QByteArray bom = "\xEF\xBB\xBF";
+    for (const qsizetype before : {1, 2, 3}) {
+        const QByteArray tag = QByteArray::number(before) + " bytes before the slice's end";
+        QTest::newRow("€ " + tag) << fileWithPieceAt({}, "\xE2\x82\xAC", slice - before, size) << true;
+        QTest::newRow("U+10437 " + tag) << fileWithPieceAt({}, "\xF0\x90\x90\xB7", slice - before, size) << true;
+        QTest::newRow("byte order mark, µ " + tag) << fileWithPieceAt(bom, "\xC2\xB5", slice - before, size) << true;
+        QTest::newRow("U+FEFF inside the text " + tag) << fileWithPieceAt({}, bom, slice - before, size) << true;
+    }
+    QTest::newRow("NUL past the first slice") << fileWithPieceAt({}, QByteArray(1, '\0'), slice + 100, size) << false;
+    QTest::newRow("Windows-1252 past the first slice") << fileWithPieceAt({}, "\xB0", slice + 100, size) << true;
+    QTest::newRow("broken UTF-8 past a good sequence")
+        << fileWithPieceAt({}, "\xC2\xB5;\xB0", slice + 100, size) << false;
+    QTest::newRow("ends inside a sequence, after a good one")
+        << fileWithPieceAt({}, "\xC2\xB5", slice / 2, size) + "1,\xE2\x82" << false;
+    QTest::newRow("ends inside a sequence, the only one")
+        << fileWithPieceAt({}, "b", slice / 2, size) + "1,\xE2\x82" << true;
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    QTest::newRow("UTF-16LE") << QByteArray(utf16(QString::fromUtf8(fileWithPieceAt({}, "\xC2\xB5", slice / 2, size))))
+                              << true;
+}
+
+void TestDataFile::largeFileReadsAsItsBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("large.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    const auto whole = dataio::readData(bytes);
+    const auto sliced = dataio::readFile(path);
+    QCOMPARE(whole.ok(), readable);
+    QCOMPARE(failureText(sliced), failureText(whole));
+    if (readable) {
+        QCOMPARE(sliced.value(), whole.value());
+        QCOMPARE(sliced->note, whole->note);
+        QVERIFY(sliced->rows.size() > 10'000);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <dataio/datafile.h>
 
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <array>
@@ -65,6 +66,33 @@ dataio::ReadOptions optionsFrom(unsigned char choice)
     return options;
 }
 
+// The reader fills the cells in place over the text it decoded; from a text it must not take, it
+// copies them. For bytes that are plain UTF-8 both ways must give the same table or error.
+QString checkInPlaceRead(QByteArrayView bytes, const dataio::ReadOptions &options, const dataio::ReadResult &read)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")
+        || bytes.contains('\0'))
+        return {};
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        return {};
+    const dataio::ReadResult copied = dataio::readText(text, options);
+    if (read.ok() != copied.ok())
+        return QLatin1String("read in place ") + (read ? describe(read.value()) : read.error().text())
+            + QLatin1String(", from the text ") + (copied ? describe(copied.value()) : copied.error().text());
+    if (!read)
+        return read.error().text() == copied.error().text() && read.error().kind == copied.error().kind
+            ? QString()
+            : QLatin1String("failed in place with ") + read.error().text() + QLatin1String(", from the text with ")
+                + copied.error().text();
+    if (read.value() != copied.value())
+        return QLatin1String("read in place as ") + describe(read.value()) + QLatin1String(", from the text as ")
+            + describe(copied.value());
+    return {};
+}
+
 } // namespace
 
 QString checkDataFileInput(QByteArrayView data)
@@ -75,6 +103,8 @@ QString checkDataFileInput(QByteArrayView data)
     const QByteArrayView bytes = data.sliced(1);
 
     const dataio::ReadResult read = dataio::readData(bytes, options);
+    if (QString failure = checkInPlaceRead(bytes, options, read); !failure.isEmpty())
+        return failure;
     if (!read) {
         const dataio::DataError &error = read.error();
         if (error.message.isEmpty())
