@@ -26,10 +26,10 @@
 
 Widget::Widget(QWidget *parent) : QWidget(parent)
 {
-    ui.setupUi(this);
-    m_data_panel = new DataPanel(ui, this);
-    m_fit_panel = new FitPanel(ui, this);
-    m_plot_panel = new PlotPanel(ui, this);
+    m_ui.setupUi(this);
+    m_data_panel = new DataPanel(m_ui, this);
+    m_fit_panel = new FitPanel(m_ui, this);
+    m_plot_panel = new PlotPanel(m_ui, this);
     m_fit_panel->setDataSource(m_data_panel);
     m_plot_panel->setDataSource(m_data_panel);
     m_fit_panel->setExclusion(m_plot_panel->exclusion());

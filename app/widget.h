@@ -56,7 +56,7 @@ private:
     void askBeforeClosing();
     void closeAfterSaving();
 
-    Ui_Widget ui;
+    Ui_Widget m_ui;
     QPointer<QMessageBox> m_about_box;
     QPointer<QMessageBox> m_unsaved_box;
     // The three tabs' behaviour, children of this window.
