@@ -53,7 +53,7 @@ QByteArray pressureData()
     for (int i = 0; i < 30; ++i) {
         const double t = 0.25 * i;
         const double p = 101.325 * std::exp(-0.12 * t) + noise(random);
-        const double sigma = 0.02 + 0.001 * i;
+        const double sigma = double(20 + i) / 1000.0;
         csv += quenth::shortest_number_text(t).toUtf8() + ',' + quenth::shortest_number_text(p).toUtf8() + ','
             + quenth::shortest_number_text(sigma).toUtf8() + '\n';
     }
