@@ -778,14 +778,22 @@ bool PlotView::saveSvg(const QString &path) const
     generator.setResolution(96);
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
-    generator.setTitle(m_title);
+    // Qt 6.4 writes the document's title into the file as it is, so that a title with "<" or "&"
+    // made the file unreadable, and later versions escape it: the generator gets a placeholder,
+    // and the escaped title takes its place in the bytes.
+    constexpr char title_placeholder[] = "tamsel-plot-title";
+    generator.setTitle(QLatin1String(title_placeholder));
     QPainter painter;
     if (!painter.begin(&generator))
         return false;
     paintPlot(painter, QRect(QPoint(0, 0), size));
     if (!painter.end())
         return false;
-    return writeAtomically(path, buffer.data());
+    QByteArray svg = buffer.data();
+    const QByteArray placeholder = QByteArray("<title>") + title_placeholder + "</title>";
+    if (const qsizetype at = svg.indexOf(placeholder); at >= 0)
+        svg.replace(at, placeholder.size(), "<title>" + m_title.toHtmlEscaped().toUtf8() + "</title>");
+    return writeAtomically(path, svg);
 }
 
 bool PlotView::savePdf(const QString &path) const

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QXmlStreamReader>
 
 #include <cmath>
 #include <limits>
@@ -185,6 +186,8 @@ private slots:
     void logarithmicAxisRefusesNonPositiveRanges();
     void xTickLabelsKeepApart_data();
     void xTickLabelsKeepApart();
+    void svgTitleKeepsTheFileWellFormed_data();
+    void svgTitleKeepsTheFileWellFormed();
     void fitLabelIsDrawnMovedAndExported();
     void clickTogglesThePointUnderIt_data();
     void clickTogglesThePointUnderIt();
@@ -996,6 +999,38 @@ void TestPlotView::xTickLabelsKeepApart()
     for (const int width : runs)
         QVERIFY2(width <= widest_label + 2,
                  qPrintable(QStringLiteral("a run of %1 px, the widest label %2 px").arg(width).arg(widest_label)));
+}
+
+void TestPlotView::svgTitleKeepsTheFileWellFormed_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("comparison") << QStringLiteral("p < 0.05 & r > 0.9");
+    QTest::newRow("markup") << QStringLiteral("<b>bold</b> &amp; ]]>");
+    QTest::newRow("quotes and Chinese") << QStringLiteral("\"流量\" 'Δp'");
+}
+
+// The SVG file is XML whatever the plot's title holds, and its title element reads back as the
+// title.
+void TestPlotView::svgTitleKeepsTheFileWellFormed()
+{
+    QFETCH(QString, title);
+    Fixture f;
+    f.view.setTitle(title);
+    f.view.setTitleVisible(true);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(f.view.saveSvg(dir.filePath("plot.svg")));
+    QFile file(dir.filePath("plot.svg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QString read_title;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("title")
+            && read_title.isEmpty())
+            read_title = xml.readElementText();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(read_title, title);
 }
 
 void TestPlotView::fitLabelIsDrawnMovedAndExported()
