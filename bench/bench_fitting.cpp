@@ -267,35 +267,15 @@ std::vector<double> coefficientsOf(const fitting::FitRequest &request, const Dat
 }
 
 // The bank problem's parameters against a reference, over the exchanges of parameter groups.
-double bankDifference(const hardproblems::Problem &problem, std::vector<double> ours, const QJsonArray &reference)
+double bankDifference(const hardproblems::Problem &problem, const std::vector<double> &ours,
+                      const QJsonArray &reference)
 {
     std::vector<double> theirs;
     for (const QJsonValue &v : reference)
         theirs.push_back(v.toDouble());
     if (ours.size() != theirs.size() || ours.empty())
         return std::numeric_limits<double>::quiet_NaN();
-    theirs = hardproblems::canonical(problem, theirs);
-    const auto worst = [&](const std::vector<double> &v) {
-        const std::vector<double> c = hardproblems::canonical(problem, v);
-        double d = 0.0;
-        for (std::size_t k = 0; k < c.size(); ++k)
-            d = std::max(d, std::abs(c[k] - theirs[k]) / std::max(std::abs(theirs[k]), 1e-300));
-        return d;
-    };
-    const auto &groups = problem.exchangeable;
-    std::vector<std::size_t> order(groups.size());
-    for (std::size_t g = 0; g < order.size(); ++g)
-        order[g] = g;
-    double best = worst(ours);
-    while (std::next_permutation(order.begin(), order.end())) {
-        std::vector<double> permuted = ours;
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            for (std::size_t j = 0; j < groups[g].size(); ++j)
-                permuted[std::size_t(groups[g][j])] = ours[std::size_t(groups[order[g]][j])];
-        }
-        best = std::min(best, worst(permuted));
-    }
-    return best;
+    return hardproblems::difference(problem, ours, theirs);
 }
 
 // The sum of squares of a bank problem's data at the given parameters.

@@ -12,7 +12,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -76,6 +78,34 @@ inline std::vector<double> canonical(const Problem &p, std::vector<double> v)
             phase += 2.0 * pi;
     }
     return v;
+}
+
+// The largest relative difference of two parameter vectors in their canonical forms, over the
+// exchanges of parameter groups the model allows.
+inline double difference(const Problem &problem, std::vector<double> got, std::vector<double> expected)
+{
+    expected = canonical(problem, expected);
+    const auto worst = [&](const std::vector<double> &v) {
+        const std::vector<double> c = canonical(problem, v);
+        double d = 0.0;
+        for (std::size_t k = 0; k < c.size(); ++k)
+            d = std::max(d, std::abs(c[k] - expected[k]) / std::max(std::abs(expected[k]), 1e-300));
+        return d;
+    };
+    // Every order of the exchangeable groups (at most a few of them).
+    const auto &groups = problem.exchangeable;
+    std::vector<std::size_t> order(groups.size());
+    std::iota(order.begin(), order.end(), 0);
+    double best = worst(got);
+    while (std::next_permutation(order.begin(), order.end())) {
+        std::vector<double> permuted = got;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            for (std::size_t j = 0; j < groups[g].size(); ++j)
+                permuted[std::size_t(groups[g][j])] = got[std::size_t(groups[order[g]][j])];
+        }
+        best = std::min(best, worst(permuted));
+    }
+    return best;
 }
 
 inline const std::vector<Problem> &bank()

@@ -80,34 +80,6 @@ Optimum referenceOptimum(const hardproblems::Problem &problem, const std::vector
     return Optimum{std::vector<double>(p.begin(), p.end()), r.squaredNorm()};
 }
 
-// The largest relative difference of two parameter vectors in their canonical forms, over the
-// exchanges of parameter groups the model allows.
-double difference(const hardproblems::Problem &problem, std::vector<double> got, std::vector<double> expected)
-{
-    expected = hardproblems::canonical(problem, expected);
-    const auto worst = [&](const std::vector<double> &v) {
-        const std::vector<double> c = hardproblems::canonical(problem, v);
-        double d = 0.0;
-        for (std::size_t k = 0; k < c.size(); ++k)
-            d = std::max(d, std::abs(c[k] - expected[k]) / std::max(std::abs(expected[k]), 1e-300));
-        return d;
-    };
-    // Every order of the exchangeable groups (at most a few of them).
-    const auto &groups = problem.exchangeable;
-    std::vector<std::size_t> order(groups.size());
-    std::iota(order.begin(), order.end(), 0);
-    double best = worst(got);
-    while (std::next_permutation(order.begin(), order.end())) {
-        std::vector<double> permuted = got;
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            for (std::size_t j = 0; j < groups[g].size(); ++j)
-                permuted[std::size_t(groups[g][j])] = got[std::size_t(groups[order[g]][j])];
-        }
-        best = std::min(best, worst(permuted));
-    }
-    return best;
-}
-
 } // namespace
 
 class TestHardProblems : public QObject {
@@ -146,7 +118,7 @@ void TestHardProblems::check(const hardproblems::Problem &problem, const std::ve
     std::vector<double> got;
     for (const fitting::Coefficient &c : result->coefficients)
         got.push_back(c.value);
-    const double miss = difference(problem, got, reference.parameters);
+    const double miss = hardproblems::difference(problem, got, reference.parameters);
     QString values;
     for (std::size_t k = 0; k < got.size(); ++k)
         values += QStringLiteral(" %1 (%2)").arg(got[k], 0, 'g', 10).arg(reference.parameters[k], 0, 'g', 10);
