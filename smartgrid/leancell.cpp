@@ -52,7 +52,7 @@ QVariant LeanCell::data(int role) const
     if (!isTextRole(role))
         return QTableWidgetItem::data(role);
     if (m_tag == noText)
-        return QVariant();
+        return QTableWidgetItem::data(role); // no text, or a header item's
     return rawText();
 }
 
@@ -76,14 +76,23 @@ void LeanCell::setData(int role, const QVariant &value)
         text = value.toString();
         break;
     }
+    QTableWidget *table = tableWidget();
+    QModelIndex index;
+    if (table) {
+        index = table->model()->index(table->row(this), table->column(this));
+        if (!index.isValid()) {
+            // A header item (QTableWidget makes them from the prototype for header labels): kept
+            // as QTableWidgetItem keeps its roles, which tells the header of a change.
+            release();
+            QTableWidgetItem::setData(role, text);
+            return;
+        }
+    }
     if (m_tag != noText && holds(text))
         return; // as QTableWidgetItem does: an unchanged value tells nobody
     assign(text);
-    if (QTableWidget *table = tableWidget()) {
-        QAbstractItemModel *model = table->model();
-        const QModelIndex index = model->index(table->row(this), table->column(this));
-        emit model->dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
-    }
+    if (table)
+        emit table->model()->dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
 }
 
 // QTableWidgetItem's stream format: the list of (role, value) pairs, the text among them.

@@ -18,7 +18,9 @@
 // to 23 ASCII characters (every shortest number text of a double but the longest subnormals) in
 // place, anything else in a QString of its own. data() and setData() serve the display and edit
 // roles from there and every other role (colours, tooltips, ...) from the list as any item does;
-// setData() tells the model of a change as QTableWidgetItem does. Two things read the list
+// setData() tells the model of a change as QTableWidgetItem does. A lean cell that serves as a
+// header item (QTableWidget makes those from the table's prototype for header labels) keeps its
+// text in the list like any item, so that the header hears of its changes. Two things read the list
 // directly and so do not see the text: QTableWidgetItem's copy constructor and assignment (clone()
 // is a lean cell again) and the model's itemData(), which the table uses nowhere (it neither drags
 // nor drops items; the clipboard goes through its own codec). read() and write() keep the text in

@@ -20,6 +20,7 @@ private slots:
     void initTestCase();
     void leanCellKeepsAnyText_data();
     void leanCellKeepsAnyText();
+    void headerLabelsOfTheTable();
     void formulasReadALeanCellAsAFormulaCell_data();
     void formulasReadALeanCellAsAFormulaCell();
     void formulaTurnsALeanCellIntoAFormulaCell_data();
@@ -156,6 +157,25 @@ void TestNumberCells::leanCellKeepsAnyText()
     QCOMPARE(cell->text(), QStringLiteral("1"));
     table.undoStack()->redo();
     QCOMPARE(cell->text(), text);
+}
+
+// QTableWidget makes header items from the table's prototype, a lean cell: they still name the
+// header, and a later setText on one reaches the header.
+void TestNumberCells::headerLabelsOfTheTable()
+{
+    CleverTableWidget table;
+    table.setCells({{QStringLiteral("1"), QStringLiteral("2")}});
+    table.setHorizontalHeaderLabels({QStringLiteral("x"), QStringLiteral("y")});
+    table.setVerticalHeaderLabels({QStringLiteral("first")});
+    QAbstractItemModel &model = *table.model();
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("y"));
+    QCOMPARE(model.headerData(0, Qt::Vertical).toString(), QStringLiteral("first"));
+
+    QSignalSpy headerChanges(&model, &QAbstractItemModel::headerDataChanged);
+    table.horizontalHeaderItem(0)->setText(QStringLiteral("time"));
+    QCOMPARE(headerChanges.count(), 1);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("time"));
+    QCOMPARE(table.rawCells(), (Cells{{QStringLiteral("1"), QStringLiteral("2")}}));
 }
 
 void TestNumberCells::formulasReadALeanCellAsAFormulaCell_data()
