@@ -278,6 +278,42 @@ bool CleverTableWidget::setCells(const dataio::CellRows &rawTexts, const QString
     return true;
 }
 
+CleverTableWidget::PreparedCells::PreparedCells() = default;
+CleverTableWidget::PreparedCells::PreparedCells(PreparedCells &&other) noexcept = default;
+CleverTableWidget::PreparedCells &CleverTableWidget::PreparedCells::operator=(PreparedCells &&other) noexcept = default;
+CleverTableWidget::PreparedCells::~PreparedCells() = default;
+
+bool CleverTableWidget::PreparedCells::isEmpty() const
+{
+    return !m_data;
+}
+
+CleverTableWidget::PreparedCells CleverTableWidget::prepareCells(const dataio::CellRows &rawTexts,
+                                                                 const QStringList &columnNames)
+{
+    PreparedCells prepared;
+    QStringList names = withoutTrailingEmptyNames(columnNames);
+    const qint64 columns = std::max<qint64>(rawTexts.columnCount(), names.size());
+    if (!fitsTable(rawTexts.size(), columns))
+        return prepared;
+    auto data = std::make_unique<PreparedCells::Data>();
+    data->names = std::move(names);
+    data->size = TableSize{int(rawTexts.size()), int(columns)};
+    data->chunks = makeItems(CellRowsSource{rawTexts}, data->size);
+    prepared.m_data = std::move(data);
+    return prepared;
+}
+
+bool CleverTableWidget::setCells(PreparedCells &&cells)
+{
+    if (!cells.m_data)
+        return false;
+    const TableSize size = cells.m_data->size;
+    QStringList names = cells.m_data->names;
+    m_undo_stack->push(new LoadCommand(this, tr("Load"), std::move(cells.m_data), size, std::move(names)));
+    return true;
+}
+
 void CleverTableWidget::setColumnNames(const QStringList &names)
 {
     const QStringList trimmed = withoutTrailingEmptyNames(names);

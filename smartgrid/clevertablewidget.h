@@ -126,6 +126,28 @@ public:
     // the load path of a large file.
     bool setCells(const dataio::CellRows &rawTexts, const QStringList &columnNames = {});
 
+    // The cells of a load made ahead, on any thread (a load's worker): setCells(PreparedCells)
+    // then only places them, so that the GUI thread does not wait while a large table's cells are
+    // made. Empty when the table would be beyond maximumCellCount. Throws std::bad_alloc, making
+    // nothing, when memory runs out.
+    class SMARTGRID_EXPORT PreparedCells {
+    public:
+        PreparedCells();
+        PreparedCells(PreparedCells &&other) noexcept;
+        PreparedCells &operator=(PreparedCells &&other) noexcept;
+        ~PreparedCells();
+        bool isEmpty() const;
+        struct Data; // the table's own
+
+    private:
+        friend class CleverTableWidget;
+        std::unique_ptr<Data> m_data;
+    };
+    static PreparedCells prepareCells(const dataio::CellRows &rawTexts, const QStringList &columnNames = {});
+    // The load of prepared cells, as setCells(rawTexts, columnNames) of the texts they were made
+    // from. Returns false, changing nothing, for empty `cells`.
+    bool setCells(PreparedCells &&cells);
+
     // The raw text of every cell, row by row (formulas as typed, plain items' texts, "" for
     // empty cells), rowCount() lists of columnCount() texts.
     QList<QStringList> rawCells() const;

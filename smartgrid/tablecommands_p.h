@@ -76,7 +76,8 @@ private:
 // records, so that undoing a load gives the memory of its cells back.
 class LoadCommand final : public QUndoCommand {
 public:
-    using Loaded = std::variant<std::monostate, QList<QStringList>, dataio::CellRows>;
+    using Prepared = std::unique_ptr<CleverTableWidget::PreparedCells::Data>;
+    using Loaded = std::variant<std::monostate, QList<QStringList>, dataio::CellRows, Prepared>;
 
     LoadCommand(CleverTableWidget *table, const QString &text, Loaded loaded, TableSize size, QStringList names)
         : QUndoCommand(text), m_table(table), m_loaded(std::move(loaded)), m_size_loaded(size),
@@ -94,6 +95,8 @@ public:
             sheet.writeCells(m_size_loaded, RowsSource{*rows}, true);
         } else if (const auto *cellRows = std::get_if<dataio::CellRows>(&loaded)) {
             sheet.writeCells(m_size_loaded, CellRowsSource{*cellRows}, true);
+        } else if (const auto *prepared = std::get_if<Prepared>(&loaded)) {
+            sheet.writeCells(m_size_loaded, PreparedSource{(*prepared)->chunks, (*prepared)->size.rows}, true);
         } else {
             sheet.writeRecords(m_loaded_records, m_size_loaded, true);
             m_loaded_records = CellRecords();

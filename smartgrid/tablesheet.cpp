@@ -671,7 +671,7 @@ bool CleverTableWidget::Sheet::writeAndRecalculate(TableSize size, const CellSou
         if (!sorted)
             ours.emplace(quiet);
         std::vector<std::pair<CellKey, QString>> formulas;
-        if (replaceAll && !sorted && source.size() > parallelUnits) {
+        if (replaceAll && !sorted && (source.size() > parallelUnits || source.madeItems())) {
             placeInParallel(source, size, formulas, keepWritten ? &written : nullptr);
         } else {
             source.visit(0, source.size(), [&](CellKey key, CellKind kind, QString text) {
@@ -794,26 +794,17 @@ void CleverTableWidget::Sheet::empty(TableSize size)
     table.viewport()->update();
 }
 
-void CleverTableWidget::Sheet::placeInParallel(const CellSource &source, TableSize size,
-                                               std::vector<std::pair<CellKey, QString>> &formulas,
-                                               std::vector<CellKey> *written)
+std::vector<ItemChunk> makeItems(const CellSource &source, TableSize size)
 {
-    struct Chunk {
-        qsizetype begin = 0;
-        qsizetype end = 0;
-        std::vector<std::pair<CellKey, QTableWidgetItem *>> items;
-        std::vector<std::pair<CellKey, QString>> formulas;
-        bool failed = false;
-    };
     const qsizetype units = source.size();
     const qsizetype count =
         std::clamp<qsizetype>(units / parallelUnits, 1, 4 * std::max(1, QThread::idealThreadCount()));
-    std::vector<Chunk> chunks(static_cast<std::size_t>(count));
+    std::vector<ItemChunk> chunks(static_cast<std::size_t>(count));
     for (qsizetype i = 0; i < count; ++i) {
         chunks[std::size_t(i)].begin = units * i / count;
         chunks[std::size_t(i)].end = units * (i + 1) / count;
     }
-    QtConcurrent::blockingMap(chunks, [&source, size](Chunk &chunk) {
+    QtConcurrent::blockingMap(chunks, [&source, size](ItemChunk &chunk) {
         try {
             source.visit(chunk.begin, chunk.end, [&](CellKey key, CellKind kind, QString text) {
                 if (keyRow(key) >= size.rows || keyColumn(key) >= size.columns || kind == CellKind::Empty)
@@ -836,16 +827,42 @@ void CleverTableWidget::Sheet::placeInParallel(const CellSource &source, TableSi
             chunk.failed = true;
         }
     });
-    if (std::any_of(chunks.begin(), chunks.end(), [](const Chunk &chunk) { return chunk.failed; })) {
-        for (const Chunk &chunk : chunks) {
-            for (const auto &[key, item] : chunk.items)
-                delete item;
-        }
-        throw std::bad_alloc();
-    }
-    for (Chunk &chunk : chunks) {
+    if (std::any_of(chunks.begin(), chunks.end(), [](const ItemChunk &chunk) { return chunk.failed; }))
+        throw std::bad_alloc(); // the chunks delete what they made
+    return chunks;
+}
+
+void PreparedSource::visit(qsizetype begin, qsizetype end, const CellVisitor &fn) const
+{
+    for (const ItemChunk &chunk : chunks) {
+        if (chunk.end <= begin || chunk.begin >= end)
+            continue;
+        const auto inRange = [&](CellKey key) { return keyRow(key) >= begin && keyRow(key) < end; };
         for (const auto &[key, item] : chunk.items) {
-            table.setItem(keyRow(key), keyColumn(key), item);
+            if (item && inRange(key)) {
+                const auto *cell = formulaCellOf(item);
+                fn(key, kindOf(item), cell ? cell->rawText() : item->text());
+            }
+        }
+        for (const auto &[key, text] : chunk.formulas) {
+            if (inRange(key))
+                fn(key, CellKind::FormulaCell, text);
+        }
+    }
+}
+
+void CleverTableWidget::Sheet::placeInParallel(const CellSource &source, TableSize size,
+                                               std::vector<std::pair<CellKey, QString>> &formulas,
+                                               std::vector<CellKey> *written)
+{
+    std::vector<ItemChunk> chunks;
+    if (std::vector<ItemChunk> *made = source.madeItems())
+        chunks = std::exchange(*made, {});
+    else
+        chunks = makeItems(source, size);
+    for (ItemChunk &chunk : chunks) {
+        for (auto &[key, item] : chunk.items) {
+            table.setItem(keyRow(key), keyColumn(key), std::exchange(item, nullptr)); // the table's now
             if (written)
                 written->push_back(key);
         }
@@ -854,7 +871,7 @@ void CleverTableWidget::Sheet::placeInParallel(const CellSource &source, TableSi
                 written->push_back(formula.first);
             formulas.push_back(std::move(formula));
         }
-        chunk = Chunk();
+        chunk = ItemChunk();
     }
 }
 

@@ -25,6 +25,7 @@
 #include <memory>
 #include <limits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 using smartgrid::CellKey;
@@ -147,12 +148,49 @@ struct TableSize {
 // cell of the units [begin, end), also from several threads at once for disjoint ranges.
 using CellVisitor = std::function<void(CellKey, CellKind, QString)>;
 
+// Items of a range of a load, made (on any thread) before they are placed, and the formulas of
+// the range, which are placed and evaluated only in the table. Owns its items until they are
+// placed.
+struct ItemChunk {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    std::vector<std::pair<CellKey, QTableWidgetItem *>> items;
+    std::vector<std::pair<CellKey, QString>> formulas;
+    bool failed = false;
+
+    ItemChunk() = default;
+    ItemChunk(ItemChunk &&other) noexcept
+        : begin(other.begin), end(other.end), items(std::exchange(other.items, {})),
+          formulas(std::move(other.formulas)), failed(other.failed)
+    {}
+    ItemChunk &operator=(ItemChunk &&other) noexcept
+    {
+        std::swap(items, other.items);
+        begin = other.begin;
+        end = other.end;
+        formulas = std::move(other.formulas);
+        failed = other.failed;
+        return *this;
+    }
+    ~ItemChunk()
+    {
+        for (const auto &[key, item] : items)
+            delete item;
+    }
+};
+
 class CellSource {
 public:
     virtual ~CellSource() = default;
     virtual qsizetype size() const = 0;
     virtual void visit(qsizetype begin, qsizetype end, const CellVisitor &fn) const = 0;
+    // The items made ahead for this source, which a load may take (and so empty), or null.
+    virtual std::vector<ItemChunk> *madeItems() const { return nullptr; }
 };
+
+// Makes the items of `source` within `size` on all cores, in ranges of its units. Throws
+// std::bad_alloc, with nothing made, when memory runs out.
+std::vector<ItemChunk> makeItems(const CellSource &source, TableSize size);
 
 struct RowsSource final : CellSource {
     explicit RowsSource(const QList<QStringList> &rows) : rows(rows) {}
@@ -170,6 +208,24 @@ struct CellRowsSource final : CellSource {
     qsizetype size() const override { return rows.size(); }
 
     void visit(qsizetype begin, qsizetype end, const CellVisitor &fn) const override;
+};
+
+// The items made ahead for a load (CleverTableWidget::prepareCells), in `rows` units. A load
+// places the items themselves; a load that writes cell by cell (sorting on) visits their texts.
+struct PreparedSource final : CellSource {
+    PreparedSource(std::vector<ItemChunk> &chunks, qsizetype rows) : chunks(chunks), rows(rows) {}
+    std::vector<ItemChunk> &chunks;
+    qsizetype rows;
+
+    qsizetype size() const override { return rows; }
+    void visit(qsizetype begin, qsizetype end, const CellVisitor &fn) const override;
+    std::vector<ItemChunk> *madeItems() const override { return chunks.empty() ? nullptr : &chunks; }
+};
+
+struct CleverTableWidget::PreparedCells::Data {
+    QStringList names;
+    TableSize size;
+    std::vector<ItemChunk> chunks;
 };
 
 struct RecordsSource final : CellSource {

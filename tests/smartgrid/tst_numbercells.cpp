@@ -1,5 +1,6 @@
 // The table's own cells without a formula (lean cells): what formulas read from them, how they turn
 // into formula cells and back, and loads and pastes that mix both kinds.
+#include <dataio/delimitedtext.h>
 #include <smartgrid/clevertablewidget.h>
 #include <tamsel/smartcell/clevertablewidgetitem.h>
 
@@ -10,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <thread>
 #include <QUndoStack>
 
 using Cells = QList<QStringList>;
@@ -28,6 +31,8 @@ private slots:
     void pasteOfFormulasOverLeanCells();
     void loadOfMixedCells_data();
     void loadOfMixedCells();
+    void loadOfCellsPreparedOnAWorker_data();
+    void loadOfCellsPreparedOnAWorker();
 };
 
 namespace {
@@ -164,7 +169,7 @@ void TestNumberCells::leanCellKeepsAnyText()
 void TestNumberCells::headerLabelsOfTheTable()
 {
     CleverTableWidget table;
-    table.setCells({{QStringLiteral("1"), QStringLiteral("2")}});
+    table.setCells(Cells{{QStringLiteral("1"), QStringLiteral("2")}});
     table.setHorizontalHeaderLabels({QStringLiteral("x"), QStringLiteral("y")});
     table.setVerticalHeaderLabels({QStringLiteral("first")});
     QAbstractItemModel &model = *table.model();
@@ -201,15 +206,15 @@ void TestNumberCells::formulasReadALeanCellAsAFormulaCell()
     const QStringList readers{QStringLiteral("=A1*2"), QStringLiteral("=A1"), QStringLiteral("=-A1+B1")};
 
     CleverTableWidget reference;
-    reference.setCells({QStringList{QString()} + readers});
+    reference.setCells(Cells{QStringList{QString()} + readers});
     reference.setItem(0, 0, new CleverTableWidgetItem(text));
 
     CleverTableWidget loaded;
-    loaded.setCells({QStringList{text} + readers});
+    loaded.setCells(Cells{QStringList{text} + readers});
     QVERIFY(isLean(loaded, 0, 0));
 
     CleverTableWidget edited;
-    edited.setCells({QStringList{QStringLiteral("0")} + readers});
+    edited.setCells(Cells{QStringList{QStringLiteral("0")} + readers});
     QVERIFY(edited.setCellText(0, 0, text));
     QVERIFY(isLean(edited, 0, 0));
 
@@ -364,6 +369,65 @@ void TestNumberCells::loadOfMixedCells()
 
     table.undoStack()->redo();
     checkLoaded();
+}
+
+void TestNumberCells::loadOfCellsPreparedOnAWorker_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("sorting");
+
+    QTest::newRow("few rows") << 3 << false;
+    QTest::newRow("many rows") << 9000 << false;
+    QTest::newRow("many rows, sorting on") << 9000 << true;
+}
+
+// Cells prepared on a worker load as the same texts loaded at once do: the same cells, kinds,
+// values, names and undo step. With sorting on the table writes the texts one by one instead,
+// and the prepared items go unused (and are deleted).
+void TestNumberCells::loadOfCellsPreparedOnAWorker()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, sorting);
+    Cells cells;
+    for (int row = 0; row < rows; ++row) {
+        const QString number = QString::number(rows - row);
+        cells.append({number, QStringLiteral("=A%1*2").arg(row + 1), row % 2 ? QStringLiteral("t") : QString()});
+    }
+    const QStringList names{QStringLiteral("x"), QStringLiteral("y")};
+    const dataio::CellRows fileRows = dataio::CellRows::fromList(cells);
+
+    CleverTableWidget direct;
+    direct.setSortingEnabled(sorting);
+    QVERIFY(direct.setCells(fileRows, names));
+
+    CleverTableWidget prepared;
+    prepared.setSortingEnabled(sorting);
+    QVERIFY(prepared.setCellText(0, 0, QStringLiteral("before")));
+    CleverTableWidget::PreparedCells made;
+    std::thread worker([&] { made = CleverTableWidget::prepareCells(fileRows, names); });
+    worker.join();
+    QVERIFY(!made.isEmpty());
+    QVERIFY(prepared.setCells(std::move(made)));
+    QVERIFY(made.isEmpty());
+    QVERIFY(!prepared.setCells(std::move(made)));
+
+    QCOMPARE(prepared.rawCells(), direct.rawCells());
+    QCOMPARE(prepared.columnNames(), names);
+    for (const int row : {0, rows - 1}) {
+        for (int column = 0; column < 3; ++column) {
+            QCOMPARE(prepared.cellText(row, column), direct.cellText(row, column));
+            QCOMPARE(bool(prepared.formulaItem(row, column)), bool(direct.formulaItem(row, column)));
+            QCOMPARE(isLean(prepared, row, column), isLean(direct, row, column));
+        }
+    }
+    const Cells loaded = prepared.rawCells();
+    prepared.undoStack()->undo();
+    QCOMPARE(prepared.rawCells(), Cells{{QStringLiteral("before")}});
+    prepared.undoStack()->redo();
+    QCOMPARE(prepared.rawCells(), loaded);
+
+    // Prepared and never loaded: the cells go with it.
+    QVERIFY(!CleverTableWidget::prepareCells(fileRows).isEmpty());
 }
 
 QTEST_MAIN(TestNumberCells)
