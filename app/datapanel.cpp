@@ -33,6 +33,12 @@
 
 namespace {
 
+// What the load's worker hands over: the file as read, and the table's cells made of it.
+struct FileOnWorker {
+    dataio::ReadResult read;
+    CleverTableWidget::PreparedCells cells;
+};
+
 // The 0-based column a chooser names: its item data, or for the form's own items ("1", "2") the
 // number of its text.
 std::optional<int> chosenColumn(const QComboBox &chooser)
@@ -287,14 +293,21 @@ void DataPanel::openFile(const QString &path)
                 control.setProgress(done, total);
                 return !control.isCanceled();
             };
-            return dataio::readFile(path, read);
+            FileOnWorker file{dataio::readFile(path, read), {}};
+            // The table's cells are made here too, so that the GUI thread only places them.
+            if (file.read && !control.isCanceled())
+                file.cells = CleverTableWidget::prepareCells(file.read.value().rows, file.read.value().header);
+            if (control.isCanceled())
+                file.cells = {}; // deleted on the worker
+            return file;
         },
-        [this, path](tamsel::app::JobOutcome<dataio::ReadResult> outcome) {
+        [this, path](tamsel::app::JobOutcome<FileOnWorker> outcome) {
             const QPointer<tamsel::app::LongJob> job = std::exchange(m_load_job, nullptr);
-            if (job && outcome.value && *outcome.value)
+            if (job && outcome.value && outcome.value->read)
                 job->showFinalStep(tr("Filling the table …"));
             setLoading(false);
-            if (outcome.value && !*outcome.value && outcome.value->error().kind == dataio::DataError::Kind::Cancelled)
+            if (outcome.value && !outcome.value->read
+                && outcome.value->read.error().kind == dataio::DataError::Kind::Cancelled)
                 outcome.canceled = true;
             QString error;
             if (outcome.canceled) {
@@ -302,7 +315,8 @@ void DataPanel::openFile(const QString &path)
                 setStatus(error);
             } else if (!outcome.value) {
                 error = tr("Cannot load %1: %2").arg(QDir::toNativeSeparators(path), outcome.failure);
-            } else if (const auto failure = applyLoaded(path, std::move(*outcome.value))) {
+            } else if (const auto failure =
+                           applyLoaded(path, std::move(outcome.value->read), std::move(outcome.value->cells))) {
                 error = *failure;
             }
             if (!error.isEmpty() && !outcome.canceled)
@@ -344,7 +358,8 @@ void DataPanel::setFile(const QString &path, QChar separator)
     emit fileChanged(path);
 }
 
-std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadResult result)
+std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadResult result,
+                                              CleverTableWidget::PreparedCells cells)
 {
     const QString shownPath = QDir::toNativeSeparators(path);
     if (!result)
@@ -374,7 +389,9 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
         // The file's header names the table's columns ("A · LSTAT") in the same undo step as the
         // cells, so that undoing the load gives back the names of before too. The reader's rows
         // go in as they are; a header wider than every row widens the table.
-        if (!m_ui.inputTable->setCells(table.rows, table.header))
+        const bool placed = cells.isEmpty() ? m_ui.inputTable->setCells(table.rows, table.header)
+                                            : m_ui.inputTable->setCells(std::move(cells));
+        if (!placed)
             failure = tooLarge;
         table.rows = {};
     } catch (const std::bad_alloc &) {

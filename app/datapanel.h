@@ -8,6 +8,7 @@ class AppSettings;
 
 #include <dataio/dataset.h>
 #include <dataio/delimitedtext.h>
+#include <smartgrid/clevertablewidget.h>
 
 #include <QList>
 #include <QObject>
@@ -162,7 +163,9 @@ private:
     void letChoosersShowNames();
     void showError(const QString &title, const QString &text);
     void setLoading(bool loading);
-    std::optional<QString> applyLoaded(const QString &path, dataio::ReadResult result);
+    // `cells`, when given, are the table's cells made on the load's worker from `result`.
+    std::optional<QString> applyLoaded(const QString &path, dataio::ReadResult result,
+                                       CleverTableWidget::PreparedCells cells = {});
     dataio::DataSetSpec dataSetSpec() const;
     void noteDataChange();
     void noteColumnChange();
