@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QToolButton>
@@ -200,6 +201,52 @@ void BM_WindowLoad(benchmark::State &state)
 }
 BENCHMARK(BM_WindowLoad)->Apply(timedOnce);
 
+// The load as the window's load button runs it: the read and the making of the table's cells on
+// a worker behind the progress dialog, their placing on the GUI thread. Counter: the longest
+// time the event loop did not run (the window's longest freeze), against the whole load.
+void BM_WindowOpenFile(benchmark::State &state)
+{
+    LoadedWindow loaded;
+    loaded.window.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTurn = 0;
+        qint64 longest = 0;
+        QTimer turns;
+        turns.setInterval(5);
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            longest = std::max(longest, clock.elapsed() - lastTurn);
+            lastTurn = clock.elapsed();
+        });
+        bool finished = false;
+        QString error;
+        const QMetaObject::Connection connection =
+            QObject::connect(loaded.panel, &DataPanel::loadFinished, [&](const QString &text) {
+                finished = true;
+                error = text;
+            });
+        turns.start();
+        loaded.panel->openFile(g_csv);
+        while (!finished)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        longest = std::max(longest, clock.elapsed() - lastTurn);
+        QObject::disconnect(connection);
+        turns.stop();
+        if (!error.isEmpty())
+            state.SkipWithError(error.toStdString().c_str());
+        state.counters["longest_freeze_ms"] = double(longest);
+        state.PauseTiming();
+        loaded.table->undoStack()->undo();
+        loaded.table->undoStack()->clear();
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WindowOpenFile)->Apply(timedOnce);
+
 // The same load after a table of another width (a three-column file): the table changes its
 // width and its height in one load.
 void BM_WindowLoadAfterWiderTable(benchmark::State &state)
@@ -370,6 +417,12 @@ int main(int argc, char **argv)
     if (load > 0 && time("BM_WriteBackFittedColumns") > 0)
         std::cout << "  write-back of two fitted columns / window load of two columns: "
                   << fixed(time("BM_WriteBackFittedColumns") / load, 2) << "\n";
+    const auto freeze = reporter.counters.find("BM_WindowOpenFile");
+    if (load > 0 && freeze != reporter.counters.end() && freeze->second.count("longest_freeze_ms"))
+        std::cout << "  load button: longest freeze " << fixed(freeze->second.at("longest_freeze_ms"), 0) << " ms of a "
+                  << fixed(time("BM_WindowOpenFile") * 1e3, 0)
+                  << " ms load; / window load: " << fixed(freeze->second.at("longest_freeze_ms") / (load * 1e3), 2)
+                  << "\n";
     if (reference && load > 0) {
         if (const auto numpy = numpySeconds(script))
             std::cout << "  numpy.loadtxt " << fixed(*numpy * 1e3, 1)
