@@ -103,8 +103,12 @@ OneLineCells::OneLineCells(QTableView &table) : QObject(&table), m_table(table)
 
 bool OneLineCells::eventFilter(QObject *watched, QEvent *event)
 {
+    // The type first: the header's viewport also sends events while the table is being
+    // destroyed, when m_table is no QTableView any more.
+    if (event->type() != QEvent::ToolTip)
+        return QObject::eventFilter(watched, event);
     QHeaderView &header = *m_table.horizontalHeader();
-    if (watched != header.viewport() || event->type() != QEvent::ToolTip)
+    if (watched != header.viewport())
         return QObject::eventFilter(watched, event);
     const auto *help = static_cast<QHelpEvent *>(event);
     const int section = header.logicalIndexAt(help->pos());
