@@ -355,6 +355,124 @@ QString columnsDescription(const FitRecord &record)
     return text;
 }
 
+namespace {
+
+// What no longer holds comes first: the numbers below are those of the fit as it was made.
+QString outdatedHtml(const ReportState &state)
+{
+    QStringList outdated;
+    if (state.stale)
+        outdated << Text::tr("The fit settings have changed since this fit; they apply at the next fit.");
+    if (state.data_changed)
+        outdated << Text::tr("The data have changed since this fit (the table or the columns chosen); the report "
+                             "shows them as they were at the press of the fit button.");
+    if (outdated.isEmpty())
+        return QString();
+    return QLatin1String("<p><i>") + outdated.join(QLatin1Char(' ')).toHtmlEscaped() + QLatin1String("</i></p>");
+}
+
+// A doubtful fit says so before its numbers, so that they are never read as sound.
+QString doubtHtml(const fitting::FitResult &fit)
+{
+    if (!fit.doubtful())
+        return QString();
+    QString html = QLatin1String("<p style=\"color:#b9770e;\"><b>")
+        + Text::tr("Doubtful fit: the result may not be the best fit, or its coefficients may mean less "
+                   "than they seem.")
+              .toHtmlEscaped()
+        + QLatin1String("</b>");
+    for (const fitting::Warning &warning : fit.warnings)
+        html += QLatin1String("<br/>") + fitting::warningText(warning).toHtmlEscaped();
+    html += QLatin1String("</p>");
+    const QStringList advice = adviceFor(fit.warnings);
+    if (!advice.isEmpty()) {
+        QStringList items{Text::tr("What to try:")};
+        for (const QString &line : advice)
+            items << QStringLiteral("• ") + line;
+        html += lines(items);
+    }
+    return html;
+}
+
+QString optionalNumberText(std::optional<double> value, const fitting::NumberStyle &style)
+{
+    return value ? fitting::formatNumber(*value, style) : Text::tr("n/a");
+}
+
+QString coefficientTableHtml(const fitting::FitResult &fit, const fitting::NumberStyle &style)
+{
+    const auto number = [&style](double value) { return fitting::formatNumber(value, style); };
+    QString html = QLatin1String("<table cellspacing=\"0\" cellpadding=\"2\"><tr>")
+        + cell(Text::tr("coefficient"), true, false) + cell(Text::tr("value"), true)
+        + cell(Text::tr("standard error"), true) + cell(Text::tr("95% confidence interval"), true)
+        + QLatin1String("</tr>");
+    for (const fitting::Coefficient &c : fit.coefficients) {
+        const QString error = c.fixed ? Text::tr("fixed") : optionalNumberText(c.std_error, style);
+        const QString interval = c.ci_low && c.ci_high
+            ? QLatin1Char('[') + number(*c.ci_low) + QLatin1String(",<br/>") + number(*c.ci_high) + QLatin1Char(']')
+            : (c.fixed ? Text::tr("fixed") : Text::tr("n/a")).toHtmlEscaped();
+        html += QLatin1String("<tr>") + cell(c.name) + cell(number(c.value)) + cell(error) + cellHtml(interval)
+            + QLatin1String("</tr>");
+    }
+    return html + QLatin1String("</table>");
+}
+
+// The first few of `rows` as indented lines, and how many more there are of `total`.
+template <typename Row, typename LineOf>
+void appendListed(QStringList &about, const std::vector<Row> &rows, qsizetype total, LineOf lineOf,
+                  const QString &moreText)
+{
+    constexpr qsizetype listed = 5;
+    for (qsizetype i = 0; i < qsizetype(rows.size()) && i < listed; ++i)
+        about << QStringLiteral("  ") + lineOf(rows[std::size_t(i)]);
+    if (total > listed)
+        about << QStringLiteral("  ") + moreText.arg(count(total - listed));
+}
+
+// The model, how the fit ended, where the data came from and which rows it left out.
+QStringList aboutLines(const FitRecord &record)
+{
+    const fitting::FitResult &fit = record.result;
+    QStringList about;
+    about << Text::tr("model: %1").arg(modelDescription(record));
+    about << (fit.iterations > 0 ? Text::tr("how the fit ended: %1, after %2 iterations")
+                                       .arg(fitting::convergenceText(fit.convergence), count(fit.iterations))
+                                 : Text::tr("how the fit ended: %1").arg(fitting::convergenceText(fit.convergence)));
+    about << (record.source_file.isEmpty() ? Text::tr("data: typed into the table")
+                                           : Text::tr("data file: %1").arg(record.source_file));
+    about << Text::tr("columns: %1").arg(columnsDescription(record));
+    about << Text::tr("points used: %1, outside the model's domain: %2, rows skipped: %3")
+                 .arg(count(fit.used), count(record.excluded_count), count(record.skipped_count));
+    appendListed(about, record.skipped, record.skipped_count, skippedLine, Text::tr("… and %1 more skipped rows"));
+    appendListed(about, record.excluded, record.excluded_count, excludedLine,
+                 Text::tr("… and %1 more rows outside the model's domain"));
+    if (record.set_aside_count > 0)
+        about << Text::tr("points set aside on the plot: %1").arg(count(record.set_aside_count));
+    appendListed(about, record.set_aside, record.set_aside_count, setAsideLine,
+                 Text::tr("… and %1 more points set aside"));
+    if (fit.excluded_from_start > 0)
+        about << Text::tr("points left out of the starting estimate (y of the other sign): %1")
+                     .arg(count(fit.excluded_from_start));
+    about << record.notes;
+    return about;
+}
+
+QStringList figureLines(const FitRecord &record, const fitting::NumberStyle &style)
+{
+    QStringList figures;
+    if (record.sigma_column)
+        figures << Text::tr("weighted by σ: the sums, RMSE, r² and the criteria are those of the weighted residuals "
+                            "(y − f(x))/σ");
+    for (const Quantity &q : statistics(record.result)) {
+        if (q.key == QLatin1String("r2"))
+            continue;
+        figures << q.label + QLatin1Char('=') + optionalNumberText(q.value, style);
+    }
+    return figures;
+}
+
+} // namespace
+
 QString reportHtml(const FitRecord *record, const fitting::NumberStyle &style, const ReportState &state)
 {
     QString html;
@@ -368,105 +486,17 @@ QString reportHtml(const FitRecord *record, const fitting::NumberStyle &style, c
         return html;
 
     const fitting::FitResult &fit = record->result;
-    const auto number = [&style](double value) { return fitting::formatNumber(value, style); };
-    const auto optionalNumber = [&number](std::optional<double> value) {
-        return value ? number(*value) : Text::tr("n/a");
-    };
-
-    // What no longer holds comes first: the numbers below are those of the fit as it was made.
-    QStringList outdated;
-    if (state.stale)
-        outdated << Text::tr("The fit settings have changed since this fit; they apply at the next fit.");
-    if (state.data_changed)
-        outdated << Text::tr("The data have changed since this fit (the table or the columns chosen); the report "
-                             "shows them as they were at the press of the fit button.");
-    if (!outdated.isEmpty())
-        html += QLatin1String("<p><i>") + outdated.join(QLatin1Char(' ')).toHtmlEscaped() + QLatin1String("</i></p>");
-
-    // A doubtful fit says so before its numbers, so that they are never read as sound.
-    if (fit.doubtful()) {
-        html += QLatin1String("<p style=\"color:#b9770e;\"><b>")
-            + Text::tr("Doubtful fit: the result may not be the best fit, or its coefficients may mean less "
-                       "than they seem.")
-                  .toHtmlEscaped()
-            + QLatin1String("</b>");
-        for (const fitting::Warning &warning : fit.warnings)
-            html += QLatin1String("<br/>") + fitting::warningText(warning).toHtmlEscaped();
-        html += QLatin1String("</p>");
-        const QStringList advice = adviceFor(fit.warnings);
-        if (!advice.isEmpty()) {
-            QStringList items{Text::tr("What to try:")};
-            for (const QString &line : advice)
-                items << QStringLiteral("• ") + line;
-            html += lines(items);
-        }
-    }
-
+    html += outdatedHtml(state);
+    html += doubtHtml(fit);
     html += QLatin1String("<p>") + readableEquationHtml(fit, style) + QLatin1String("</p>");
     if (fit.r2)
-        html += paragraph(fitting::r2Label(fit) + QLatin1Char('=') + number(*fit.r2));
+        html += paragraph(fitting::r2Label(fit) + QLatin1Char('=') + fitting::formatNumber(*fit.r2, style));
     else
         html +=
             paragraph(Text::tr("%1 is not defined: every y equals the reference value.").arg(fitting::r2Label(fit)));
-
-    html += QLatin1String("<table cellspacing=\"0\" cellpadding=\"2\"><tr>")
-        + cell(Text::tr("coefficient"), true, false) + cell(Text::tr("value"), true)
-        + cell(Text::tr("standard error"), true) + cell(Text::tr("95% confidence interval"), true)
-        + QLatin1String("</tr>");
-    for (const fitting::Coefficient &c : fit.coefficients) {
-        const QString error = c.fixed ? Text::tr("fixed") : optionalNumber(c.std_error);
-        const QString interval = c.ci_low && c.ci_high
-            ? QLatin1Char('[') + number(*c.ci_low) + QLatin1String(",<br/>") + number(*c.ci_high) + QLatin1Char(']')
-            : (c.fixed ? Text::tr("fixed") : Text::tr("n/a")).toHtmlEscaped();
-        html += QLatin1String("<tr>") + cell(c.name) + cell(number(c.value)) + cell(error) + cellHtml(interval)
-            + QLatin1String("</tr>");
-    }
-    html += QLatin1String("</table>");
-
-    QStringList about;
-    about << Text::tr("model: %1").arg(modelDescription(*record));
-    about << (fit.iterations > 0 ? Text::tr("how the fit ended: %1, after %2 iterations")
-                                       .arg(fitting::convergenceText(fit.convergence), count(fit.iterations))
-                                 : Text::tr("how the fit ended: %1").arg(fitting::convergenceText(fit.convergence)));
-    about << (record->source_file.isEmpty() ? Text::tr("data: typed into the table")
-                                            : Text::tr("data file: %1").arg(record->source_file));
-    about << Text::tr("columns: %1").arg(columnsDescription(*record));
-    about << Text::tr("points used: %1, outside the model's domain: %2, rows skipped: %3")
-                 .arg(count(fit.used), count(record->excluded_count), count(record->skipped_count));
-    constexpr qsizetype listed = 5;
-    for (qsizetype i = 0; i < qsizetype(record->skipped.size()) && i < listed; ++i)
-        about << QStringLiteral("  ") + skippedLine(record->skipped[std::size_t(i)]);
-    if (record->skipped_count > listed)
-        about << QStringLiteral("  ")
-                + Text::tr("… and %1 more skipped rows").arg(count(record->skipped_count - listed));
-    for (qsizetype i = 0; i < qsizetype(record->excluded.size()) && i < listed; ++i)
-        about << QStringLiteral("  ") + excludedLine(record->excluded[std::size_t(i)]);
-    if (record->excluded_count > listed)
-        about << QStringLiteral("  ")
-                + Text::tr("… and %1 more rows outside the model's domain").arg(count(record->excluded_count - listed));
-    if (record->set_aside_count > 0)
-        about << Text::tr("points set aside on the plot: %1").arg(count(record->set_aside_count));
-    for (qsizetype i = 0; i < qsizetype(record->set_aside.size()) && i < listed; ++i)
-        about << QStringLiteral("  ") + setAsideLine(record->set_aside[std::size_t(i)]);
-    if (record->set_aside_count > listed)
-        about << QStringLiteral("  ")
-                + Text::tr("… and %1 more points set aside").arg(count(record->set_aside_count - listed));
-    if (fit.excluded_from_start > 0)
-        about << Text::tr("points left out of the starting estimate (y of the other sign): %1")
-                     .arg(count(fit.excluded_from_start));
-    about << record->notes;
-    html += lines(about);
-
-    QStringList figures;
-    if (record->sigma_column)
-        figures << Text::tr("weighted by σ: the sums, RMSE, r² and the criteria are those of the weighted residuals "
-                            "(y − f(x))/σ");
-    for (const Quantity &q : statistics(fit)) {
-        if (q.key == QLatin1String("r2"))
-            continue;
-        figures << q.label + QLatin1Char('=') + optionalNumber(q.value);
-    }
-    html += lines(figures);
+    html += coefficientTableHtml(fit, style);
+    html += lines(aboutLines(*record));
+    html += lines(figureLines(*record, style));
 
     if (fit.correlation.size > 1)
         html += matrixHtml(Text::tr("correlations of the coefficients"), *record, fit.correlation,
