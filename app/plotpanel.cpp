@@ -146,6 +146,33 @@ void PlotPanel::createLayerControls()
     m_log_x_check = checkBox(page, "logXCheck");
     m_log_y_check = checkBox(page, "logYCheck");
 
+    createBandsButton(page);
+    createExcludeButton(page);
+    createExclusionHistory(page);
+
+    for (QWidget *widget : std::initializer_list<QWidget *>{m_residuals_check, m_error_bars_check, m_label_check,
+                                                            m_log_x_check, m_log_y_check, m_bands_button,
+                                                            m_exclude_button, m_undo_button, m_redo_button})
+        m_layer_row->addWidget(widget);
+    // Between the form's button row and the plot.
+    m_ui.verticalLayout_5->insertLayout(m_ui.verticalLayout_5->indexOf(m_ui.sarea), m_layer_row);
+
+    for (QCheckBox *check : {m_residuals_check, m_error_bars_check, m_label_check})
+        connect(check, &QAbstractButton::toggled, this, [this] {
+            applyDataLayers();
+            applyFitLayers();
+        });
+    for (QCheckBox *check : {m_log_x_check, m_log_y_check})
+        connect(check, &QAbstractButton::toggled, this, &PlotPanel::applyScales);
+    for (QAction *action : {m_confidence_action, m_prediction_action, m_one_sigma_action, m_ninety_five_action})
+        connect(action, &QAction::toggled, this, &PlotPanel::applyFitLayers);
+    connect(m_exclude_button, &QAbstractButton::toggled, this,
+            [this](bool on) { m_view->setDragMode(on ? plotview::DragMode::Exclude : plotview::DragMode::Zoom); });
+    connect(m_include_all_action, &QAction::triggered, m_exclusion, &PointExclusion::includeAll);
+}
+
+void PlotPanel::createBandsButton(QWidget *page)
+{
     m_bands_button = toolButton(page, "bandsBtn");
     m_bands_button->setPopupMode(QToolButton::InstantPopup);
     auto *bands = new QMenu(m_bands_button);
@@ -168,7 +195,10 @@ void PlotPanel::createLayerControls()
     }
     m_ninety_five_action->setChecked(true);
     m_bands_button->setMenu(bands);
+}
 
+void PlotPanel::createExcludeButton(QWidget *page)
+{
     m_exclude_button = toolButton(page, "excludeModeBtn");
     m_exclude_button->setCheckable(true);
     m_exclude_button->setPopupMode(QToolButton::MenuButtonPopup);
@@ -176,7 +206,10 @@ void PlotPanel::createLayerControls()
     m_include_all_action = exclude->addAction(QString());
     m_include_all_action->setObjectName(QStringLiteral("includeAllAction"));
     m_exclude_button->setMenu(exclude);
+}
 
+void PlotPanel::createExclusionHistory(QWidget *page)
+{
     // Undo and redo of exclusions. The actions' texts name the change ("Undo exclude row 3"): the
     // buttons show them as tooltips and keep a short text of their own where there is no icon.
     // The stack's own actions would keep the words "Undo" and "Redo" of the language they were
@@ -216,26 +249,6 @@ void PlotPanel::createLayerControls()
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, action, &QAction::trigger);
     }
-
-    for (QWidget *widget : std::initializer_list<QWidget *>{m_residuals_check, m_error_bars_check, m_label_check,
-                                                            m_log_x_check, m_log_y_check, m_bands_button,
-                                                            m_exclude_button, m_undo_button, m_redo_button})
-        m_layer_row->addWidget(widget);
-    // Between the form's button row and the plot.
-    m_ui.verticalLayout_5->insertLayout(m_ui.verticalLayout_5->indexOf(m_ui.sarea), m_layer_row);
-
-    for (QCheckBox *check : {m_residuals_check, m_error_bars_check, m_label_check})
-        connect(check, &QAbstractButton::toggled, this, [this] {
-            applyDataLayers();
-            applyFitLayers();
-        });
-    for (QCheckBox *check : {m_log_x_check, m_log_y_check})
-        connect(check, &QAbstractButton::toggled, this, &PlotPanel::applyScales);
-    for (QAction *action : {m_confidence_action, m_prediction_action, m_one_sigma_action, m_ninety_five_action})
-        connect(action, &QAction::toggled, this, &PlotPanel::applyFitLayers);
-    connect(m_exclude_button, &QAbstractButton::toggled, this,
-            [this](bool on) { m_view->setDragMode(on ? plotview::DragMode::Exclude : plotview::DragMode::Zoom); });
-    connect(m_include_all_action, &QAction::triggered, m_exclusion, &PointExclusion::includeAll);
 }
 
 void PlotPanel::nameHistorySteps()

@@ -110,6 +110,9 @@ protected:
 
 private:
     void createLayerControls();
+    void createBandsButton(QWidget *page);
+    void createExcludeButton(QWidget *page);
+    void createExclusionHistory(QWidget *page);
     void retranslate();
     void nameHistorySteps();
     QWidget *window() const;
