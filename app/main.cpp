@@ -153,71 +153,51 @@ bool platformChosen(int argc, char *argv[])
 
 } // namespace
 
-int main(int argc, char *argv[])
+namespace {
+
+// The options, read with a translator of the interface language: the help and the errors of the
+// options are in that language. A translator needs an application object, and the window's own
+// comes only after the options (it needs a display): a plain one, which needs none, serves
+// meanwhile. Gives the exit code instead where the program ends here.
+std::variant<CommandLine, int> readOptions(int argc, char *argv[])
 {
-    // `tamsel fit ...` is the batch command line: no window, so no display (app/batch.h).
-    if (argc > 1 && std::strcmp(argv[1], "fit") == 0)
-        return tamsel::app::runBatchCommand(argc, argv);
-
-    QCoreApplication::setApplicationName(QStringLiteral("tamsel"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TAMSEL_VERSION));
-    QCoreApplication::setOrganizationName(QStringLiteral("tamsel"));
-
-    std::variant<CommandLine, int> read;
-    {
-        // The help and the errors of the options are in the interface language. A translator needs
-        // an application object, and the window's own comes only after the options (it needs a
-        // display): a plain one, which needs none, serves meanwhile.
-        QCoreApplication reader(argc, argv);
-        QStringList arguments;
-        for (int i = 1; i < argc; ++i)
-            arguments.append(QString::fromLocal8Bit(argv[i]));
-        tamsel::app::setLanguage(
-            reader,
-            tamsel::app::languageArgument(arguments).value_or(tamsel::app::languageForLocale(QLocale::system())));
-        read = readCommandLine(argc, argv);
-        const auto *line = std::get_if<CommandLine>(&read);
-        if (line && !line->rendersOffscreen() && !hasDisplay() && !platformChosen(argc, argv)) {
-            print(stderr,
-                  QCoreApplication::translate(
-                      "tamsel",
-                      "tamsel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set). Start "
-                      "tamsel in a desktop session, or render it with --screenshot FILE.")
-                      + u'\n');
-            read = 1;
-        }
+    QCoreApplication reader(argc, argv);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    tamsel::app::setLanguage(
+        reader, tamsel::app::languageArgument(arguments).value_or(tamsel::app::languageForLocale(QLocale::system())));
+    std::variant<CommandLine, int> read = readCommandLine(argc, argv);
+    const auto *line = std::get_if<CommandLine>(&read);
+    if (line && !line->rendersOffscreen() && !hasDisplay() && !platformChosen(argc, argv)) {
+        print(
+            stderr,
+            QCoreApplication::translate("tamsel",
+                                        "tamsel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set). Start "
+                                        "tamsel in a desktop session, or render it with --screenshot FILE.")
+                + u'\n');
+        return 1;
     }
-    if (const int *exitCode = std::get_if<int>(&read))
-        return *exitCode;
-    const CommandLine &line = std::get<CommandLine>(read);
+    return read;
+}
 
-    // A picture of the window needs no screen.
-    if (!hasDisplay() && !platformChosen(argc, argv))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The formula cell traces every evaluation on the debug channel, which would flood the
-    // terminal on every load; it is kept for --verbose.
-    if (!line.verbose)
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+// The language of --lang, or the system's; nothing (said on standard error) for a name that is
+// none of ours.
+std::optional<tamsel::app::Language> windowLanguage(const CommandLine &line)
+{
+    if (line.language.isEmpty())
+        return tamsel::app::languageForLocale(QLocale::system());
+    const auto chosen = tamsel::app::languageFromName(line.language);
+    if (!chosen)
+        QTextStream(stderr)
+            << QCoreApplication::translate("tamsel", "tamsel: unknown language %1 (use en or zh)").arg(line.language)
+            << Qt::endl;
+    return chosen;
+}
 
-    tamsel::app::Application app(argc, argv);
-
-    auto language = tamsel::app::languageForLocale(QLocale::system());
-    if (!line.language.isEmpty()) {
-        const auto chosen = tamsel::app::languageFromName(line.language);
-        if (!chosen) {
-            QTextStream(stderr) << QCoreApplication::translate("tamsel", "tamsel: unknown language %1 (use en or zh)")
-                                       .arg(line.language)
-                                << Qt::endl;
-            return 1;
-        }
-        language = *chosen;
-    }
-    tamsel::app::setLanguage(app, language);
-
-    tamsel::iconres::ensureLoaded();
-    tamsel::app::ensureIconTheme();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/image/curve.png")));
-
+// Renders the pictures the options ask for, or shows the window and runs it.
+int runWindow(tamsel::app::Application &app, const CommandLine &line)
+{
     // Declared before the window, which keeps a pointer to them until it is gone.
     std::unique_ptr<tamsel::app::AppSettings> settings;
     Widget window;
@@ -249,4 +229,41 @@ int main(int argc, char *argv[])
     window.useSettings(settings.get());
     window.show();
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // `tamsel fit ...` is the batch command line: no window, so no display (app/batch.h).
+    if (argc > 1 && std::strcmp(argv[1], "fit") == 0)
+        return tamsel::app::runBatchCommand(argc, argv);
+
+    QCoreApplication::setApplicationName(QStringLiteral("tamsel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAMSEL_VERSION));
+    QCoreApplication::setOrganizationName(QStringLiteral("tamsel"));
+
+    const std::variant<CommandLine, int> read = readOptions(argc, argv);
+    if (const int *exitCode = std::get_if<int>(&read))
+        return *exitCode;
+    const CommandLine &line = std::get<CommandLine>(read);
+
+    // A picture of the window needs no screen.
+    if (!hasDisplay() && !platformChosen(argc, argv))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The formula cell traces every evaluation on the debug channel, which would flood the
+    // terminal on every load; it is kept for --verbose.
+    if (!line.verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+
+    tamsel::app::Application app(argc, argv);
+    const auto language = windowLanguage(line);
+    if (!language)
+        return 1;
+    tamsel::app::setLanguage(app, *language);
+
+    tamsel::iconres::ensureLoaded();
+    tamsel::app::ensureIconTheme();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/image/curve.png")));
+    return runWindow(app, line);
 }
