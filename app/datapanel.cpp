@@ -172,8 +172,17 @@ DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), m_ui(ui)
     connect(m_ui.saveBtn, &QAbstractButton::clicked, this, &DataPanel::chooseFileToSave);
     connect(m_ui.refreshBtn, &QAbstractButton::clicked, this, &DataPanel::refresh);
     connect(m_ui.inputTable, &QTableWidget::currentCellChanged, this, [this] { showCurrentCell(); });
-    // cellChanged, not itemChanged: a cleared cell (Delete, cut) has no item left to tell of.
-    connect(m_ui.inputTable, &QTableWidget::cellChanged, this, &DataPanel::followCellChange);
+    // The model's ranges, not itemChanged or cellChanged: a cleared cell (Delete, cut) has no item
+    // left to tell of, and a host listening cell by cell makes the table report each of a
+    // million loaded cells one by one.
+    connect(m_ui.inputTable->model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                const int row = m_ui.inputTable->currentRow();
+                const int column = m_ui.inputTable->currentColumn();
+                if (row >= topLeft.row() && row <= bottomRight.row() && column >= topLeft.column()
+                    && column <= bottomRight.column())
+                    followCellChange(row, column);
+            });
     connect(m_ui.inputBtn, &QAbstractButton::toggled, this, &DataPanel::setInputExpanded);
     // Any change of a cell, a header or the chosen columns makes a data set taken before out of
     // date.
