@@ -384,7 +384,7 @@ int compareWithReference(const std::string &script, const RecordingReporter &rep
     line("a+b*ln(x), 1e6 points", ours("BM_LogarithmicFit1M"), "polyfit(ln x)", number("log_best"),
          worstRelativeDifference(coefficientsOf(logarithmicRequest(), logarithmicData()), array("log_coefficients")));
     // The custom decay against curve_fit from the generating parameters; the difference is to
-    // the optimum converged to 1e-15 and polished by Gauss-Newton steps.
+    // the optimum converged to 1e-15 and polished by Gauss-Newton steps in extended precision.
     line("a*exp(-b*x)+c, 1e3 points", ours("BM_CustomDecay1k"), "curve_fit", number("decay1k_best"),
          worstRelativeDifference(coefficientsOf(decayRequest(), decay1k()), array("decay1k_tight")));
     line("a*exp(-b*x)+c, 1e6 points", ours("BM_CustomDecay1M"), "curve_fit", number("decay1m_best"),
@@ -394,8 +394,8 @@ int compareWithReference(const std::string &script, const RecordingReporter &rep
     // parameters, and how far each lands from the optimum the reference converges to from there.
     std::cout << "\nHard-problem bank: tamsel from its automatic starts, curve_fit from the generating parameters\n"
               << "(median of its calls) and from starts a factor of 10 away; digits against the reference optimum\n"
-              << "(curve_fit at 1e-15, polished by Gauss-Newton steps), SSE relative to that optimum's (negative:\n"
-              << "tamsel's optimum is the lower)\n";
+              << "(curve_fit at 1e-15, polished by Gauss-Newton steps in extended precision), SSE relative to that\n"
+              << "optimum's (negative: tamsel's optimum is the lower)\n";
     const QJsonArray bank = array("bank");
     std::vector<double> ratios;
     int ourCorrect = 0;

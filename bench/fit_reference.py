@@ -8,7 +8,7 @@ DIR holds little-endian float64 files NAME_x.bin and NAME_y.bin: poly (the cubic
 hard-problem bank), with manifest.json giving the bank's expressions, parameter names and
 generating parameters. Prints one JSON object with the best wall time of each fit over the
 repetitions (the median for the bank), the coefficients found, and the optima converged to 1e-15
-and polished by Gauss-Newton steps while the sum of squares drops.
+and polished by Gauss-Newton steps in extended precision while the sum of squares drops.
 """
 
 import json
@@ -78,10 +78,10 @@ def numpy_model(expression, parameters):
 
 
 def jacobian(model, x, p):
-    """Central differences extrapolated to step 0 (Richardson): accurate to about 1e-12."""
+    """Central differences extrapolated to step 0 (Richardson), in the precision of x and p."""
     columns = []
     for k in range(len(p)):
-        h = 1e-4 * (abs(p[k]) if p[k] != 0 else 1.0)
+        h = p.dtype.type(1e-4) * (abs(p[k]) if p[k] != 0 else 1)
 
         def central(step):
             up, down = p.copy(), p.copy()
@@ -93,27 +93,40 @@ def jacobian(model, x, p):
 
 
 def polished(model, x, y, start):
-    """Gauss-Newton steps from start (columns scaled, SVD solve, halved while they do not lower
-    the sum of squares) for as long as the sum of squares drops: where the valley is so flat
-    that MINPACK's tests stop curve_fit early (three close exponentials), this goes on to the
-    bottom."""
-    p = np.array(start, dtype=float)
-    r = y - model(x, *p)
-    squares = r @ r
-    for _ in range(50):
-        J = jacobian(model, x, p)
-        norms = np.linalg.norm(J, axis=0)
-        norms[norms == 0] = 1.0
-        step = np.linalg.lstsq(J / norms, r, rcond=None)[0] / norms
-        for fraction in (1.0, 0.5, 0.25, 0.125):
-            q = p + fraction * step
-            rq = y - model(x, *q)
-            if np.isfinite(rq @ rq) and rq @ rq < squares:
+    """Gauss-Newton steps from start in extended precision (np.longdouble: residuals, Jacobian
+    and normal equations, solved in double with two rounds of refinement), halved while they do
+    not lower the sum of squares, for as long as it drops. MINPACK's tests work in double and stop
+    curve_fit early where the valley is flat: 1.8e-10 (relative) above the bottom for three close
+    exponentials, and 8.6e-9 off in the rate of the decay through 10^6 points, whose last steps
+    change its sum of squares below what double sums resolve."""
+    wide = np.longdouble
+    x, y = x.astype(wide), y.astype(wide)
+    p = np.array(start, dtype=wide)
+    with np.errstate(all="ignore"):
+        r = y - model(x, *p)
+        squares = r @ r
+        if not np.isfinite(squares):
+            return np.array(start, dtype=float)
+        for _ in range(50):
+            J = jacobian(model, x, p)
+            norms = np.sqrt((J * J).sum(axis=0))
+            norms[norms == 0] = 1
+            J = J / norms
+            gram, gradient = J.T @ J, J.T @ r
+            step = np.linalg.lstsq(gram.astype(float), gradient.astype(float), rcond=None)[0].astype(wide)
+            for _ in range(2):
+                rest = gradient - gram @ step
+                step += np.linalg.lstsq(gram.astype(float), rest.astype(float), rcond=None)[0].astype(wide)
+            step /= norms
+            for fraction in (1, 0.5, 0.25, 0.125):
+                q = p + wide(fraction) * step
+                rq = y - model(x, *q)
+                if np.isfinite(rq @ rq) and rq @ rq < squares:
+                    break
+            else:
                 break
-        else:
-            break
-        p, r, squares = q, rq, rq @ rq
-    return p
+            p, r, squares = q, rq, rq @ rq
+    return p.astype(float)
 
 
 def tight(model, x, y, start):
