@@ -507,7 +507,10 @@ QString reportHtml(const FitRecord *record, const fitting::NumberStyle &style, c
     return html;
 }
 
-QJsonObject reportJsonObject(const FitRecord &record)
+namespace {
+
+// The model: its kind, equation and, for a custom one, its expression and parameter settings.
+QJsonObject jsonModel(const FitRecord &record)
 {
     const fitting::FitResult &fit = record.result;
     QJsonObject model{{QStringLiteral("kind"), modelKey(record.kind)},
@@ -532,7 +535,13 @@ QJsonObject reportJsonObject(const FitRecord &record)
         }
     }
     model.insert(QStringLiteral("fixed_intercept"), jsonNumber(record.intercept));
+    return model;
+}
 
+// Where the points came from and which rows the fit left out.
+QJsonObject jsonData(const FitRecord &record)
+{
+    const fitting::FitResult &fit = record.result;
     QJsonObject data{{QStringLiteral("file"), record.source_file},
                      {QStringLiteral("x_column"), jsonColumn(record.x_column)},
                      {QStringLiteral("y_column"), jsonColumn(record.y_column)},
@@ -563,7 +572,11 @@ QJsonObject reportJsonObject(const FitRecord &record)
             {QStringLiteral("row"), qint64(row.row + 1)}, {QStringLiteral("x"), row.x}, {QStringLiteral("y"), row.y}});
     data.insert(QStringLiteral("set_aside"), setAsideRows);
     data.insert(QStringLiteral("set_aside_count"), qint64(record.set_aside_count));
+    return data;
+}
 
+QJsonArray jsonCoefficients(const fitting::FitResult &fit)
+{
     QJsonArray coefficients;
     for (const fitting::Coefficient &c : fit.coefficients)
         coefficients.append(QJsonObject{{QStringLiteral("name"), c.name},
@@ -572,30 +585,44 @@ QJsonObject reportJsonObject(const FitRecord &record)
                                         {QStringLiteral("std_error"), jsonNumber(c.std_error)},
                                         {QStringLiteral("ci_low"), jsonNumber(c.ci_low)},
                                         {QStringLiteral("ci_high"), jsonNumber(c.ci_high)}});
+    return coefficients;
+}
 
+QJsonObject jsonStatistics(const fitting::FitResult &fit)
+{
     QJsonObject statisticsObject{{QStringLiteral("r2_uncentered"), fit.uncentered_r2}};
     for (const Quantity &q : statistics(fit))
         statisticsObject.insert(q.key, jsonNumber(q.value));
+    return statisticsObject;
+}
 
+QJsonObject jsonConvergence(const fitting::FitResult &fit)
+{
     QJsonArray warnings;
     for (const fitting::Warning &warning : fit.warnings)
         warnings.append(QJsonObject{{QStringLiteral("doubt"), doubtKey(warning.doubt)},
                                     {QStringLiteral("parameters"), QJsonArray::fromStringList(warning.parameters)},
                                     {QStringLiteral("text"), fitting::warningText(warning)},
                                     {QStringLiteral("advice"), fitting::adviceText(warning.doubt)}});
-    const QJsonObject convergence{{QStringLiteral("status"), convergenceKey(fit.convergence)},
-                                  {QStringLiteral("text"), fitting::convergenceText(fit.convergence)},
-                                  {QStringLiteral("iterations"), fit.iterations},
-                                  {QStringLiteral("doubtful"), fit.doubtful()},
-                                  {QStringLiteral("warnings"), warnings}};
+    return QJsonObject{{QStringLiteral("status"), convergenceKey(fit.convergence)},
+                       {QStringLiteral("text"), fitting::convergenceText(fit.convergence)},
+                       {QStringLiteral("iterations"), fit.iterations},
+                       {QStringLiteral("doubtful"), fit.doubtful()},
+                       {QStringLiteral("warnings"), warnings}};
+}
 
+} // namespace
+
+QJsonObject reportJsonObject(const FitRecord &record)
+{
+    const fitting::FitResult &fit = record.result;
     const QJsonObject root{{QStringLiteral("format"), QStringLiteral("tamsel-fit-report")},
                            {QStringLiteral("version"), 1},
-                           {QStringLiteral("model"), model},
-                           {QStringLiteral("data"), data},
-                           {QStringLiteral("coefficients"), coefficients},
-                           {QStringLiteral("statistics"), statisticsObject},
-                           {QStringLiteral("convergence"), convergence},
+                           {QStringLiteral("model"), jsonModel(record)},
+                           {QStringLiteral("data"), jsonData(record)},
+                           {QStringLiteral("coefficients"), jsonCoefficients(fit)},
+                           {QStringLiteral("statistics"), jsonStatistics(fit)},
+                           {QStringLiteral("convergence"), jsonConvergence(fit)},
                            {QStringLiteral("covariance"), jsonMatrix(fit.covariance)},
                            {QStringLiteral("correlation"), jsonMatrix(fit.correlation)},
                            {QStringLiteral("notes"), QJsonArray::fromStringList(record.notes)}};
