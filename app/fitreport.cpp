@@ -711,95 +711,131 @@ QByteArray reportCsv(const FitRecord &record)
     return dataio::writeText(table).toUtf8();
 }
 
+namespace {
+
+// A pipe or a line break inside a cell would end it.
+QString markdownEscaped(QString text)
+{
+    return text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('|'), QLatin1String("\\|"))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+QString markdownRow(const QStringList &cells)
+{
+    QString line = QStringLiteral("|");
+    for (const QString &c : cells)
+        line += QLatin1Char(' ') + markdownEscaped(c) + QLatin1String(" |");
+    return line + QLatin1Char('\n');
+}
+
+QString markdownRule(qsizetype columns)
+{
+    QString line = QStringLiteral("|");
+    for (qsizetype i = 0; i < columns; ++i)
+        line += QLatin1String(" --- |");
+    return line + QLatin1Char('\n');
+}
+
+QString markdownNumber(std::optional<double> value, const fitting::NumberStyle &style)
+{
+    return value ? fitting::formatNumber(*value, style) : QString();
+}
+
+QString markdownDoubt(const fitting::FitResult &fit)
+{
+    if (!fit.doubtful())
+        return QString();
+    QString md = QLatin1String("> **") + Text::tr("Doubtful fit") + QLatin1String("**\n");
+    for (const fitting::Warning &warning : fit.warnings)
+        md += QLatin1String("> - ") + fitting::warningText(warning) + QLatin1Char('\n');
+    for (const QString &advice : adviceFor(fit.warnings))
+        md += QLatin1String("> - ") + Text::tr("What to try:") + QLatin1Char(' ') + advice + QLatin1Char('\n');
+    return md + QLatin1Char('\n');
+}
+
+QString markdownQuantities(const FitRecord &record, const fitting::NumberStyle &style)
+{
+    const fitting::FitResult &fit = record.result;
+    QString md = markdownRow({Text::tr("quantity"), Text::tr("value")}) + markdownRule(2);
+    md += markdownRow({Text::tr("model"), modelDescription(record)});
+    md += markdownRow(
+        {Text::tr("data file"), record.source_file.isEmpty() ? Text::tr("typed into the table") : record.source_file});
+    md += markdownRow({Text::tr("columns"), columnsDescription(record)});
+    md += markdownRow({Text::tr("points used"), count(fit.used)});
+    md += markdownRow({Text::tr("rows skipped"), count(record.skipped_count)});
+    md += markdownRow({Text::tr("outside the model's domain"), count(record.excluded_count)});
+    md += markdownRow({Text::tr("set aside on the plot"), count(record.set_aside_count)});
+    md += markdownRow({Text::tr("how the fit ended"), fitting::convergenceText(fit.convergence)});
+    md += markdownRow({Text::tr("iterations"), count(fit.iterations)});
+    for (const Quantity &q : statistics(fit))
+        md += markdownRow({q.label, markdownNumber(q.value, style)});
+    return md + QLatin1Char('\n');
+}
+
+QString markdownCoefficients(const fitting::FitResult &fit, const fitting::NumberStyle &style)
+{
+    QString md = markdownRow({Text::tr("coefficient"), Text::tr("value"), Text::tr("standard error"),
+                              Text::tr("95% lower"), Text::tr("95% upper")})
+        + markdownRule(5);
+    for (const fitting::Coefficient &c : fit.coefficients)
+        md += markdownRow({c.name, fitting::formatNumber(c.value, style),
+                           c.fixed ? Text::tr("fixed") : markdownNumber(c.std_error, style),
+                           markdownNumber(c.ci_low, style), markdownNumber(c.ci_high, style)});
+    return md;
+}
+
+QString markdownMatrix(const QString &title, const fitting::FitResult &fit, const fitting::SquareMatrix &m,
+                       const fitting::NumberStyle &style)
+{
+    if (m.empty())
+        return QString();
+    QString md = QLatin1String("\n## ") + title + QLatin1String("\n\n");
+    QStringList header{QString()};
+    for (const fitting::Coefficient &c : fit.coefficients)
+        header << c.name;
+    md += markdownRow(header) + markdownRule(header.size());
+    for (int r = 0; r < m.size; ++r) {
+        QStringList cells{fit.coefficients[std::size_t(r)].name};
+        for (int c = 0; c < m.size; ++c)
+            cells << (std::isfinite(m(r, c)) ? fitting::formatNumber(m(r, c), style) : QString());
+        md += markdownRow(cells);
+    }
+    return md;
+}
+
+QString markdownRowsLeftOut(const FitRecord &record)
+{
+    if (record.skipped.empty() && record.excluded.empty() && record.set_aside.empty())
+        return QString();
+    QString md = QLatin1String("\n## ") + Text::tr("Rows left out") + QLatin1String("\n\n");
+    for (const dataio::SkippedRow &skip : record.skipped)
+        md += QLatin1String("- ") + skippedLine(skip) + QLatin1Char('\n');
+    for (const ExcludedRow &excluded : record.excluded)
+        md += QLatin1String("- ") + excludedLine(excluded) + QLatin1Char('\n');
+    for (const SetAsideRow &aside : record.set_aside)
+        md += QLatin1String("- ") + setAsideLine(aside) + QLatin1Char('\n');
+    if (record.skipped_count > qsizetype(record.skipped.size())
+        || record.excluded_count > qsizetype(record.excluded.size())
+        || record.set_aside_count > qsizetype(record.set_aside.size()))
+        md += QLatin1String("- ") + Text::tr("… and further rows, counted above") + QLatin1Char('\n');
+    return md;
+}
+
+} // namespace
+
 QByteArray reportMarkdown(const FitRecord &record, const fitting::NumberStyle &style)
 {
     const fitting::FitResult &fit = record.result;
-    const auto number = [&style](double value) { return fitting::formatNumber(value, style); };
-    const auto optionalNumber = [&number](std::optional<double> value) { return value ? number(*value) : QString(); };
-    // A pipe or a line break inside a cell would end it.
-    const auto escaped = [](QString text) {
-        return text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-            .replace(QLatin1Char('|'), QLatin1String("\\|"))
-            .replace(QLatin1Char('\n'), QLatin1Char(' '));
-    };
-    const auto tableRow = [&escaped](const QStringList &cells) {
-        QString line = QStringLiteral("|");
-        for (const QString &c : cells)
-            line += QLatin1Char(' ') + escaped(c) + QLatin1String(" |");
-        return line + QLatin1Char('\n');
-    };
-    const auto rule = [](qsizetype columns) {
-        QString line = QStringLiteral("|");
-        for (qsizetype i = 0; i < columns; ++i)
-            line += QLatin1String(" --- |");
-        return line + QLatin1Char('\n');
-    };
-
     QString md = QLatin1String("# ") + Text::tr("Fit report") + QLatin1String("\n\n");
-    if (fit.doubtful()) {
-        md += QLatin1String("> **") + Text::tr("Doubtful fit") + QLatin1String("**\n");
-        for (const fitting::Warning &warning : fit.warnings)
-            md += QLatin1String("> - ") + fitting::warningText(warning) + QLatin1Char('\n');
-        for (const QString &advice : adviceFor(fit.warnings))
-            md += QLatin1String("> - ") + Text::tr("What to try:") + QLatin1Char(' ') + advice + QLatin1Char('\n');
-        md += QLatin1Char('\n');
-    }
+    md += markdownDoubt(fit);
     md += readableEquation(fit, style) + QLatin1String("\n\n");
     md += Text::tr("As a formula:") + QLatin1String(" `") + fitting::equationText(fit) + QLatin1String("`\n\n");
-
-    md += tableRow({Text::tr("quantity"), Text::tr("value")}) + rule(2);
-    md += tableRow({Text::tr("model"), modelDescription(record)});
-    md += tableRow(
-        {Text::tr("data file"), record.source_file.isEmpty() ? Text::tr("typed into the table") : record.source_file});
-    md += tableRow({Text::tr("columns"), columnsDescription(record)});
-    md += tableRow({Text::tr("points used"), count(fit.used)});
-    md += tableRow({Text::tr("rows skipped"), count(record.skipped_count)});
-    md += tableRow({Text::tr("outside the model's domain"), count(record.excluded_count)});
-    md += tableRow({Text::tr("set aside on the plot"), count(record.set_aside_count)});
-    md += tableRow({Text::tr("how the fit ended"), fitting::convergenceText(fit.convergence)});
-    md += tableRow({Text::tr("iterations"), count(fit.iterations)});
-    for (const Quantity &q : statistics(fit))
-        md += tableRow({q.label, optionalNumber(q.value)});
-    md += QLatin1Char('\n');
-
-    md += tableRow({Text::tr("coefficient"), Text::tr("value"), Text::tr("standard error"), Text::tr("95% lower"),
-                    Text::tr("95% upper")})
-        + rule(5);
-    for (const fitting::Coefficient &c : fit.coefficients)
-        md += tableRow({c.name, number(c.value), c.fixed ? Text::tr("fixed") : optionalNumber(c.std_error),
-                        optionalNumber(c.ci_low), optionalNumber(c.ci_high)});
-
-    const auto matrix = [&](const QString &title, const fitting::SquareMatrix &m, const fitting::NumberStyle &s) {
-        if (m.empty())
-            return;
-        md += QLatin1String("\n## ") + title + QLatin1String("\n\n");
-        QStringList header{QString()};
-        for (const fitting::Coefficient &c : fit.coefficients)
-            header << c.name;
-        md += tableRow(header) + rule(header.size());
-        for (int r = 0; r < m.size; ++r) {
-            QStringList cells{fit.coefficients[std::size_t(r)].name};
-            for (int c = 0; c < m.size; ++c)
-                cells << (std::isfinite(m(r, c)) ? fitting::formatNumber(m(r, c), s) : QString());
-            md += tableRow(cells);
-        }
-    };
-    matrix(Text::tr("Correlations"), fit.correlation, fitting::NumberStyle{3, false});
-    matrix(Text::tr("Covariance"), fit.covariance, fitting::NumberStyle{style.decimals, true});
-
-    if (!record.skipped.empty() || !record.excluded.empty() || !record.set_aside.empty()) {
-        md += QLatin1String("\n## ") + Text::tr("Rows left out") + QLatin1String("\n\n");
-        for (const dataio::SkippedRow &skip : record.skipped)
-            md += QLatin1String("- ") + skippedLine(skip) + QLatin1Char('\n');
-        for (const ExcludedRow &excluded : record.excluded)
-            md += QLatin1String("- ") + excludedLine(excluded) + QLatin1Char('\n');
-        for (const SetAsideRow &aside : record.set_aside)
-            md += QLatin1String("- ") + setAsideLine(aside) + QLatin1Char('\n');
-        if (record.skipped_count > qsizetype(record.skipped.size())
-            || record.excluded_count > qsizetype(record.excluded.size())
-            || record.set_aside_count > qsizetype(record.set_aside.size()))
-            md += QLatin1String("- ") + Text::tr("… and further rows, counted above") + QLatin1Char('\n');
-    }
+    md += markdownQuantities(record, style);
+    md += markdownCoefficients(fit, style);
+    md += markdownMatrix(Text::tr("Correlations"), fit, fit.correlation, fitting::NumberStyle{3, false});
+    md += markdownMatrix(Text::tr("Covariance"), fit, fit.covariance, fitting::NumberStyle{style.decimals, true});
+    md += markdownRowsLeftOut(record);
     if (!record.notes.isEmpty()) {
         md += QLatin1Char('\n');
         for (const QString &note : record.notes)
