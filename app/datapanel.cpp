@@ -171,54 +171,17 @@ DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), m_ui(ui)
     connect(m_ui.loadBtn, &QAbstractButton::clicked, this, &DataPanel::chooseFileToLoad);
     connect(m_ui.saveBtn, &QAbstractButton::clicked, this, &DataPanel::chooseFileToSave);
     connect(m_ui.refreshBtn, &QAbstractButton::clicked, this, &DataPanel::refresh);
-    connect(m_ui.inputTable, &QTableWidget::currentCellChanged, this, [this] { showCurrentCell(); });
-    // The model's ranges, not itemChanged or cellChanged: a cleared cell (Delete, cut) has no item
-    // left to tell of, and a host listening cell by cell makes the table report each of a
-    // million loaded cells one by one.
-    connect(m_ui.inputTable->model(), &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-                const int row = m_ui.inputTable->currentRow();
-                const int column = m_ui.inputTable->currentColumn();
-                if (row >= topLeft.row() && row <= bottomRight.row() && column >= topLeft.column()
-                    && column <= bottomRight.column())
-                    followCellChange(row, column);
-            });
     connect(m_ui.inputBtn, &QAbstractButton::toggled, this, &DataPanel::setInputExpanded);
-    // Any change of a cell, a header or the chosen columns makes a data set taken before out of
-    // date.
-    const QAbstractItemModel *model = m_ui.inputTable->model();
-    connect(model, &QAbstractItemModel::dataChanged, this, &DataPanel::noteDataChange);
-    connect(model, &QAbstractItemModel::headerDataChanged, this, &DataPanel::noteDataChange);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &DataPanel::noteDataChange);
-    connect(model, &QAbstractItemModel::columnsRemoved, this, &DataPanel::noteDataChange);
-    connect(model, &QAbstractItemModel::modelReset, this, &DataPanel::noteDataChange);
-    connect(model, &QAbstractItemModel::headerDataChanged, this, &DataPanel::noteColumnChange);
-    connect(model, &QAbstractItemModel::columnsInserted, this, &DataPanel::noteColumnChange);
-    connect(model, &QAbstractItemModel::columnsRemoved, this, &DataPanel::noteColumnChange);
-    connect(model, &QAbstractItemModel::modelReset, this, &DataPanel::noteColumnChange);
+    followTheTable();
     for (QComboBox *chooser : {m_ui.xDataBox, m_ui.yDataBox}) {
         connect(chooser, &QComboBox::currentIndexChanged, this, &DataPanel::noteDataChange);
         connect(chooser, &QComboBox::currentIndexChanged, this, &DataPanel::warnSameColumn);
     }
-
-    // Files opened or saved lately, on a button of the host's next to the save button.
-    m_recent_button = new QToolButton(m_ui.tabIn);
-    m_recent_button->setObjectName(QStringLiteral("recentBtn"));
-    m_recent_button->setIcon(QIcon::fromTheme(QStringLiteral("document-open-recent")));
-    m_recent_button->setPopupMode(QToolButton::InstantPopup);
-    m_recent_menu = new QMenu(m_recent_button);
-    m_recent_menu->setObjectName(QStringLiteral("recentMenu"));
-    m_recent_button->setMenu(m_recent_menu);
-    m_ui.hhbox->insertWidget(m_ui.hhbox->indexOf(m_ui.saveBtn) + 1, m_recent_button);
+    addRecentButton();
     updateRecentMenu();
     addSigmaChooser();
     letChoosersShowNames();
-    connect(m_ui.inputTable->undoStack(), &QUndoStack::cleanChanged, this,
-            [this](bool clean) { emit modifiedChanged(!clean); });
-    connect(m_ui.inputTable->undoStack(), &QUndoStack::indexChanged, this, &DataPanel::giveMemoryBackIfShrunk);
-    // Column names change through the history (a load, setColumnNames, their undo) without a
-    // signal of the model's: the choosers look at each step.
-    connect(m_ui.inputTable->undoStack(), &QUndoStack::indexChanged, this, &DataPanel::noteColumnChange);
+    followTheHistory();
 
     // The status line under the table: what the last load or save did.
     m_status = new QLabel(m_ui.tabIn);
@@ -231,6 +194,57 @@ DataPanel::DataPanel(Ui_Widget &ui, QObject *parent) : QObject(parent), m_ui(ui)
     // The window's LanguageChange event retranslates the form (see eventFilter).
     if (QWidget *top = window())
         top->installEventFilter(this);
+}
+
+void DataPanel::followTheTable()
+{
+    connect(m_ui.inputTable, &QTableWidget::currentCellChanged, this, [this] { showCurrentCell(); });
+    // The model's ranges, not itemChanged or cellChanged: a cleared cell (Delete, cut) has no item
+    // left to tell of, and a host listening cell by cell makes the table report each of a
+    // million loaded cells one by one.
+    connect(m_ui.inputTable->model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                const int row = m_ui.inputTable->currentRow();
+                const int column = m_ui.inputTable->currentColumn();
+                if (row >= topLeft.row() && row <= bottomRight.row() && column >= topLeft.column()
+                    && column <= bottomRight.column())
+                    followCellChange(row, column);
+            });
+    // Any change of a cell, a header or the chosen columns makes a data set taken before out of
+    // date.
+    const QAbstractItemModel *model = m_ui.inputTable->model();
+    connect(model, &QAbstractItemModel::dataChanged, this, &DataPanel::noteDataChange);
+    connect(model, &QAbstractItemModel::headerDataChanged, this, &DataPanel::noteDataChange);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &DataPanel::noteDataChange);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, &DataPanel::noteDataChange);
+    connect(model, &QAbstractItemModel::modelReset, this, &DataPanel::noteDataChange);
+    connect(model, &QAbstractItemModel::headerDataChanged, this, &DataPanel::noteColumnChange);
+    connect(model, &QAbstractItemModel::columnsInserted, this, &DataPanel::noteColumnChange);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, &DataPanel::noteColumnChange);
+    connect(model, &QAbstractItemModel::modelReset, this, &DataPanel::noteColumnChange);
+}
+
+void DataPanel::addRecentButton()
+{
+    // Files opened or saved lately, on a button of the host's next to the save button.
+    m_recent_button = new QToolButton(m_ui.tabIn);
+    m_recent_button->setObjectName(QStringLiteral("recentBtn"));
+    m_recent_button->setIcon(QIcon::fromTheme(QStringLiteral("document-open-recent")));
+    m_recent_button->setPopupMode(QToolButton::InstantPopup);
+    m_recent_menu = new QMenu(m_recent_button);
+    m_recent_menu->setObjectName(QStringLiteral("recentMenu"));
+    m_recent_button->setMenu(m_recent_menu);
+    m_ui.hhbox->insertWidget(m_ui.hhbox->indexOf(m_ui.saveBtn) + 1, m_recent_button);
+}
+
+void DataPanel::followTheHistory()
+{
+    connect(m_ui.inputTable->undoStack(), &QUndoStack::cleanChanged, this,
+            [this](bool clean) { emit modifiedChanged(!clean); });
+    connect(m_ui.inputTable->undoStack(), &QUndoStack::indexChanged, this, &DataPanel::giveMemoryBackIfShrunk);
+    // Column names change through the history (a load, setColumnNames, their undo) without a
+    // signal of the model's: the choosers look at each step.
+    connect(m_ui.inputTable->undoStack(), &QUndoStack::indexChanged, this, &DataPanel::noteColumnChange);
 }
 
 void DataPanel::editLikeASpreadsheet()

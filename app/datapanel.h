@@ -148,6 +148,9 @@ private:
     FileState fileState() const;
     void applyFileState(const FileState &state);
     void editLikeASpreadsheet();
+    void followTheTable();
+    void addRecentButton();
+    void followTheHistory();
     void fitColumnsLater(int first, int last);
     QWidget *window() const;
     void saveAndReport(const QString &path);
