@@ -151,6 +151,73 @@ void ModelComparisonDialog::showFailure(const QString &message)
     m_status->setText(message);
 }
 
+namespace {
+
+// What a row of the ranking shows: its cells, how the fit ended in full (the cell says it in a
+// word), and the fitted equation for the other cells' tooltips.
+struct RankingRow {
+    QStringList cells = QStringList(ColumnCount);
+    QString ended;
+    QString tip;
+};
+
+RankingRow rankingRow(const ComparedModel &m, int rank, qsizetype points)
+{
+    RankingRow row;
+    QStringList &cells = row.cells;
+    cells[Rank] = m.criterion ? count(rank) : QString();
+    cells[Model] = m.model.label;
+    cells[CriterionValue] = number(m.criterion, 2);
+    cells[Delta] = number(m.delta, 2);
+    cells[Weight] = number(m.weight, 3);
+    if (!m.result) {
+        row.ended = ModelComparisonDialog::tr("failed: %1").arg(m.failure);
+        cells[Ended] = ModelComparisonDialog::tr("failed");
+        return row;
+    }
+    const fitting::FitResult &fit = *m.result;
+    cells[R2] = number(fit.r2, 6);
+    cells[Rmse] = magnitude(fit.rmse);
+    cells[Parameters] = count(fit.free_coefficients);
+    QStringList doubts;
+    for (const fitting::Warning &warning : fit.warnings)
+        doubts << fitting::warningText(warning);
+    const QString convergence = fitting::convergenceText(fit.convergence);
+    row.ended =
+        fit.doubtful() ? ModelComparisonDialog::tr("doubtful: %1").arg(doubts.join(QLatin1Char(' '))) : convergence;
+    if (!m.comparable)
+        row.ended = ModelComparisonDialog::tr("not comparable: fitted to %1 of %2 points; %3")
+                        .arg(count(fit.used), count(points), row.ended);
+    // The cell says how in a word ("converged"); the tooltip says all.
+    cells[Ended] = fit.doubtful() ? ModelComparisonDialog::tr("doubtful")
+                                  : convergence.section(QRegularExpression(QStringLiteral("[:：]")), 0, 0);
+    if (!m.comparable)
+        cells[Ended] = ModelComparisonDialog::tr("not comparable");
+    row.tip = fit.equation;
+    return row;
+}
+
+QString comparisonStatus(const Comparison &comparison)
+{
+    QString status;
+    if (comparison.criterion == Criterion::None)
+        status = ModelComparisonDialog::tr(
+            "No model has a likelihood to rank by (each passes through every point); they are listed by RMSE.");
+    else
+        status =
+            ModelComparisonDialog::tr(
+                "Fitted to %1 points and ranked by %2: lower is better; a difference of more than about 2 is worth "
+                "noting, more than 10 is strong. The weight is each model's share of the evidence.")
+                .arg(count(comparison.points),
+                     comparison.criterion == Criterion::Aicc ? QStringLiteral("AICc") : QStringLiteral("AIC"));
+    if (comparison.criterion == Criterion::Aic)
+        status += QLatin1Char(' ')
+            + ModelComparisonDialog::tr("AIC rather than AICc: some model leaves too few points for the correction.");
+    return status;
+}
+
+} // namespace
+
 void ModelComparisonDialog::showComparison(const Comparison &comparison)
 {
     m_comparison = comparison;
@@ -161,44 +228,12 @@ void ModelComparisonDialog::showComparison(const Comparison &comparison)
     const QColor failed(0xf5, 0xd5, 0xd0);
     for (int row = 0; row < int(comparison.ranked.size()); ++row) {
         const ComparedModel &m = comparison.ranked[std::size_t(row)];
-        QStringList cells(ColumnCount);
-        cells[Rank] = m.criterion ? count(row + 1) : QString();
-        cells[Model] = m.model.label;
-        cells[CriterionValue] = number(m.criterion, 2);
-        cells[Delta] = number(m.delta, 2);
-        cells[Weight] = number(m.weight, 3);
-        QString ended;
-        QString shortEnded;
-        QString tip;
-        if (m.result) {
-            const fitting::FitResult &fit = *m.result;
-            cells[R2] = number(fit.r2, 6);
-            cells[Rmse] = magnitude(fit.rmse);
-            cells[Parameters] = count(fit.free_coefficients);
-            QStringList doubts;
-            for (const fitting::Warning &warning : fit.warnings)
-                doubts << fitting::warningText(warning);
-            const QString convergence = fitting::convergenceText(fit.convergence);
-            ended = fit.doubtful() ? tr("doubtful: %1").arg(doubts.join(QLatin1Char(' '))) : convergence;
-            if (!m.comparable)
-                ended = tr("not comparable: fitted to %1 of %2 points; %3")
-                            .arg(count(fit.used), count(comparison.points), ended);
-            // The cell says how in a word ("converged"); the tooltip says all.
-            shortEnded = fit.doubtful() ? tr("doubtful")
-                                        : convergence.section(QRegularExpression(QStringLiteral("[:：]")), 0, 0);
-            if (!m.comparable)
-                shortEnded = tr("not comparable");
-            tip = fit.equation;
-        } else {
-            ended = tr("failed: %1").arg(m.failure);
-            shortEnded = tr("failed");
-        }
-        cells[Ended] = shortEnded;
+        const RankingRow shown = rankingRow(m, row + 1, comparison.points);
         for (int column = 0; column < ColumnCount; ++column) {
-            auto *item = new QTableWidgetItem(cells[column]);
+            auto *item = new QTableWidgetItem(shown.cells[column]);
             if (column != Model && column != Ended)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            item->setToolTip(column == Ended ? ended : tip);
+            item->setToolTip(column == Ended ? shown.ended : shown.tip);
             if (!m.result)
                 item->setBackground(failed);
             else if (m.result->doubtful())
@@ -208,18 +243,7 @@ void ModelComparisonDialog::showComparison(const Comparison &comparison)
     }
     if (!comparison.ranked.empty())
         m_table->setCurrentCell(0, Model);
-
-    QString status;
-    if (comparison.criterion == Criterion::None)
-        status = tr("No model has a likelihood to rank by (each passes through every point); they are listed by RMSE.");
-    else
-        status = tr("Fitted to %1 points and ranked by %2: lower is better; a difference of more than about 2 is worth "
-                    "noting, more than 10 is strong. The weight is each model's share of the evidence.")
-                     .arg(count(comparison.points),
-                          comparison.criterion == Criterion::Aicc ? QStringLiteral("AICc") : QStringLiteral("AIC"));
-    if (comparison.criterion == Criterion::Aic)
-        status += QLatin1Char(' ') + tr("AIC rather than AICc: some model leaves too few points for the correction.");
-    m_status->setText(status);
+    m_status->setText(comparisonStatus(comparison));
     updateButtons();
 }
 
