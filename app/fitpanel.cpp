@@ -285,6 +285,61 @@ void FitPanel::retranslateModelControls()
     m_compare_button->setToolTip(tr("Fit several models to the same data and rank them by AICc"));
 }
 
+namespace {
+
+// The rows of the parameter table for the settings written after an expression.
+std::vector<tamsel::app::ParameterRow> parameterRows(const std::vector<fitting::ParameterSetting> &settings)
+{
+    std::vector<tamsel::app::ParameterRow> rows;
+    for (const fitting::ParameterSetting &setting : settings) {
+        tamsel::app::ParameterRow row{setting.name, setting.start, {}, {}, setting.fixed};
+        if (std::isfinite(setting.lower))
+            row.lower = setting.lower;
+        if (std::isfinite(setting.upper))
+            row.upper = setting.upper;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The settings the parameter table's rows give, to be written after the expression.
+std::vector<fitting::ParameterSetting> parameterSettings(const std::vector<tamsel::app::ParameterRow> &rows)
+{
+    std::vector<fitting::ParameterSetting> settings;
+    for (const tamsel::app::ParameterRow &row : rows) {
+        fitting::ParameterSetting setting;
+        setting.name = row.name;
+        setting.start = row.start;
+        if (row.lower)
+            setting.lower = *row.lower;
+        if (row.upper)
+            setting.upper = *row.upper;
+        setting.fixed = row.fixed;
+        settings.push_back(setting);
+    }
+    return settings;
+}
+
+} // namespace
+
+std::function<std::optional<std::vector<double>>()> FitPanel::startEstimator(const QString &expression) const
+{
+    const tamsel::app::LibraryModel *model = tamsel::app::findLibraryModel(expression);
+    if (!model || !m_data)
+        return {};
+    return [this, model]() -> std::optional<std::vector<double>> {
+        if (!m_data || chosenColumnsProblem())
+            return std::nullopt;
+        const auto points =
+            tamsel::app::setAside(std::make_shared<const dataio::DataSet>(m_data->dataSet()), setAsideRows());
+        std::optional<std::vector<double>> starts = tamsel::app::estimateStarts(*model, points.kept->x, points.kept->y);
+        if (starts)
+            for (double &start : *starts)
+                start = tamsel::app::roundedStart(start);
+        return starts;
+    };
+}
+
 void FitPanel::openParameters()
 {
     if (m_parameter_dialog) {
@@ -296,17 +351,9 @@ void FitPanel::openParameters()
     QString expression = text.section(QLatin1Char(';'), 0, 0).trimmed();
     std::vector<tamsel::app::ParameterRow> rows;
     QString unread;
-    const fitting::Expected<fitting::ModelText> parsed = fitting::parseModelText(text);
-    if (parsed) {
+    if (const fitting::Expected<fitting::ModelText> parsed = fitting::parseModelText(text)) {
         expression = parsed->expression;
-        for (const fitting::ParameterSetting &setting : parsed->parameters) {
-            tamsel::app::ParameterRow row{setting.name, setting.start, {}, {}, setting.fixed};
-            if (std::isfinite(setting.lower))
-                row.lower = setting.lower;
-            if (std::isfinite(setting.upper))
-                row.upper = setting.upper;
-            rows.push_back(row);
-        }
+        rows = parameterRows(parsed->parameters);
     } else {
         unread = parsed.error().message;
     }
@@ -315,43 +362,14 @@ void FitPanel::openParameters()
         showResultStatus(tr("Enter a custom expression with parameters first, e.g. a*exp(-b*x)+c."));
         return;
     }
-    ParameterDialog::StartEstimator estimator;
-    if (const tamsel::app::LibraryModel *model = tamsel::app::findLibraryModel(expression); model && m_data) {
-        estimator = [this, model]() -> std::optional<std::vector<double>> {
-            if (!m_data || chosenColumnsProblem())
-                return std::nullopt;
-            const auto points =
-                tamsel::app::setAside(std::make_shared<const dataio::DataSet>(m_data->dataSet()), setAsideRows());
-            std::optional<std::vector<double>> starts =
-                tamsel::app::estimateStarts(*model, points.kept->x, points.kept->y);
-            if (starts)
-                for (double &start : *starts)
-                    start = tamsel::app::roundedStart(start);
-            return starts;
-        };
-    }
-    m_parameter_dialog = new ParameterDialog(*names, rows, std::move(estimator), m_ui.tabWidget->window());
+    m_parameter_dialog = new ParameterDialog(*names, rows, startEstimator(expression), m_ui.tabWidget->window());
     m_parameter_dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (!unread.isEmpty())
         m_parameter_dialog->showNote(
             tr("The settings after the expression could not be read (%1); OK replaces them.").arg(unread));
     connect(m_parameter_dialog, &QDialog::accepted, this, [this, expression] {
-        const std::optional<std::vector<tamsel::app::ParameterRow>> rows = m_parameter_dialog->rows();
-        if (!rows)
-            return;
-        std::vector<fitting::ParameterSetting> settings;
-        for (const tamsel::app::ParameterRow &row : *rows) {
-            fitting::ParameterSetting setting;
-            setting.name = row.name;
-            setting.start = row.start;
-            if (row.lower)
-                setting.lower = *row.lower;
-            if (row.upper)
-                setting.upper = *row.upper;
-            setting.fixed = row.fixed;
-            settings.push_back(setting);
-        }
-        m_ui.funcInput->setText(fitting::modelText(expression, settings));
+        if (const std::optional<std::vector<tamsel::app::ParameterRow>> rows = m_parameter_dialog->rows())
+            m_ui.funcInput->setText(fitting::modelText(expression, parameterSettings(*rows)));
     });
     m_parameter_dialog->open();
 }

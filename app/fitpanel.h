@@ -131,6 +131,8 @@ private:
     void useCandidate(const tamsel::app::CandidateModel &model);
     void openComparison();
     void openParameters();
+    // Starts estimated from the chosen data for a model of the library; none for another expression.
+    std::function<std::optional<std::vector<double>>()> startEstimator(const QString &expression) const;
     void runComparison(const std::vector<tamsel::app::CandidateModel> &candidates);
 
     void addResultControls();
