@@ -4,10 +4,14 @@
 // BM_ReadFile is what the window's load waits for (open, decode, detect, parse into CellRows);
 // BM_ReadText is the parse alone; BM_ReadFileToLists adds the copy into a QList<QStringList>, what
 // a caller that wants one string object per cell pays on top; BM_WriteFile saves the table read.
+// BM_DataSetOfFileTable is the data set of the table read (what the batch command fits), the
+// builder reading the cells as views; BM_DataSetThroughCellReader the same through cellsOf, a
+// string object per cell, the way the builder read a file's table before.
 //
 // --rows=N sets the size (default 10^6 rows of two columns, about 20 MB); --no_reference skips
 // NumPy.
 #include <dataio/datafile.h>
+#include <dataio/dataset.h>
 
 #include "benchsupport.h"
 
@@ -153,6 +157,45 @@ void BM_WriteFile(benchmark::State &state)
 }
 BENCHMARK(BM_WriteFile)->Apply(timedOnce);
 
+void dataSetArguments(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->ComputeStatistics(
+            "min", [](const std::vector<double> &values) { return *std::min_element(values.begin(), values.end()); });
+}
+
+template <typename Build>
+void dataSetOfFile(benchmark::State &state, Build &&build)
+{
+    const dataio::ReadResult table = dataio::readFile(g_csv);
+    if (!table) {
+        state.SkipWithError("the file did not read");
+        return;
+    }
+    for (auto _ : state) {
+        const dataio::DataSet data = build(table.value());
+        if (data.size() != g_rows)
+            state.SkipWithError("the data set lost rows");
+        benchmark::DoNotOptimize(data.x.data());
+    }
+}
+
+void BM_DataSetOfFileTable(benchmark::State &state)
+{
+    dataSetOfFile(state, [](const dataio::DataTable &table) { return dataio::buildDataSet(table, {}); });
+}
+BENCHMARK(BM_DataSetOfFileTable)->Apply(dataSetArguments);
+
+void BM_DataSetThroughCellReader(benchmark::State &state)
+{
+    dataSetOfFile(state, [](const dataio::DataTable &table) {
+        return dataio::buildDataSet(dataio::cellsOf(table), table.rows.size(), {{}, table.header, {}});
+    });
+}
+BENCHMARK(BM_DataSetThroughCellReader)->Apply(dataSetArguments);
+
 class Reporter : public benchsupport::TimeReporter {
 public:
     Reporter() : TimeReporter("min") {}
@@ -247,6 +290,17 @@ int main(int argc, char **argv)
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    const double file_mb = double(QFile(g_csv).size()) / (1024.0 * 1024.0);
+    if (const auto peak = reporter.peaks.find("BM_ReadFile"); peak != reporter.peaks.end())
+        std::cout << "\nBM_ReadFile: peak " << benchsupport::fixed(peak->second, 1) << " MB, "
+                  << benchsupport::fixed(peak->second / file_mb, 2) << " x the file's "
+                  << benchsupport::fixed(file_mb, 1) << " MB\n";
+    const auto views = reporter.times.find("BM_DataSetOfFileTable");
+    const auto strings = reporter.times.find("BM_DataSetThroughCellReader");
+    if (views != reporter.times.end() && strings != reporter.times.end())
+        std::cout << "data set of the file's table: cells as views " << benchsupport::fixed(views->second, 1)
+                  << " ms, a string object per cell " << benchsupport::fixed(strings->second, 1) << " ms (views "
+                  << benchsupport::fixed(views->second / strings->second, 2) << " of it)\n";
     if (!reference)
         return 0;
     return compareWithNumpy(script, reporter);

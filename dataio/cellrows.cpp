@@ -30,6 +30,12 @@ void CellRowsInPlace::begin(CellRows &rows, QString &&text)
     rows.m_text = std::move(text);
 }
 
+void CellRowsInPlace::reserve(CellRows &rows, qsizetype row_count, qsizetype cell_count)
+{
+    rows.m_row_starts.reserve(std::size_t(row_count));
+    rows.m_cell_ends.reserve(std::size_t(cell_count));
+}
+
 void CellRowsInPlace::appendCell(CellRows &rows, QStringView text)
 {
     Q_ASSERT(!rows.isEmpty());

@@ -55,6 +55,8 @@ ReadResult readText(QString &&text, const ReadOptions &options, ProgressMeter me
 // stored text is never longer than the characters it was read from.
 struct CellRowsInPlace {
     static void begin(CellRows &rows, QString &&text);
+    // Room for the offsets of `rows` rows and `cells` cells.
+    static void reserve(CellRows &rows, qsizetype row_count, qsizetype cell_count);
     static void appendCell(CellRows &rows, QStringView text);
     // Cuts the buffer to the cells' text.
     static void finish(CellRows &rows);

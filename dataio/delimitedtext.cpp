@@ -480,9 +480,10 @@ public:
     {
         DataTable table;
         table.separator = m_separator;
-        if (m_owned)
+        if (m_owned) {
             detail::CellRowsInPlace::begin(table.rows, std::move(*m_owned));
-        else
+            reserveOffsets(table.rows);
+        } else
             table.rows.reserveText(m_text.size());
         Parser parser(m_text, m_separator, m_options.strict_quotes);
         Field field;
@@ -532,6 +533,24 @@ public:
     }
 
 private:
+    // Room for the offsets of the cells of a large text, estimated from its beginning (line breaks
+    // and separators, a little more), so that the offset arrays are not grown, and so for a moment
+    // held twice, while the text is read.
+    void reserveOffsets(CellRows &rows) const
+    {
+        constexpr qsizetype sample_size = qsizetype(1) << 16;
+        if (m_text.size() <= 4 * sample_size)
+            return;
+        const QStringView sample = m_text.first(sample_size);
+        const qsizetype line_feeds = sample.count(u'\n');
+        const qsizetype breaks = line_feeds > 0 ? line_feeds : sample.count(u'\r');
+        const qsizetype separators =
+            m_separator == blank_separator ? sample.count(u' ') + sample.count(tab) : sample.count(m_separator);
+        const double scale = 1.05 * double(m_text.size()) / double(sample_size);
+        detail::CellRowsInPlace::reserve(rows, qsizetype(double(breaks) * scale) + 1,
+                                         qsizetype(double(breaks + separators) * scale) + 1);
+    }
+
     std::optional<DataError> checkProgress(qsizetype position)
     {
         if (!m_meter.report(position))
