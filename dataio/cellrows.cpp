@@ -47,7 +47,7 @@ void CellRowsInPlace::appendCell(CellRows &rows, QStringView text)
     QChar *out = rows.m_text.data() + start;
     if (out != text.data() && !text.isEmpty())
         std::memmove(static_cast<void *>(out), text.data(), std::size_t(text.size()) * sizeof(QChar));
-    rows.m_widest = std::max(rows.m_widest, rows.rowLength(rows.size() - 1));
+    rows.m_widest = std::max(rows.m_widest, qsizetype(rows.m_cell_ends.size() - rows.m_row_starts.back()));
 }
 
 void CellRowsInPlace::finish(CellRows &rows)

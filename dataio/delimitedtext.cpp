@@ -59,34 +59,35 @@ bool isFormula(QStringView text)
 }
 
 // ASCII digits with an optional sign, point and exponent: the common number cell, which the
-// cells' number rule reads too, told apart without reading its value.
+// cells' number rule reads too, told apart without reading its value. Checked for every cell of a
+// file while the header rule looks for text below the first row, hence the plain pointer loops.
 bool isPlainDecimal(QStringView t)
 {
-    qsizetype i = 0;
-    const qsizetype n = t.size();
-    if (i < n && (t[i] == u'+' || t[i] == u'-'))
-        ++i;
-    qsizetype digits = 0;
-    while (i < n && isDigit(t[i]))
-        ++i, ++digits;
-    if (i < n && t[i] == u'.') {
-        ++i;
-        while (i < n && isDigit(t[i]))
-            ++i, ++digits;
+    const char16_t *p = t.utf16();
+    const char16_t *const end = p + t.size();
+    const auto digitsFrom = [&p, end] {
+        const char16_t *const start = p;
+        while (p != end && *p >= u'0' && *p <= u'9')
+            ++p;
+        return p - start;
+    };
+    if (p != end && (*p == u'+' || *p == u'-'))
+        ++p;
+    qsizetype digits = digitsFrom();
+    if (p != end && *p == u'.') {
+        ++p;
+        digits += digitsFrom();
     }
     if (digits == 0)
         return false;
-    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
-        ++i;
-        if (i < n && (t[i] == u'+' || t[i] == u'-'))
-            ++i;
-        const qsizetype start = i;
-        while (i < n && isDigit(t[i]))
-            ++i;
-        if (i == start)
+    if (p != end && (*p == u'e' || *p == u'E')) {
+        ++p;
+        if (p != end && (*p == u'+' || *p == u'-'))
+            ++p;
+        if (digitsFrom() == 0)
             return false;
     }
-    return i == n;
+    return p == end;
 }
 
 // A cell that holds data as the table reads it: nothing, a formula or a number by the cells'
