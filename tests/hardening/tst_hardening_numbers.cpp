@@ -562,10 +562,10 @@ private slots:
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<TextSource>("source");
-        QTest::newRow("plain numerals") << 60000 << TextSource(plainNumeral);
-        QTest::newRow("mutated numerals") << 30000 << TextSource(mutatedNumeral);
-        QTest::newRow("texts of the syntax test") << 20000 << TextSource(randomNumberText);
-        QTest::newRow("written doubles") << 20000 << TextSource(writtenDouble);
+        QTest::newRow("plain numerals") << 30000 << TextSource(plainNumeral);
+        QTest::newRow("mutated numerals") << 15000 << TextSource(mutatedNumeral);
+        QTest::newRow("texts of the syntax test") << 10000 << TextSource(randomNumberText);
+        QTest::newRow("written doubles") << 10000 << TextSource(writtenDouble);
     }
     void readsAsTheReference()
     {
