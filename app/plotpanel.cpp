@@ -723,8 +723,12 @@ std::optional<QString> PlotPanel::savePlot(const QString &path) const
     const QString shownPath = QDir::toNativeSeparators(path);
     if (QFileInfo(path).suffix().isEmpty())
         return tr("Cannot save %1: give the file a suffix (.png, .svg or .pdf).").arg(shownPath);
-    if (!m_view->saveImage(path))
+    if (!m_view->saveImage(path)) {
+        // The system's reason when there is one (a missing folder, a full disk, no permission).
+        if (const QString reason = m_view->saveError(); !reason.isEmpty())
+            return tr("Cannot save %1: %2").arg(shownPath, reason);
         return tr("Cannot save %1: unknown image type or the file cannot be written.").arg(shownPath);
+    }
     return std::nullopt;
 }
 

@@ -731,15 +731,15 @@ QImage PlotView::toImage(QSize size) const
 bool PlotView::writeAtomically(const QString &path, const QByteArray &bytes) const
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!written)
+        m_save_error = file.errorString();
+    return written;
 }
 
 bool PlotView::saveRaster(const QString &path, const char *format) const
 {
+    m_save_error.clear();
     const QImage image = toImage(exportSize());
     if (image.isNull())
         return false;
@@ -757,6 +757,7 @@ bool PlotView::savePng(const QString &path) const
 
 bool PlotView::saveImage(const QString &path) const
 {
+    m_save_error.clear();
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
     if (suffix == "svg")
         return saveSvg(path);
@@ -769,6 +770,7 @@ bool PlotView::saveImage(const QString &path) const
 
 bool PlotView::saveSvg(const QString &path) const
 {
+    m_save_error.clear();
     const QSize size = exportSize();
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -798,6 +800,7 @@ bool PlotView::saveSvg(const QString &path) const
 
 bool PlotView::savePdf(const QString &path) const
 {
+    m_save_error.clear();
     const QSize size = exportSize();
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);

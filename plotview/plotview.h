@@ -199,6 +199,10 @@ public:
     // By the file name's suffix: .svg, .pdf, or a raster format Qt can write (.png, .jpg, .bmp
     // and others). False for an unknown suffix.
     bool saveImage(const QString &path) const;
+    // Why the last export that gave false could not write its file: the system's reason ("No such
+    // file or directory", "No space left on device"). Empty when it wrote the file, or when it
+    // failed before writing (an unknown suffix, an image too large to draw).
+    QString saveError() const { return m_save_error; }
     // The plot drawn on white at `size`; a null image for an empty or too large size.
     QImage toImage(QSize size) const;
 
@@ -339,6 +343,7 @@ private:
     QPointF m_label_grab; // where in the label box a label drag grabbed it
     QList<int> m_click_toggled; // what the last click toggled, for a double click to take back
 
+    mutable QString m_save_error; // see saveError()
     mutable QImage m_sprite; // marker of the current style, keyed by m_sprite_key
     mutable QString m_sprite_key;
     mutable QImage m_hollow_sprite;

@@ -1425,6 +1425,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Cannot save %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Save plot</source>
         <translation type="unfinished"></translation>
     </message>

@@ -1296,6 +1296,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <translation>无法保存 %1：未知的图片类型或文件无法写入。</translation>
     </message>
     <message>
+        <source>Cannot save %1: %2</source>
+        <translation>无法保存 %1：%2</translation>
+    </message>
+    <message>
         <source>Save plot</source>
         <translation>保存图片</translation>
     </message>

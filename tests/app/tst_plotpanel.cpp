@@ -47,6 +47,8 @@ private slots:
     void savesSizedPlot();
     void refusesUnknownImageTypes_data();
     void refusesUnknownImageTypes();
+    void saveNamesTheSystemsReason_data();
+    void saveNamesTheSystemsReason();
     void copiesToClipboard();
     void styleDialogChangesStyle();
     void curveSteps_data();
@@ -257,6 +259,34 @@ void TestPlotPanel::refusesUnknownImageTypes()
     QVERIFY(error);
     QVERIFY(error->contains(QLatin1String("plot")));
     QVERIFY(!QFile::exists(path));
+}
+
+void TestPlotPanel::saveNamesTheSystemsReason_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason"); // a word of the system's reason
+    for (const char *suffix : {"png", "svg", "pdf"}) {
+        QTest::addRow("missing folder, %s", suffix) << QStringLiteral("no/such/folder/plot.") + QLatin1String(suffix)
+                                                    << QStringLiteral("No such file or directory");
+        QTest::addRow("a folder of that name, %s", suffix)
+            << QStringLiteral("taken.") + QLatin1String(suffix) << QStringLiteral("directory");
+    }
+}
+
+// A plot that cannot be written says why, as the system puts it, and leaves nothing behind.
+void TestPlotPanel::saveNamesTheSystemsReason()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.png")) && QDir(dir.path()).mkdir(QStringLiteral("taken.svg"))
+            && QDir(dir.path()).mkdir(QStringLiteral("taken.pdf")));
+    Window window;
+    window.click("plotBtn");
+    const auto error = window.plot->savePlot(dir.filePath(name));
+    QVERIFY(error);
+    QVERIFY2(error->contains(reason), qPrintable(*error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3);
 }
 
 void TestPlotPanel::copiesToClipboard()
