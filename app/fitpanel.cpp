@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolButton>
@@ -486,6 +487,9 @@ void FitPanel::addResultControls()
     m_write_back_button->setObjectName(QStringLiteral("addFittedColumnsBtn"));
     m_write_back_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     connect(m_write_back_button, &QToolButton::clicked, this, [this] {
+        // A million rows take a second on this thread: the cursor says the window is busy.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
         const std::optional<QString> failure = addFittedColumns();
         if (failure)
             showResultStatus(*failure);
