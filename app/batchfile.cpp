@@ -173,6 +173,9 @@ FileOutcome fitTable(const QString &path, const dataio::DataTable &table, const 
 {
     FileOutcome outcome;
     outcome.input = path;
+    // Said as such: the columns' checks below would blame --x for a file of nothing.
+    if (table.rows.size() == 0)
+        return failed(std::move(outcome), Text::tr("the file holds no data rows."));
 
     const std::variant<int, QString> x = optionColumn("--x", fit.x_column, table);
     if (const QString *message = std::get_if<QString>(&x))

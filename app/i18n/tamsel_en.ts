@@ -12,6 +12,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>the file holds no data rows.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>cannot make the folder %1.</source>
         <translation type="unfinished"></translation>
     </message>

@@ -12,6 +12,10 @@
         <translation>内存不足，无法拟合此文件。</translation>
     </message>
     <message>
+        <source>the file holds no data rows.</source>
+        <translation>文件中没有数据行。</translation>
+    </message>
+    <message>
         <source>cannot make the folder %1.</source>
         <translation>无法创建文件夹 %1。</translation>
     </message>

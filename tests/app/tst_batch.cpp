@@ -133,6 +133,8 @@ private slots:
     void columnsByNameAndNumber();
     void exitCodes_data();
     void exitCodes();
+    void fileWithoutDataSaysSo_data();
+    void fileWithoutDataSaysSo();
     void jsonLinesReadBack();
     void csvTableReadsBack();
     void markdownSectionsPerFile();
@@ -388,6 +390,25 @@ void TestBatch::exitCodes()
         const bool sound = file == QLatin1String("good.csv");
         QCOMPARE(err.contains(QStringLiteral("tamsel fit: ") + path(file) + QLatin1String(": ")), !sound);
     }
+}
+
+void TestBatch::fileWithoutDataSaysSo_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("blank lines") << QByteArray("\n\n  \n");
+}
+
+// A file of nothing fails as such, not as a column that --x names and the file lacks.
+void TestBatch::fileWithoutDataSaysSo()
+{
+    QFETCH(QByteArray, contents);
+    const QString file = write(QStringLiteral("nothing.csv"), contents);
+    const Run run = runHere({file, QStringLiteral("--x"), QStringLiteral("1"), QStringLiteral("--y"),
+                             QStringLiteral("2"), QStringLiteral("--model"), QStringLiteral("linear")});
+    QCOMPARE(run.exit, int(BatchExit::Failed));
+    QCOMPARE(QString::fromUtf8(run.err),
+             QStringLiteral("tamsel fit: ") + file + QLatin1String(": the file holds no data rows.\n"));
 }
 
 void TestBatch::jsonLinesReadBack()
