@@ -94,27 +94,24 @@ OneLineCells *OneLineCells::install(QTableView &table)
     return new OneLineCells(table);
 }
 
-OneLineCells::OneLineCells(QTableView &table) : QObject(&table), m_table(table)
+OneLineCells::OneLineCells(QTableView &table) : QObject(&table), m_header(table.horizontalHeader())
 {
     table.setWordWrap(false);
     table.setTextElideMode(Qt::ElideRight);
-    table.horizontalHeader()->viewport()->installEventFilter(this);
+    m_header->viewport()->installEventFilter(this);
 }
 
 bool OneLineCells::eventFilter(QObject *watched, QEvent *event)
 {
-    // The type first: the header's viewport also sends events while the table is being
-    // destroyed, when m_table is no QTableView any more.
-    if (event->type() != QEvent::ToolTip)
-        return QObject::eventFilter(watched, event);
-    QHeaderView &header = *m_table.horizontalHeader();
-    if (watched != header.viewport())
+    // Never through the table: the header's viewport also sends events while the table is being
+    // destroyed, when it is no QTableView any more.
+    if (event->type() != QEvent::ToolTip || !m_header || watched != m_header->viewport())
         return QObject::eventFilter(watched, event);
     const auto *help = static_cast<QHelpEvent *>(event);
-    const int section = header.logicalIndexAt(help->pos());
-    if (section < 0 || headerWidth(header, section) <= header.sectionSize(section))
+    const int section = m_header->logicalIndexAt(help->pos());
+    if (section < 0 || headerWidth(*m_header, section) <= m_header->sectionSize(section))
         return QObject::eventFilter(watched, event);
-    QToolTip::showText(help->globalPos(), headerText(header, section), header.viewport());
+    QToolTip::showText(help->globalPos(), headerText(*m_header, section), m_header->viewport());
     return true;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
+class QHeaderView;
 class QTableView;
 
 namespace tamsel::app {
@@ -33,7 +35,8 @@ protected:
 
 private:
     explicit OneLineCells(QTableView &table);
-    QTableView &m_table;
+    // The header as it was at the start: the table may be half destroyed when an event comes.
+    QPointer<QHeaderView> m_header;
 };
 
 } // namespace tamsel::app
