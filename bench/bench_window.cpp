@@ -159,6 +159,16 @@ void BM_PlainTableFill(benchmark::State &state)
 }
 BENCHMARK(BM_PlainTableFill)->Apply(timedOnce);
 
+// Undoes the last step and forgets it, and gives the freed memory back: the next iteration starts
+// from the table of before.
+void undoAndForget(CleverTableWidget &table)
+{
+    table.undoStack()->undo();
+    table.undoStack()->clear();
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+}
+
 struct LoadedWindow {
     Widget window;
     DataPanel *panel = window.findChild<DataPanel *>();
@@ -238,10 +248,7 @@ void BM_WindowOpenFile(benchmark::State &state)
             state.SkipWithError(error.toStdString().c_str());
         state.counters["longest_freeze_ms"] = double(longest);
         state.PauseTiming();
-        loaded.table->undoStack()->undo();
-        loaded.table->undoStack()->clear();
-        QCoreApplication::processEvents();
-        malloc_trim(0);
+        undoAndForget(*loaded.table);
         state.ResumeTiming();
     }
 }
@@ -343,10 +350,7 @@ void BM_WriteBackFittedColumns(benchmark::State &state)
         state.counters["added_MB"] = residentMegabytes() - before;
         if (loaded.table->columnCount() != 4)
             state.SkipWithError("the columns were not added");
-        loaded.table->undoStack()->undo();
-        loaded.table->undoStack()->clear();
-        QCoreApplication::processEvents();
-        malloc_trim(0);
+        undoAndForget(*loaded.table);
         state.ResumeTiming();
     }
 }

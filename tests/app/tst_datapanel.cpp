@@ -122,6 +122,16 @@ bool pickFile(QWidget &window, const char *dialogName, const QString &path)
     return true;
 }
 
+// Writes `text` into a file `name` of `dir` and gives its path (empty when it cannot be written).
+QString writtenFile(const QTemporaryDir &dir, const char *name, const QByteArray &text)
+{
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return QString();
+    return path;
+}
+
 struct Window {
     Widget widget;
     DataPanel *data = nullptr;
@@ -444,11 +454,8 @@ void TestDataPanel::barFollowsChangesOfTheCurrentCell()
         window.table->pasteMimeData(&block, 2, 1);
     } else if (change == QLatin1String("load")) {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("three.csv"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("1,2\n3,4\n5,8\n");
-        file.close();
+        const QString path = writtenFile(dir, "three.csv", "1,2\n3,4\n5,8\n");
+        QVERIFY(!path.isEmpty());
         QCOMPARE(window.data->loadFile(path), std::nullopt);
     }
     QCOMPARE(window.table->cellRawText(2, 1), shown);
@@ -884,12 +891,10 @@ void TestDataPanel::headerWiderThanItsRows()
 void TestDataPanel::numbersStayOnOneLine()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("precise.csv"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
     const QByteArray longText(200, '7');
-    file.write("x,Temperatur °C,note\n2.5586816249039400,1," + longText + "\n3,4,5\n");
-    file.close();
+    const QString path =
+        writtenFile(dir, "precise.csv", "x,Temperatur °C,note\n2.5586816249039400,1," + longText + "\n3,4,5\n");
+    QVERIFY(!path.isEmpty());
     Window window;
     QVERIFY(QTest::qWaitForWindowExposed(&window.widget));
     QCOMPARE(window.data->loadFile(path), std::nullopt);
@@ -924,11 +929,8 @@ void TestDataPanel::numbersStayOnOneLine()
 void TestDataPanel::choosersShowTheNames()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("named.csv"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("time,pressure,sigma pressure\n1,2,0.1\n2,3,0.1\n");
-    file.close();
+    const QString path = writtenFile(dir, "named.csv", "time,pressure,sigma pressure\n1,2,0.1\n2,3,0.1\n");
+    QVERIFY(!path.isEmpty());
     Window window;
     QVERIFY(QTest::qWaitForWindowExposed(&window.widget));
     QCOMPARE(window.data->loadFile(path), std::nullopt);
