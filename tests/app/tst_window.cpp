@@ -552,11 +552,16 @@ void TestWindow::undoingALoadGivesBackTheFileBefore()
     QCOMPARE(status->text(), loadedStatus);
     QTRY_COMPARE(xBox->itemText(0), QStringLiteral("1 · x"));
 
-    // From another file: undoing gives that file back with its separator.
+    // From another file, loaded as the load button does (on a worker): undoing gives that file
+    // back with its separator.
     table->undoStack()->undo();
     QCOMPARE(data->loadFile(before), std::nullopt);
     const QString beforeStatus = status->text();
-    QCOMPARE(data->loadFile(loaded), std::nullopt);
+    QSignalSpy finished(data, &DataPanel::loadFinished);
+    data->openFile(loaded);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.first().first().toString(), QString());
+    QCOMPARE(data->currentFile(), loaded);
     table->undoStack()->undo();
     QCOMPARE(data->currentFile(), before);
     QCOMPARE(status->text(), beforeStatus);
