@@ -634,14 +634,13 @@ QByteArray reportJson(const FitRecord &record)
     return QJsonDocument(reportJsonObject(record)).toJson(QJsonDocument::Indented);
 }
 
-QByteArray reportCsv(const FitRecord &record)
-{
-    // Blocks of rows, each with its own header row and an empty row after it: a spreadsheet
-    // shows each as a table, and a program splits them at the empty rows.
-    const fitting::FitResult &fit = record.result;
-    QList<QStringList> rows;
-    const auto row = [&rows](QStringList cells) { rows.append(std::move(cells)); };
+namespace {
 
+// The quantities block: the model, the data and the figures, one per row.
+void appendCsvQuantities(QList<QStringList> &rows, const FitRecord &record)
+{
+    const fitting::FitResult &fit = record.result;
+    const auto row = [&rows](QStringList cells) { rows.append(std::move(cells)); };
     row({QStringLiteral("quantity"), QStringLiteral("value")});
     row({QStringLiteral("model"), modelKey(record.kind)});
     row({QStringLiteral("description"), modelDescription(record)});
@@ -667,32 +666,39 @@ QByteArray reportCsv(const FitRecord &record)
     row({QStringLiteral("doubtful"), fit.doubtful() ? QStringLiteral("true") : QStringLiteral("false")});
     for (const fitting::Warning &warning : fit.warnings)
         row({QStringLiteral("warning"), fitting::warningText(warning)});
-    row({});
+}
 
+void appendCsvCoefficients(QList<QStringList> &rows, const fitting::FitResult &fit)
+{
+    const auto row = [&rows](QStringList cells) { rows.append(std::move(cells)); };
     row({QStringLiteral("coefficient"), QStringLiteral("value"), QStringLiteral("std_error"), QStringLiteral("ci_low"),
          QStringLiteral("ci_high"), QStringLiteral("fixed")});
     for (const fitting::Coefficient &c : fit.coefficients)
         row({c.name, exact(c.value), optionalExact(c.std_error), optionalExact(c.ci_low), optionalExact(c.ci_high),
              c.fixed ? QStringLiteral("true") : QStringLiteral("false")});
+}
 
-    const auto matrix = [&](const QString &title, const fitting::SquareMatrix &m) {
-        if (m.empty())
-            return;
-        row({});
-        QStringList header{title};
-        for (const fitting::Coefficient &c : fit.coefficients)
-            header << c.name;
-        row(header);
-        for (int r = 0; r < m.size; ++r) {
-            QStringList cells{fit.coefficients[std::size_t(r)].name};
-            for (int c = 0; c < m.size; ++c)
-                cells << (std::isfinite(m(r, c)) ? exact(m(r, c)) : QString());
-            row(cells);
-        }
-    };
-    matrix(QStringLiteral("covariance"), fit.covariance);
-    matrix(QStringLiteral("correlation"), fit.correlation);
+void appendCsvMatrix(QList<QStringList> &rows, const QString &title, const fitting::FitResult &fit,
+                     const fitting::SquareMatrix &m)
+{
+    if (m.empty())
+        return;
+    rows.append(QStringList());
+    QStringList header{title};
+    for (const fitting::Coefficient &c : fit.coefficients)
+        header << c.name;
+    rows.append(header);
+    for (int r = 0; r < m.size; ++r) {
+        QStringList cells{fit.coefficients[std::size_t(r)].name};
+        for (int c = 0; c < m.size; ++c)
+            cells << (std::isfinite(m(r, c)) ? exact(m(r, c)) : QString());
+        rows.append(cells);
+    }
+}
 
+void appendCsvRowsLeftOut(QList<QStringList> &rows, const FitRecord &record)
+{
+    const auto row = [&rows](QStringList cells) { rows.append(std::move(cells)); };
     if (!record.skipped.empty() || !record.excluded.empty() || !record.set_aside.empty()) {
         row({});
         row({QStringLiteral("row"), QStringLiteral("column"), QStringLiteral("left out because"),
@@ -706,6 +712,21 @@ QByteArray reportCsv(const FitRecord &record)
         for (const SetAsideRow &aside : record.set_aside)
             row({count(aside.row + 1), QString(), Text::tr("set aside on the plot"), QString()});
     }
+}
+
+} // namespace
+
+QByteArray reportCsv(const FitRecord &record)
+{
+    // Blocks of rows, each with its own header row and an empty row after it: a spreadsheet
+    // shows each as a table, and a program splits them at the empty rows.
+    QList<QStringList> rows;
+    appendCsvQuantities(rows, record);
+    rows.append(QStringList());
+    appendCsvCoefficients(rows, record.result);
+    appendCsvMatrix(rows, QStringLiteral("covariance"), record.result, record.result.covariance);
+    appendCsvMatrix(rows, QStringLiteral("correlation"), record.result, record.result.correlation);
+    appendCsvRowsLeftOut(rows, record);
     dataio::DataTable table;
     table.rows = dataio::CellRows::fromList(rows);
     return dataio::writeText(table).toUtf8();
