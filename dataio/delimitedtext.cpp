@@ -582,7 +582,9 @@ private:
             m_evidence.first_all_quoted = m_evidence.first_all_quoted && field.quoted;
             if (!m_evidence.first_has_text && countsAsText(stored, field.quoted, lone, m_separator))
                 m_evidence.first_has_text = true;
-        } else if (m_options.header == HeaderMode::Detect) {
+        } else if (m_options.header == HeaderMode::Detect && m_evidence.first_has_text) {
+            // The rows below only count for a first row that holds text (HeaderEvidence::isHeader):
+            // a file of numbers alone is not looked at cell by cell.
             if (!field.quoted)
                 m_evidence.below_has_unquoted = true;
             if (!m_evidence.below_has_text && countsAsText(stored, field.quoted, lone, m_separator))
