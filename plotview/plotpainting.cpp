@@ -39,6 +39,18 @@ double widestLabel(const QFontMetricsF &metrics, const QStringList &labels)
     return width;
 }
 
+// The labels in the axis's format, or in scientific notation with the same decimals when
+// fixed-point ones would be wider than `room` pixels: an axis at 1e300 with three decimals has
+// labels of three hundred digits, which would leave no room for the plot.
+QStringList labelsWithin(const Ticks &ticks, AxisScale scale, const AxisFormat &format, const QFontMetricsF &metrics,
+                         double room)
+{
+    QStringList labels = labelsFor(ticks, scale, format);
+    if (!format.scientific && widestLabel(metrics, labels) > room)
+        labels = labelsFor(ticks, scale, AxisFormat{format.decimals, true});
+    return labels;
+}
+
 // Whether the x tick labels, centred under their ticks on an axis `width` pixels long, leave at
 // least the width of two spaces between neighbours.
 bool labelsFit(const QFontMetricsF &metrics, const Ticks &ticks, const QStringList &labels, AxisRange view,
@@ -167,13 +179,16 @@ PlotView::Layout PlotView::layoutFor(const QRect &target, const QFont &base, Axi
     }
 
     layout.y_ticks = ticksFor(y_view, m_y_scale, std::max(2, int(plot_height / y_tick_spacing)));
-    layout.y_labels = labelsFor(layout.y_ticks, m_y_scale, m_y_format);
+    // At most this share of the width for the y labels.
+    const double y_label_room = layout.target.width() * 0.4;
+    layout.y_labels = labelsWithin(layout.y_ticks, m_y_scale, m_y_format, tick_metrics, y_label_room);
     double label_width = widestLabel(tick_metrics, layout.y_labels);
     if (m_residuals_visible) {
         layout.r_view = residualRangeFor(x_view);
         layout.r_ticks = niceTicks(layout.r_view, std::max(3, int(residual_height / y_tick_spacing)));
         // Residuals are small next to the data: their labels choose their own decimals.
-        layout.r_labels = tickLabels(layout.r_ticks, AxisFormat{std::nullopt, m_y_format.scientific});
+        layout.r_labels = labelsWithin(layout.r_ticks, AxisScale::Linear,
+                                       AxisFormat{std::nullopt, m_y_format.scientific}, tick_metrics, y_label_room);
         label_width = std::max(label_width, widestLabel(tick_metrics, layout.r_labels));
     }
 
@@ -191,7 +206,7 @@ PlotView::Layout PlotView::layoutFor(const QRect &target, const QFont &base, Axi
     int x_count = std::max(2, int(plot_width / x_tick_spacing));
     for (;;) {
         layout.x_ticks = ticksFor(x_view, m_x_scale, x_count);
-        layout.x_labels = labelsFor(layout.x_ticks, m_x_scale, m_x_format);
+        layout.x_labels = labelsWithin(layout.x_ticks, m_x_scale, m_x_format, tick_metrics, plot_width / 2);
         if (x_count == 1 || labelsFit(tick_metrics, layout.x_ticks, layout.x_labels, x_view, m_x_scale, plot_width))
             break;
         x_count = std::max(1, std::min(x_count - 1, int(layout.x_ticks.values.size()) - 1));

@@ -186,6 +186,8 @@ private slots:
     void logarithmicAxisRefusesNonPositiveRanges();
     void xTickLabelsKeepApart_data();
     void xTickLabelsKeepApart();
+    void yLabelsLeaveRoomForThePlot_data();
+    void yLabelsLeaveRoomForThePlot();
     void svgTitleKeepsTheFileWellFormed_data();
     void svgTitleKeepsTheFileWellFormed();
     void fitLabelIsDrawnMovedAndExported();
@@ -951,6 +953,8 @@ void TestPlotView::xTickLabelsKeepApart_data()
     QTest::newRow("fixed-point 1e20") << AxisRange{1e20, 2e20} << false << 0 << false << "200000000000000000000";
     QTest::newRow("scientific, 16 decimals") << AxisRange{-1, 1} << false << 16 << true << "-1.0000000000000000e+00";
     QTest::newRow("logarithmic, 16 decimals") << AxisRange{1e-5, 1e5} << true << 16 << true << "1.0000000000000000e+05";
+    // Fixed-point labels of three hundred digits turn scientific with their decimals.
+    QTest::newRow("fixed-point 1e300") << AxisRange{1e300, 2e300} << false << 1 << false << "2.0e+300";
 }
 
 // Labels wider than the usual tick spacing get fewer ticks (down to one): in the row of x labels
@@ -999,6 +1003,32 @@ void TestPlotView::xTickLabelsKeepApart()
     for (const int width : runs)
         QVERIFY2(width <= widest_label + 2,
                  qPrintable(QStringLiteral("a run of %1 px, the widest label %2 px").arg(width).arg(widest_label)));
+}
+
+void TestPlotView::yLabelsLeaveRoomForThePlot_data()
+{
+    QTest::addColumn<AxisRange>("data"); // y of two points
+    QTest::addColumn<bool>("residuals");
+    QTest::newRow("±1e300") << AxisRange{-1e300, 1e300} << false;
+    QTest::newRow("1e200 to 3e200, residuals of 1e199") << AxisRange{1e200, 3e200} << true;
+}
+
+// Fixed-point y labels too wide for the plot (three decimals at 1e300) turn scientific instead of
+// squeezing the plot to nothing.
+void TestPlotView::yLabelsLeaveRoomForThePlot()
+{
+    QFETCH(AxisRange, data);
+    QFETCH(bool, residuals);
+    PlotView view;
+    view.setFixedPlotSize(QSize(400, 300));
+    view.setYAxisFormat({3, false});
+    view.setData({{0, data.lower}, {1, data.upper}});
+    if (residuals) {
+        view.setResidualPanelVisible(true);
+        QVERIFY(view.setResiduals({data.lower / 10, -data.lower / 10}));
+    }
+    QVERIFY2(view.plotArea().width() > 200, qPrintable(QString::number(view.plotArea().width())));
+    QVERIFY(!view.toImage(view.exportSize()).isNull());
 }
 
 void TestPlotView::svgTitleKeepsTheFileWellFormed_data()
