@@ -39,15 +39,30 @@ double widestLabel(const QFontMetricsF &metrics, const QStringList &labels)
     return width;
 }
 
-// The labels in the axis's format, or in scientific notation with the same decimals when
-// fixed-point ones would be wider than `room` pixels: an axis at 1e300 with three decimals has
-// labels of three hundred digits, which would leave no room for the plot.
+bool hasNeighbourRepeats(const QStringList &labels)
+{
+    return std::adjacent_find(labels.begin(), labels.end()) != labels.end();
+}
+
+// The labels in `format`, with as many decimals as the ticks' step needs when its own cannot tell
+// neighbouring ticks apart: three decimals on ticks 1e-5 apart read 0.000 all the way up.
+QStringList distinctLabels(const Ticks &ticks, AxisScale scale, const AxisFormat &format)
+{
+    QStringList labels = labelsFor(ticks, scale, format);
+    if (format.decimals && hasNeighbourRepeats(labels))
+        labels = labelsFor(ticks, scale, AxisFormat{std::nullopt, format.scientific});
+    return labels;
+}
+
+// The labels in the axis's format (see distinctLabels), or in scientific notation when fixed-point
+// ones would be wider than `room` pixels: an axis at 1e300 with three decimals has labels of three
+// hundred digits, which would leave no room for the plot.
 QStringList labelsWithin(const Ticks &ticks, AxisScale scale, const AxisFormat &format, const QFontMetricsF &metrics,
                          double room)
 {
-    QStringList labels = labelsFor(ticks, scale, format);
+    QStringList labels = distinctLabels(ticks, scale, format);
     if (!format.scientific && widestLabel(metrics, labels) > room)
-        labels = labelsFor(ticks, scale, AxisFormat{format.decimals, true});
+        labels = distinctLabels(ticks, scale, AxisFormat{format.decimals, true});
     return labels;
 }
 

@@ -186,6 +186,8 @@ private slots:
     void logarithmicAxisRefusesNonPositiveRanges();
     void xTickLabelsKeepApart_data();
     void xTickLabelsKeepApart();
+    void tickLabelsTellTicksApart_data();
+    void tickLabelsTellTicksApart();
     void yLabelsLeaveRoomForThePlot_data();
     void yLabelsLeaveRoomForThePlot();
     void svgTitleKeepsTheFileWellFormed_data();
@@ -1003,6 +1005,50 @@ void TestPlotView::xTickLabelsKeepApart()
     for (const int width : runs)
         QVERIFY2(width <= widest_label + 2,
                  qPrintable(QStringLiteral("a run of %1 px, the widest label %2 px").arg(width).arg(widest_label)));
+}
+
+void TestPlotView::tickLabelsTellTicksApart_data()
+{
+    QTest::addColumn<QList<QPointF>>("data");
+    QTest::addColumn<int>("decimals"); // of both axes
+    QTest::addColumn<bool>("scientific");
+
+    QTest::newRow("y 1e-5 to 5e-5, three decimals") << QList<QPointF>{{0, 1e-5}, {1, 5e-5}} << 3 << false;
+    QTest::newRow("y 1000.0001 to 1000.0005, three decimals")
+        << QList<QPointF>{{0, 1000.0001}, {1, 1000.0005}} << 3 << false;
+    QTest::newRow("x 0.01 to 0.05, one decimal") << QList<QPointF>{{0.01, 1}, {0.05, 2}} << 1 << false;
+    QTest::newRow("y 1000.0001 to 1000.0005, scientific, one decimal")
+        << QList<QPointF>{{0, 1000.0001}, {1, 1000.0005}} << 1 << true;
+}
+
+// Decimals too few for the ticks' step give way to as many as it needs: no two tick labels of the
+// exported plot read the same.
+void TestPlotView::tickLabelsTellTicksApart()
+{
+    QFETCH(QList<QPointF>, data);
+    QFETCH(int, decimals);
+    QFETCH(bool, scientific);
+    PlotView view;
+    view.setFixedPlotSize(QSize(400, 300));
+    view.setXAxisTitleVisible(false);
+    view.setYAxisTitleVisible(false);
+    view.setXAxisFormat({decimals, scientific});
+    view.setYAxisFormat({decimals, scientific});
+    view.setData(data);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(view.saveSvg(dir.filePath("plot.svg")));
+    QFile file(dir.filePath("plot.svg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QStringList labels;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text"))
+            labels << xml.readElementText().trimmed();
+    }
+    QVERIFY(!xml.hasError());
+    QVERIFY(labels.size() >= 6);
+    QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
 }
 
 void TestPlotView::yLabelsLeaveRoomForThePlot_data()
