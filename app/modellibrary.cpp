@@ -131,6 +131,26 @@ std::vector<std::size_t> peakTop(const Points &p, std::size_t peak)
     return top;
 }
 
+// The parabola c0 + c1·u + c2·u² (u = x minus the peak's x) through target(y) over the top of the
+// peak, each point weighed by weight(y): the fit of a peak's logarithm or reciprocal.
+template <typename Weight, typename Target>
+std::optional<Eigen::VectorXd> parabolaOverTop(const Points &p, std::size_t peak, Weight weight, Target target)
+{
+    const std::vector<std::size_t> top = peakTop(p, peak);
+    if (top.size() < 3)
+        return std::nullopt;
+    Eigen::MatrixXd a(Eigen::Index(top.size()), 3);
+    Eigen::VectorXd b(Eigen::Index(top.size()));
+    for (Eigen::Index r = 0; r < a.rows(); ++r) {
+        const std::size_t i = top[std::size_t(r)];
+        const double u = p.x[i] - p.x[peak];
+        const double w = weight(p.y[i]);
+        a.row(r) << w, w * u, w * u * u;
+        b(r) = w * target(p.y[i]);
+    }
+    return leastSquares(a, b);
+}
+
 // A*exp(-(x-xc)^2/(2*w^2)): ln y is a parabola in x, fitted with weights y^2 over the top of the
 // peak (which keeps the noise of small y out); the half-width when that fails.
 std::optional<std::vector<double>> gaussianStarts(const Points &p)
@@ -141,24 +161,14 @@ std::optional<std::vector<double>> gaussianStarts(const Points &p)
     const double height = p.y[peak];
     if (height == 0.0)
         return std::nullopt;
-    const std::vector<std::size_t> top = peakTop(p, peak);
-    if (top.size() >= 3) {
-        Eigen::MatrixXd a(Eigen::Index(top.size()), 3);
-        Eigen::VectorXd b(Eigen::Index(top.size()));
-        for (Eigen::Index r = 0; r < a.rows(); ++r) {
-            const std::size_t i = top[std::size_t(r)];
-            const double u = p.x[i] - p.x[peak];
-            const double weight = p.y[i] / height;
-            a.row(r) << weight, weight * u, weight * u * u;
-            b(r) = weight * std::log(p.y[i] / height);
-        }
-        if (const auto q = leastSquares(a, b); q && (*q)(2) < 0.0) {
-            const double centre = -(*q)(1) / (2.0 * (*q)(2));
-            const double level = (*q)(0) - (*q)(1) * (*q)(1) / (4.0 * (*q)(2));
-            const double width = std::sqrt(-1.0 / (2.0 * (*q)(2)));
-            if (std::isfinite(level) && std::isfinite(width))
-                return std::vector<double>{height * std::exp(level), p.x[peak] + centre, width};
-        }
+    const auto q = parabolaOverTop(
+        p, peak, [height](double y) { return y / height; }, [height](double y) { return std::log(y / height); });
+    if (q && (*q)(2) < 0.0) {
+        const double centre = -(*q)(1) / (2.0 * (*q)(2));
+        const double level = (*q)(0) - (*q)(1) * (*q)(1) / (4.0 * (*q)(2));
+        const double width = std::sqrt(-1.0 / (2.0 * (*q)(2)));
+        if (std::isfinite(level) && std::isfinite(width))
+            return std::vector<double>{height * std::exp(level), p.x[peak] + centre, width};
     }
     const double fwhm = fullWidthAtHalfMaximum(p, peak).value_or(p.span() / 2.0);
     return std::vector<double>{height, p.x[peak], fwhm / (2.0 * std::sqrt(2.0 * std::log(2.0)))};
@@ -173,26 +183,16 @@ std::optional<std::vector<double>> lorentzianStarts(const Points &p)
     const double height = p.y[peak];
     if (height == 0.0)
         return std::nullopt;
-    const std::vector<std::size_t> top = peakTop(p, peak);
-    if (top.size() >= 3) {
-        Eigen::MatrixXd a(Eigen::Index(top.size()), 3);
-        Eigen::VectorXd b(Eigen::Index(top.size()));
-        for (Eigen::Index r = 0; r < a.rows(); ++r) {
-            const std::size_t i = top[std::size_t(r)];
-            const double u = p.x[i] - p.x[peak];
-            const double weight = (p.y[i] / height) * (p.y[i] / height);
-            a.row(r) << weight, weight * u, weight * u * u;
-            b(r) = weight * height / p.y[i];
-        }
-        if (const auto q = leastSquares(a, b); q && (*q)(2) > 0.0) {
-            const double centre = -(*q)(1) / (2.0 * (*q)(2));
-            const double level = (*q)(0) - (*q)(1) * (*q)(1) / (4.0 * (*q)(2)); // height / A
-            if (level > 0.0) {
-                const double amplitude = height / level;
-                const double width = std::sqrt(level / (*q)(2));
-                if (std::isfinite(amplitude) && std::isfinite(width))
-                    return std::vector<double>{amplitude, p.x[peak] + centre, width};
-            }
+    const auto q = parabolaOverTop(
+        p, peak, [height](double y) { return (y / height) * (y / height); }, [height](double y) { return height / y; });
+    if (q && (*q)(2) > 0.0) {
+        const double centre = -(*q)(1) / (2.0 * (*q)(2));
+        const double level = (*q)(0) - (*q)(1) * (*q)(1) / (4.0 * (*q)(2)); // height / A
+        if (level > 0.0) {
+            const double amplitude = height / level;
+            const double width = std::sqrt(level / (*q)(2));
+            if (std::isfinite(amplitude) && std::isfinite(width))
+                return std::vector<double>{amplitude, p.x[peak] + centre, width};
         }
     }
     const double fwhm = fullWidthAtHalfMaximum(p, peak).value_or(p.span() / 2.0);

@@ -13,6 +13,7 @@
 #include <dataio/datafile.h>
 #include <dataio/dataset.h>
 
+#include "benchprocess.h"
 #include "benchsupport.h"
 
 #include <benchmark/benchmark.h>
@@ -40,48 +41,8 @@ qsizetype g_rows = 1000000;
 QString g_folder;
 QString g_csv;
 
-double statusMegabytes(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
-    }
-    return 0;
-}
-
-// Starts a new peak: the kernel sets the high-water mark back to the current resident size. Freed
-// memory the allocator still holds is given back first, or it would count as resident before the
-// work and hide what the work takes.
-void resetPeak()
-{
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// Rows of two numbers as a measurement program writes them: a header, then x and a noisy y with
-// up to 17 significant digits (the file bench_window loads).
-QString writeCsv(const QString &folder)
-{
-    const QString path = folder + QStringLiteral("/large.csv");
-    std::ofstream out(path.toStdString(), std::ios::binary);
-    out << "time,signal\n";
-    std::mt19937_64 generator(20240611);
-    std::normal_distribution<double> noise(0.0, 0.1);
-    char buffer[64];
-    for (qsizetype row = 0; row < g_rows; ++row) {
-        const double x = double(row) * 0.001;
-        const double y = 2.0 + 0.5 * x + noise(generator);
-        char *end = std::to_chars(buffer, buffer + 32, x).ptr;
-        *end++ = ',';
-        end = std::to_chars(end, buffer + sizeof buffer - 1, y).ptr;
-        *end++ = '\n';
-        out.write(buffer, end - buffer);
-    }
-    return path;
-}
+using benchsupport::resetPeak;
+using benchsupport::statusMegabytes;
 
 void timedOnce(benchmark::internal::Benchmark *benchmark)
 {
@@ -286,7 +247,7 @@ int main(int argc, char **argv)
     if (!folder.isValid())
         return 1;
     g_folder = folder.path();
-    g_csv = writeCsv(g_folder);
+    g_csv = benchsupport::writeMeasurementCsv(g_folder, g_rows);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

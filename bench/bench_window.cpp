@@ -15,6 +15,7 @@
 #include <dataio/datafile.h>
 #include <smartgrid/clevertablewidget.h>
 
+#include "benchprocess.h"
 #include "benchsupport.h"
 
 #include <benchmark/benchmark.h>
@@ -48,66 +49,10 @@ namespace {
 qsizetype g_rows = 1000000;
 QString g_csv;
 
-// Resident and peak resident memory of this process, in MB, from /proc/self/status.
-double statusMegabytes(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
-    }
-    return 0;
-}
-
-double residentMegabytes()
-{
-    return statusMegabytes("VmRSS");
-}
-
-// The heap in use: what the program holds, without what the allocator keeps free.
-double heapMegabytes()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
-}
-
-// Starts a new peak: the allocator gives its free memory back to the system (so that an earlier
-// benchmark's freed memory does not hide what the next one takes), and the kernel sets the
-// high-water mark back to the current resident size.
-void resetPeak()
-{
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peakMegabytes()
-{
-    return statusMegabytes("VmHWM");
-}
-
-// Rows of two numbers as a measurement program writes them: a header, then x and a noisy y
-// with up to 17 significant digits.
-QString writeCsv(const QString &folder)
-{
-    const QString path = folder + QStringLiteral("/large.csv");
-    std::ofstream out(path.toStdString(), std::ios::binary);
-    out << "time,signal\n";
-    std::mt19937_64 generator(20240611);
-    std::normal_distribution<double> noise(0.0, 0.1);
-    char buffer[64];
-    for (qsizetype row = 0; row < g_rows; ++row) {
-        const double x = double(row) * 0.001;
-        const double y = 2.0 + 0.5 * x + noise(generator);
-        char *end = std::to_chars(buffer, buffer + 32, x).ptr;
-        *end++ = ',';
-        end = std::to_chars(end, buffer + sizeof buffer - 1, y).ptr;
-        *end++ = '\n';
-        out.write(buffer, end - buffer);
-    }
-    return path;
-}
+using benchsupport::heapMegabytes;
+using benchsupport::peakMegabytes;
+using benchsupport::resetPeak;
+using benchsupport::residentMegabytes;
 
 // Each of these runs for a good part of a second: one iteration per repetition, and the fastest
 // repetition as the figure (on a shared machine the others measure the neighbours).
@@ -397,7 +342,7 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
-    g_csv = writeCsv(folder.path());
+    g_csv = benchsupport::writeMeasurementCsv(folder.path(), g_rows);
 
     int count = int(remaining.size());
     benchmark::Initialize(&count, remaining.data());
