@@ -399,7 +399,10 @@ QStringList csvTableRow(const FileOutcome &outcome, const QStringList &coefficie
 
 QByteArray markdownSection(const FileOutcome &outcome)
 {
-    QByteArray section = "# " + outcome.input.toUtf8() + "\n\n";
+    // A heading is one line: a line break in the file's name would end it.
+    QString name = outcome.input;
+    name.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QByteArray section = "# " + name.toUtf8() + "\n\n";
     if (!outcome.record)
         return section + "**" + Text::tr("Fit failed:").toUtf8() + "** " + outcome.failure.toUtf8() + "\n\n";
     return section + lowerHeadings(reportMarkdown(*outcome.record, markdown_style)) + '\n';

@@ -138,6 +138,7 @@ private slots:
     void jsonLinesReadBack();
     void csvTableReadsBack();
     void markdownSectionsPerFile();
+    void markdownHeadingIsOneLine();
     void markdownShowsEveryMagnitude_data();
     void markdownShowsEveryMagnitude();
     void outFolderHoldsTheWindowsExports();
@@ -539,6 +540,21 @@ void TestBatch::markdownSectionsPerFile()
     QCOMPARE(headings.constLast(), QStringLiteral("# ") + path(QStringLiteral("short.csv")));
     QVERIFY(run.out.endsWith("**Fit failed:** too few points: The fit needs at least 2 usable points; the data has "
                              "only 1.\n\n"));
+}
+
+// A file name with a line break still gives one heading line, and the report's own headings
+// stay below it.
+void TestBatch::markdownHeadingIsOneLine()
+{
+    const QString file = write(QStringLiteral("two\nlines.csv"), csvText(m_good));
+    const Run run =
+        runHere({file, QStringLiteral("--x"), QStringLiteral("1"), QStringLiteral("--y"), QStringLiteral("2"),
+                 QStringLiteral("--model"), QStringLiteral("linear"), QStringLiteral("--markdown")});
+    QCOMPARE(run.exit, int(BatchExit::Sound));
+    const QList<QByteArray> lines = run.out.split('\n');
+    QCOMPARE(QString::fromUtf8(lines.value(0)), QStringLiteral("# ") + path(QStringLiteral("two lines.csv")));
+    QCOMPARE(lines.value(1), QByteArray());
+    QCOMPARE(lines.value(2), QByteArray("## Fit report"));
 }
 
 void TestBatch::markdownShowsEveryMagnitude_data()
