@@ -314,6 +314,25 @@ bool CleverTableWidget::setCells(PreparedCells &&cells)
     return true;
 }
 
+bool CleverTableWidget::appendColumns(const dataio::CellRows &columns, const QStringList &names)
+{
+    const int first = columnCount();
+    const qint64 width = qint64(first) + std::max<qint64>(columns.columnCount(), names.size());
+    const qint64 height = std::max<qint64>(rowCount(), columns.size());
+    if (width == first || !fitsTable(height, width))
+        return false;
+    // The new names take the places of the new columns; names kept beyond them stay.
+    QStringList namesAfter = m_sheet->columnNames;
+    while (namesAfter.size() < first + names.size())
+        namesAfter.append(QString());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        namesAfter[first + i] = names[i];
+    m_undo_stack->push(new AppendColumnsCommand(this, tr("Add %n columns", nullptr, int(width - first)), columns,
+                                                TableSize{int(height), int(width)},
+                                                withoutTrailingEmptyNames(std::move(namesAfter))));
+    return true;
+}
+
 void CleverTableWidget::setColumnNames(const QStringList &names)
 {
     const QStringList trimmed = withoutTrailingEmptyNames(names);

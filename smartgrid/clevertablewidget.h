@@ -148,6 +148,15 @@ public:
     // from. Returns false, changing nothing, for empty `cells`.
     bool setCells(PreparedCells &&cells);
 
+    // Adds the columns of `columns` after the last column (its first row in the table's first row;
+    // the table grows taller for more rows) and gives them `names`, as one undoable step, in one
+    // pass over the cells as a load makes them: the write-back of a large block of computed
+    // columns, which would otherwise place the whole table again. Formulas become formula cells,
+    // other non-empty texts lean cells, and whatever reads the new columns is brought up to date.
+    // Undo takes the columns (and the rows they added) away again. Returns false, changing
+    // nothing, for no columns or for a table beyond maximumCellCount.
+    bool appendColumns(const dataio::CellRows &columns, const QStringList &names = {});
+
     // The raw text of every cell, row by row (formulas as typed, plain items' texts, "" for
     // empty cells), rowCount() lists of columnCount() texts.
     QList<QStringList> rawCells() const;
@@ -202,6 +211,7 @@ private:
     struct Sheet;
     friend class CellsCommand;
     friend class LoadCommand;
+    friend class AppendColumnsCommand;
     friend class LinesCommand;
 
     void retranslateActions();

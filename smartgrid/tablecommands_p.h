@@ -1,7 +1,8 @@
 #pragma once
 
 // The undo steps of a CleverTableWidget, private to smartgrid: edits of some cells, a load that
-// replaces the whole table, and inserted or removed rows and columns.
+// replaces the whole table, columns appended in one pass, and inserted or removed rows and
+// columns.
 
 #include "tablesheet_p.h"
 
@@ -133,6 +134,60 @@ private:
     CellRecords m_other;
     TableSize m_size_other;
     QStringList m_names_other;
+};
+
+// Columns added after the last one, filled in one pass (computed columns written back). Like a
+// load, the step keeps only the side that is not in the table: nothing while it is done (undo
+// takes the columns away), the added cells as compact records while it is undone.
+class AppendColumnsCommand final : public QUndoCommand {
+public:
+    AppendColumnsCommand(CleverTableWidget *table, const QString &text, const dataio::CellRows &columns,
+                         TableSize after, QStringList namesAfter)
+        : QUndoCommand(text), m_table(table), m_columns(&columns), m_size_before(table->m_sheet->size()),
+          m_size_after(after), m_names_before(table->m_sheet->columnNames), m_names_after(std::move(namesAfter))
+    {}
+
+    void redo() override
+    {
+        CleverTableWidget::Sheet &sheet = *m_table->m_sheet;
+        // The first time from the caller's rows, which live until push() returns; afterwards from
+        // the records undo kept.
+        if (const dataio::CellRows *columns = std::exchange(m_columns, nullptr))
+            sheet.writeCells(m_size_after, ShiftedSource{CellRowsSource{*columns}, m_size_before.columns}, false, true);
+        else
+            sheet.writeRecords(m_added, m_size_after, false, true);
+        m_added = CellRecords();
+        sheet.setNames(m_names_after);
+    }
+
+    void undo() override
+    {
+        CleverTableWidget::Sheet &sheet = *m_table->m_sheet;
+        m_added = CellRecords();
+        for (int r = 0; r < m_size_after.rows; ++r) {
+            for (int c = m_size_before.columns; c < m_size_after.columns; ++c) {
+                if (m_table->item(r, c))
+                    sheet.record(m_added, r, c);
+            }
+        }
+        m_added.squeeze();
+        {
+            const ScopedCount<int> batch(sheet.batchDepth);
+            sheet.resize(m_size_before);
+            sheet.setNames(m_names_before);
+        }
+        sheet.flush();
+        releaseFreeMemory(m_added.size());
+    }
+
+private:
+    CleverTableWidget *m_table;
+    const dataio::CellRows *m_columns; // until the first redo
+    CellRecords m_added;
+    TableSize m_size_before;
+    TableSize m_size_after;
+    QStringList m_names_before;
+    QStringList m_names_after;
 };
 
 // Rows or columns inserted or removed; a removal keeps the removed cells and names.

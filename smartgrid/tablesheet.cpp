@@ -120,6 +120,13 @@ void CellRowsSource::visit(qsizetype begin, qsizetype end, const CellVisitor &fn
     }
 }
 
+void ShiftedSource::visit(qsizetype begin, qsizetype end, const CellVisitor &fn) const
+{
+    source.visit(begin, end, [&](CellKey key, CellKind kind, QString text) {
+        fn(cellKey(keyRow(key), keyColumn(key) + columns), kind, std::move(text));
+    });
+}
+
 void RecordsSource::visit(qsizetype begin, qsizetype end, const CellVisitor &fn) const
 {
     for (qsizetype i = begin; i < end; ++i) {
@@ -635,14 +642,15 @@ void CleverTableWidget::Sheet::applyCell(int row, int column, CellKind kind, con
     }
 }
 
-void CleverTableWidget::Sheet::writeCells(TableSize size, const CellSource &source, bool replaceAll)
+void CleverTableWidget::Sheet::writeCells(TableSize size, const CellSource &source, bool replaceAll,
+                                          bool intoEmptyCells)
 {
     flush();
     std::vector<CellKey> written;
     std::vector<CellKey> recalculated;
     {
         const ScopedCount<int> batch(batchDepth);
-        if (!writeAndRecalculate(size, source, replaceAll, written, recalculated))
+        if (!writeAndRecalculate(size, source, replaceAll, intoEmptyCells, written, recalculated))
             return;
     }
     if (replaceAll)
@@ -653,7 +661,8 @@ void CleverTableWidget::Sheet::writeCells(TableSize size, const CellSource &sour
 }
 
 bool CleverTableWidget::Sheet::writeAndRecalculate(TableSize size, const CellSource &source, bool replaceAll,
-                                                   std::vector<CellKey> &written, std::vector<CellKey> &recalculated)
+                                                   bool intoEmptyCells, std::vector<CellKey> &written,
+                                                   std::vector<CellKey> &recalculated)
 {
     if (replaceAll)
         empty(size);
@@ -671,7 +680,8 @@ bool CleverTableWidget::Sheet::writeAndRecalculate(TableSize size, const CellSou
         if (!sorted)
             ours.emplace(quiet);
         std::vector<std::pair<CellKey, QString>> formulas;
-        if (replaceAll && !sorted && (source.size() > parallelUnits || source.madeItems())) {
+        // Items made ahead may only go where no item stands (one would be replaced unseen).
+        if ((replaceAll || intoEmptyCells) && !sorted && (source.size() > parallelUnits || source.madeItems())) {
             placeInParallel(source, size, formulas, keepWritten ? &written : nullptr);
         } else {
             source.visit(0, source.size(), [&](CellKey key, CellKind kind, QString text) {
@@ -739,9 +749,10 @@ bool CleverTableWidget::Sheet::writeAndRecalculate(TableSize size, const CellSou
     return true;
 }
 
-void CleverTableWidget::Sheet::writeRecords(const CellRecords &records, TableSize size, bool replaceAll)
+void CleverTableWidget::Sheet::writeRecords(const CellRecords &records, TableSize size, bool replaceAll,
+                                            bool intoEmptyCells)
 {
-    writeCells(size, RecordsSource{records}, replaceAll);
+    writeCells(size, RecordsSource{records}, replaceAll, intoEmptyCells);
 }
 
 bool CleverTableWidget::Sheet::listensToCells() const

@@ -228,6 +228,16 @@ struct CleverTableWidget::PreparedCells::Data {
     std::vector<ItemChunk> chunks;
 };
 
+// Another source's cells `columns` columns further right (a block of new columns).
+struct ShiftedSource final : CellSource {
+    ShiftedSource(const CellSource &source, int columns) : source(source), columns(columns) {}
+    const CellSource &source;
+    int columns;
+
+    qsizetype size() const override { return source.size(); }
+    void visit(qsizetype begin, qsizetype end, const CellVisitor &fn) const override;
+};
+
 struct RecordsSource final : CellSource {
     explicit RecordsSource(const CellRecords &records) : records(records) {}
     const CellRecords &records;
@@ -349,14 +359,16 @@ struct CleverTableWidget::Sheet final : smartgrid::SheetCells {
     // inside the new size, the plain ones before the formulas, which are evaluated in row order,
     // once each, with the model's notifications held back; then the graph learns the new formulas
     // and what depends on the written cells is brought up to date. With `replaceAll` every item
-    // the table held goes first.
-    void writeCells(TableSize size, const CellSource &source, bool replaceAll);
+    // the table held goes first. `intoEmptyCells` promises that every cell `source` names is
+    // empty (columns just added), so that a large write places items made on all cores there
+    // as a load does.
+    void writeCells(TableSize size, const CellSource &source, bool replaceAll, bool intoEmptyCells = false);
 
     // The body of writeCells; false when the table's own notifications already told everything
     // (sorting on) or the recalculation is left to a running flush.
-    bool writeAndRecalculate(TableSize size, const CellSource &source, bool replaceAll, std::vector<CellKey> &written,
-                             std::vector<CellKey> &recalculated);
-    void writeRecords(const CellRecords &records, TableSize size, bool replaceAll);
+    bool writeAndRecalculate(TableSize size, const CellSource &source, bool replaceAll, bool intoEmptyCells,
+                             std::vector<CellKey> &written, std::vector<CellKey> &recalculated);
+    void writeRecords(const CellRecords &records, TableSize size, bool replaceAll, bool intoEmptyCells = false);
     bool listensToCells() const;
 
     // Takes every item out of the table, which is then empty at its old size (or, where that is

@@ -331,6 +331,13 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
             <numerusform></numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Add %n columns</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
     <message>
         <source>Remove column</source>
         <translation type="unfinished"></translation>

@@ -380,6 +380,12 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         </translation>
     </message>
     <message numerus="yes">
+        <source>Add %n columns</source>
+        <translation>
+            <numerusform>添加 %n 列</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>Remove %n columns</source>
         <translation>
             <numerusform>删除 %n 列</numerusform>

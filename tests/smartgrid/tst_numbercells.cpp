@@ -33,6 +33,8 @@ private slots:
     void loadOfMixedCells();
     void loadOfCellsPreparedOnAWorker_data();
     void loadOfCellsPreparedOnAWorker();
+    void appendedColumnsAreOneStep_data();
+    void appendedColumnsAreOneStep();
 };
 
 namespace {
@@ -428,6 +430,77 @@ void TestNumberCells::loadOfCellsPreparedOnAWorker()
 
     // Prepared and never loaded: the cells go with it.
     QVERIFY(!CleverTableWidget::prepareCells(fileRows).isEmpty());
+}
+
+void TestNumberCells::appendedColumnsAreOneStep_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("added");
+
+    QTest::newRow("few rows") << 3 << 3;
+    QTest::newRow("more rows than the table") << 3 << 5;
+    QTest::newRow("many rows") << 9000 << 9000;
+    QTest::newRow("many rows, more than the table") << 9000 << 9100;
+}
+
+// Columns appended in one pass hold what a load of the whole wider table holds: the same cells,
+// kinds and values, a formula of the table reading a new column brought up to date, formulas in
+// the new columns reading the old ones; one undo step that gives the table of before back.
+void TestNumberCells::appendedColumnsAreOneStep()
+{
+    QFETCH(int, rows);
+    QFETCH(int, added);
+    Cells before;
+    for (int row = 0; row < rows; ++row)
+        before.append({QString::number(row + 1), QStringLiteral("=C%1+1").arg(row + 1)});
+    Cells block;
+    Cells wider;
+    for (int row = 0; row < added; ++row) {
+        block.append(
+            {QString::number(row) + QStringLiteral(".5"), row % 3 ? QString() : QStringLiteral("=A%1*2").arg(row + 1)});
+        wider.append(row < rows ? before[row] : QStringList{QString(), QString()});
+        wider.last().append(block.last());
+    }
+    const QStringList names{QStringLiteral("x"), QString(), QStringLiteral("fit"), QStringLiteral("residual")};
+
+    CleverTableWidget table;
+    table.setCells(before, {names[0]});
+    table.undoStack()->clear();
+    const Cells shownBefore = table.rawCells();
+    const QString readBefore = table.cellText(0, 1);
+    QVERIFY(!table.appendColumns(dataio::CellRows()));
+    QCOMPARE(table.undoStack()->count(), 0);
+
+    QVERIFY(table.appendColumns(dataio::CellRows::fromList(block), names.mid(2)));
+    CleverTableWidget direct;
+    direct.setCells(wider, names);
+    QCOMPARE(table.rowCount(), std::max(rows, added));
+    QCOMPARE(table.columnCount(), 4);
+    QCOMPARE(table.rawCells(), direct.rawCells());
+    QCOMPARE(table.columnNames(), names);
+    QCOMPARE(table.undoStack()->count(), 1);
+    const auto sameAsDirect = [&] {
+        for (const int row : {0, 1, rows - 1, added - 1}) {
+            for (int column = 0; column < 4; ++column) {
+                if (table.cellText(row, column) != direct.cellText(row, column)
+                    || bool(table.formulaItem(row, column)) != bool(direct.formulaItem(row, column))
+                    || isLean(table, row, column) != isLean(direct, row, column))
+                    return false;
+            }
+        }
+        return true;
+    };
+    QVERIFY(sameAsDirect());
+    QCOMPARE(table.cellText(0, 1), QStringLiteral("1.5"));
+
+    table.undoStack()->undo();
+    QCOMPARE(table.rawCells(), shownBefore);
+    QCOMPARE(table.columnNames(), names.mid(0, 1));
+    QCOMPARE(table.cellText(0, 1), readBefore);
+    table.undoStack()->redo();
+    QCOMPARE(table.rawCells(), direct.rawCells());
+    QCOMPARE(table.columnNames(), names);
+    QVERIFY(sameAsDirect());
 }
 
 QTEST_MAIN(TestNumberCells)
