@@ -537,12 +537,12 @@ void FitPanel::updateResultControls()
 
 namespace {
 
-// The raw texts of `table` with two more columns after its last one: the fitted values and the
-// residuals of `points`, at the rows the points came from ("" where a row has no point or the
-// model no value). The numbers' texts are made on every core, a batch of rows at a time, so that
-// a million rows neither wait for one core nor hold their texts twice.
-dataio::CellRows withFittedColumns(const CleverTableWidget &table, const dataio::DataSet &points,
-                                   const std::vector<double> &fitted)
+// The two columns to go after the last one of `table`: the fitted values and the residuals of
+// `points`, at the rows the points came from ("" where a row has no point or the model no value).
+// The numbers' texts are made on every core, a batch of rows at a time, so that a million rows
+// neither wait for one core nor hold their texts twice.
+dataio::CellRows fittedColumns(const CleverTableWidget &table, const dataio::DataSet &points,
+                               const std::vector<double> &fitted)
 {
     qsizetype height = table.rowCount();
     for (const qsizetype row : points.rows)
@@ -554,7 +554,6 @@ dataio::CellRows withFittedColumns(const CleverTableWidget &table, const dataio:
     constexpr qsizetype batch = 1 << 16;
     constexpr qsizetype slice = 1 << 12;
     std::vector<QString> texts(std::size_t(2 * std::min(batch, height)));
-    const int columns = table.columnCount();
     dataio::CellRows cells;
     for (qsizetype first = 0; first < height; first += batch) {
         const qsizetype count = std::min(batch, height - first);
@@ -572,8 +571,6 @@ dataio::CellRows withFittedColumns(const CleverTableWidget &table, const dataio:
         });
         for (qsizetype k = 0; k < count; ++k) {
             cells.appendRow();
-            for (int c = 0; c < columns; ++c)
-                cells.appendCell(table.cellRawText(int(first + k), c));
             cells.appendCell(texts[std::size_t(2 * k)]);
             cells.appendCell(texts[std::size_t(2 * k + 1)]);
         }
@@ -598,20 +595,16 @@ std::optional<QString> FitPanel::addFittedColumns()
         return tr("The fitted function has no finite value at the data's x.");
     const int column = table->columnCount();
     const QString yName = points.y_column.name();
-    QStringList names = table->columnNames();
-    while (names.size() < column + 2)
-        names.append(QString());
-    names[column] = tr("fitted %1").arg(yName);
-    names[column + 1] = tr("residual %1").arg(yName);
+    const QStringList names{tr("fitted %1").arg(yName), tr("residual %1").arg(yName)};
 
-    // The table as it is with the two columns after its last one, handed over as a load is: one
-    // step of the history, the cells in one compact block instead of a clipboard text to parse.
+    // The two columns go after the last one in one step of the history, their cells in one
+    // compact block; the table's other cells stay where they are.
     if (qint64(table->rowCount()) * (column + 2) > CleverTableWidget::maximumCellCount)
         return tr("The table could not take two more columns.");
-    const dataio::CellRows cells = withFittedColumns(*table, points, fitted);
+    const dataio::CellRows cells = fittedColumns(*table, points, fitted);
     const QScopedValueRollback<bool> writing(m_writing_table, true);
     table->undoStack()->beginMacro(tr("Add fitted values and residuals"));
-    const bool placed = table->setCells(cells, names);
+    const bool placed = table->appendColumns(cells, names);
     table->undoStack()->endMacro();
     if (!placed) {
         // The empty step goes too.
