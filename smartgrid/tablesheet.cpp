@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <numeric>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -261,6 +262,25 @@ void CleverTableWidget::Sheet::flush()
     }
 }
 
+namespace {
+
+// Cells in row order put in column order, each column's in row order: one pass that counts the
+// cells of each column and one that places them, instead of sorting a block of millions of
+// written cells.
+std::vector<CellKey> byColumnOfRowOrder(const std::vector<CellKey> &cells, int columns)
+{
+    std::vector<std::size_t> starts(std::size_t(columns) + 1, 0);
+    for (const CellKey key : cells)
+        ++starts[std::size_t(keyColumn(key)) + 1];
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::vector<CellKey> sorted(cells.size());
+    for (const CellKey key : cells)
+        sorted[starts[std::size_t(keyColumn(key))]++] = key;
+    return sorted;
+}
+
+} // namespace
+
 void CleverTableWidget::Sheet::report(std::vector<CellKey> cells, std::vector<CellKey> more)
 {
     if (!more.empty()) {
@@ -272,8 +292,12 @@ void CleverTableWidget::Sheet::report(std::vector<CellKey> cells, std::vector<Ce
     const auto byColumn = [](CellKey a, CellKey b) {
         return keyColumn(a) != keyColumn(b) ? keyColumn(a) < keyColumn(b) : keyRow(a) < keyRow(b);
     };
-    if (!std::is_sorted(cells.begin(), cells.end(), byColumn))
-        std::sort(cells.begin(), cells.end(), byColumn);
+    if (!std::is_sorted(cells.begin(), cells.end(), byColumn)) {
+        if (std::is_sorted(cells.begin(), cells.end()))
+            cells = byColumnOfRowOrder(cells, table.columnCount());
+        else
+            std::sort(cells.begin(), cells.end(), byColumn);
+    }
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
 
     const bool itemListeners = table.isSignalConnected(QMetaMethod::fromSignal(&QTableWidget::itemChanged));
@@ -723,6 +747,13 @@ bool CleverTableWidget::Sheet::writeAndRecalculate(TableSize size, const CellSou
         graph.reserve(2 * qsizetype(order.size()));
         for (const CellKey key : order)
             updateNode(key, true);
+    } else if (intoEmptyCells) {
+        // The cells held no formula before: only the new formulas are new nodes.
+        for (const CellKey key : order) {
+            if (updateNode(key, true))
+                rewired.push_back(key);
+        }
+        changed.insert(changed.end(), written.begin(), written.end());
     } else {
         for (const CellKey key : written) {
             if (updateNode(key, true))
@@ -730,7 +761,8 @@ bool CleverTableWidget::Sheet::writeAndRecalculate(TableSize size, const CellSou
         }
         changed.insert(changed.end(), written.begin(), written.end());
     }
-    std::sort(changed.begin(), changed.end());
+    if (!std::is_sorted(changed.begin(), changed.end()))
+        std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     if (recalculating) {
         // Written from a host's slot while a recalculation runs (with sorting on, the model is

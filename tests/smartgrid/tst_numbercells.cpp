@@ -9,6 +9,7 @@
 #include <QDataStream>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -471,7 +472,22 @@ void TestNumberCells::appendedColumnsAreOneStep()
     QVERIFY(!table.appendColumns(dataio::CellRows()));
     QCOMPARE(table.undoStack()->count(), 0);
 
+    const QSignalSpy changed(&table, &QTableWidget::cellChanged);
     QVERIFY(table.appendColumns(dataio::CellRows::fromList(block), names.mid(2)));
+    // Listeners hear of every new cell and of every formula that reads one, each once.
+    QSet<std::pair<int, int>> heard;
+    for (const QList<QVariant> &signal : changed)
+        heard.insert({signal.at(0).toInt(), signal.at(1).toInt()});
+    QSet<std::pair<int, int>> expected;
+    for (int row = 0; row < added; ++row) {
+        expected.insert({row, 2});
+        if (row % 3 == 0)
+            expected.insert({row, 3});
+        if (row < rows)
+            expected.insert({row, 1});
+    }
+    QCOMPARE(heard, expected);
+    QCOMPARE(changed.size(), expected.size());
     CleverTableWidget direct;
     direct.setCells(wider, names);
     QCOMPARE(table.rowCount(), std::max(rows, added));
