@@ -551,9 +551,15 @@ dataio::CellRows fittedColumns(const CleverTableWidget &table, const dataio::Dat
     for (std::size_t i = 0; i < points.rows.size(); ++i)
         pointOfRow[std::size_t(points.rows[i])] = qsizetype(i);
 
+    // Each slice's texts go into one buffer of its own instead of a string per cell, so that the
+    // rows are filled from memory read in order.
+    struct SliceTexts {
+        QString text;
+        std::vector<qsizetype> ends; // of each cell, two per row
+    };
     constexpr qsizetype batch = 1 << 16;
     constexpr qsizetype slice = 1 << 12;
-    std::vector<QString> texts(std::size_t(2 * std::min(batch, height)));
+    std::vector<SliceTexts> texts(std::size_t((std::min(batch, height) + slice - 1) / slice));
     dataio::CellRows cells;
     for (qsizetype first = 0; first < height; first += batch) {
         const qsizetype count = std::min(batch, height - first);
@@ -561,18 +567,39 @@ dataio::CellRows fittedColumns(const CleverTableWidget &table, const dataio::Dat
         for (qsizetype start = 0; start < count; start += slice)
             slices.append(start);
         QtConcurrent::blockingMap(slices, [&](qsizetype start) {
+            SliceTexts &out = texts[std::size_t(start / slice)];
+            out.text.clear();
+            out.ends.clear();
             for (qsizetype k = start; k < std::min(start + slice, count); ++k) {
                 const qsizetype i = pointOfRow[std::size_t(first + k)];
-                const bool shown = i >= 0 && std::isfinite(fitted[std::size_t(i)]);
-                texts[std::size_t(2 * k)] = shown ? quenth::shortest_number_text(fitted[std::size_t(i)]) : QString();
-                texts[std::size_t(2 * k + 1)] =
-                    shown ? quenth::shortest_number_text(points.y[std::size_t(i)] - fitted[std::size_t(i)]) : QString();
+                if (i >= 0 && std::isfinite(fitted[std::size_t(i)])) {
+                    out.text += quenth::shortest_number_text(fitted[std::size_t(i)]);
+                    out.ends.push_back(out.text.size());
+                    out.text += quenth::shortest_number_text(points.y[std::size_t(i)] - fitted[std::size_t(i)]);
+                    out.ends.push_back(out.text.size());
+                } else {
+                    out.ends.insert(out.ends.end(), 2, out.text.size());
+                }
             }
         });
-        for (qsizetype k = 0; k < count; ++k) {
-            cells.appendRow();
-            cells.appendCell(texts[std::size_t(2 * k)]);
-            cells.appendCell(texts[std::size_t(2 * k + 1)]);
+        for (const qsizetype start : std::as_const(slices)) {
+            const SliceTexts &in = texts[std::size_t(start / slice)];
+            const QStringView text(in.text);
+            for (std::size_t cell = 0, from = 0; cell < in.ends.size(); ++cell) {
+                if (cell % 2 == 0)
+                    cells.appendRow();
+                const std::size_t to = std::size_t(in.ends[cell]);
+                cells.appendCell(text.sliced(qsizetype(from), qsizetype(to - from)));
+                from = to;
+            }
+        }
+        // Room for the rest at the first batch's length a row: a buffer grown step by step
+        // through 70 MB of texts costs more than filling it.
+        if (first == 0 && count < height) {
+            qsizetype characters = 0;
+            for (const qsizetype start : std::as_const(slices))
+                characters += texts[std::size_t(start / slice)].text.size();
+            cells.reserveText(characters / count * (height - count) * 9 / 8);
         }
     }
     return cells;
