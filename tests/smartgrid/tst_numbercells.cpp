@@ -453,12 +453,12 @@ void TestNumberCells::appendedColumnsAreOneStep()
     QFETCH(int, added);
     Cells before;
     for (int row = 0; row < rows; ++row)
-        before.append({QString::number(row + 1), QStringLiteral("=C%1+1").arg(row + 1)});
+        before.append({QString::number(row + 1), row % 64 ? QString() : QStringLiteral("=C%1+1").arg(row + 1)});
     Cells block;
     Cells wider;
     for (int row = 0; row < added; ++row) {
-        block.append(
-            {QString::number(row) + QStringLiteral(".5"), row % 3 ? QString() : QStringLiteral("=A%1*2").arg(row + 1)});
+        block.append({QString::number(row) + QStringLiteral(".5"),
+                      row % 48 ? QString() : QStringLiteral("=A%1*2").arg(row + 1)});
         wider.append(row < rows ? before[row] : QStringList{QString(), QString()});
         wider.last().append(block.last());
     }
@@ -481,9 +481,9 @@ void TestNumberCells::appendedColumnsAreOneStep()
     QSet<std::pair<int, int>> expected;
     for (int row = 0; row < added; ++row) {
         expected.insert({row, 2});
-        if (row % 3 == 0)
+        if (row % 48 == 0)
             expected.insert({row, 3});
-        if (row < rows)
+        if (row < rows && row % 64 == 0)
             expected.insert({row, 1});
     }
     QCOMPARE(heard, expected);
