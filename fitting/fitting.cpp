@@ -130,6 +130,7 @@ detail::Points usablePoints(ModelKind kind, std::span<const double> x, std::span
     }
     points.y_mean = mean;
     points.y_deviation = deviation;
+    points.weight_total = static_cast<double>(count);
     points.x_min = xMin;
     points.x_max = xMax;
     if (count == x.size()) {
@@ -233,6 +234,7 @@ detail::Points weightedPoints(ModelKind kind, std::span<const double> x, std::sp
     points.x_min = xMin;
     points.x_max = xMax;
     points.y_mean = weightSum > 0.0L ? double(weightedY / weightSum) : 0.0;
+    points.weight_total = double(weightSum);
     long double deviation = 0.0L;
     for (std::size_t i = 0; i < points.owned_y.size(); ++i) {
         const long double r = (points.owned_y[i] - points.y_mean) * points.owned_weights[i];

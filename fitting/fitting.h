@@ -37,7 +37,8 @@
 //
 // Weights (FitRequest::sigma): with sigma_i given, the fit minimises sum ((y_i - f(x_i)) / sigma_i)^2.
 // SSE, RMSE, r^2 and the information criteria are then those of the weighted residuals (r^2 with
-// the weighted mean). With SigmaMode::Absolute the sigmas are the standard deviations of y: the
+// the weighted mean, or 1 - SSE / sum w (y - c)^2 with w = 1/sigma^2 and a fixed intercept c).
+// With SigmaMode::Absolute the sigmas are the standard deviations of y: the
 // covariance is (J^T W J)^-1 as it is and the intervals use the normal quantile; with
 // SigmaMode::Relative they only weigh the points against each other: the covariance is scaled by
 // SSE / (n - p) as without weights. A sigma that is not positive is refused (Error::point names

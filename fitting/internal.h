@@ -52,6 +52,8 @@ struct Points {
     double x_max = 0.0;
     double y_mean = 0.0;
     double y_deviation = 0.0; // sum of (y - y_mean)^2
+    // The total weight of the points: their count, or sum 1/sigma^2 when weighted.
+    double weight_total = 0.0;
     qsizetype positive_y = 0;
     qsizetype negative_y = 0;
     std::vector<double> owned_x;

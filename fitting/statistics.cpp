@@ -203,12 +203,12 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
     const auto n = static_cast<qsizetype>(points.y.size());
     const auto free = static_cast<qsizetype>(std::count(solution.fixed.begin(), solution.fixed.end(), false));
     // The reference sum of squares from the mean and deviation gathered with the points:
-    // sum (y - c)^2 = sum (y - mean)^2 + n (mean - c)^2.
+    // sum w (y - c)^2 = sum w (y - mean)^2 + (sum w) (mean - c)^2, with w = 1 unweighted.
     const long double sse = residualSquares(solution, points);
     long double sst = points.y_deviation;
     if (reference) {
         const long double offset = static_cast<long double>(points.y_mean) - *reference;
-        sst += n * offset * offset;
+        sst += points.weight_total * offset * offset;
     }
 
     const qsizetype dof = n - free;
@@ -302,8 +302,8 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
         }
     }
 
-    const double sumSquaresOfY =
-        static_cast<double>(points.y_deviation + n * static_cast<long double>(points.y_mean) * points.y_mean);
+    const double sumSquaresOfY = static_cast<double>(
+        points.y_deviation + points.weight_total * static_cast<long double>(points.y_mean) * points.y_mean);
     fillInformationCriteria(result, points, result.sse, sumSquaresOfY, n, free);
     result.convergence = solution.convergence;
     result.iterations = solution.iterations;

@@ -200,6 +200,8 @@ private slots:
     void weightsGiveWeightedLeastSquares_data();
     void weightsGiveWeightedLeastSquares();
     void weightedCriteriaMatchHandComputedValues();
+    void weightedFixedInterceptR2_data();
+    void weightedFixedInterceptR2();
     void badSigmaIsRefusedOrExcluded();
     void failureMessagesSayWhy_data();
     void failureMessagesSayWhy();
@@ -1155,6 +1157,64 @@ void TestFitting::weightedCriteriaMatchHandComputedValues()
                 <= 1e-12);
     }
     QVERIFY(relativeDifference(*weighted.r2, *plain.r2) <= 1e-13);
+}
+
+void TestFitting::weightedFixedInterceptR2_data()
+{
+    QTest::addColumn<FitRequest>("fitRequest");
+
+    // Intercepts far from the weighted mean of y (about 0.8) and near it, where the error is small.
+    QTest::newRow("line through the origin") << request(ModelKind::Polynomial, 1, 0.0);
+    QTest::newRow("quadratic through the origin") << request(ModelKind::Polynomial, 2, 0.0);
+    QTest::newRow("line through 0.3") << request(ModelKind::Polynomial, 1, 0.3);
+    QTest::newRow("line through 1") << request(ModelKind::Polynomial, 1, 1.0);
+    QTest::newRow("exponential, a = 2.5") << request(ModelKind::Exponential, 0, 2.5);
+    QTest::newRow("exponential base, a = 2") << request(ModelKind::ExponentialBase, 0, 2.0);
+    QTest::newRow("logarithmic, a = 1") << request(ModelKind::Logarithmic, 0, 1.0);
+    QTest::newRow("power, a = 1") << request(ModelKind::Power, 0, 1.0);
+    FitRequest relative = request(ModelKind::Polynomial, 1, 0.0);
+    relative.sigma_mode = fitting::SigmaMode::Relative;
+    QTest::newRow("line through the origin, relative sigma") << relative;
+}
+
+// With sigmas and a fixed intercept c, r^2 is 1 - chi^2 / sum w (y - c)^2 with w = 1/sigma^2: the
+// constant c is the reference, weighed like the residuals.
+void TestFitting::weightedFixedInterceptR2()
+{
+    QFETCH(FitRequest, fitRequest);
+
+    std::vector<double> xs;
+    std::vector<double> ys;
+    std::vector<double> sigma;
+    for (int i = 0; i < 25; ++i) {
+        xs.push_back(0.2 + 0.2 * i);
+        ys.push_back(2.5 * std::exp(-0.6 * xs.back()) + 0.3 + 0.05 * std::sin(3.0 * i));
+        sigma.push_back(0.05 + 0.004 * i);
+    }
+    fitRequest.sigma = sigma;
+    const auto result = fitting::fit(fitRequest, xs, ys);
+    QVERIFY2(result.ok(), result ? "" : qPrintable(result.error().message));
+
+    const double c = *fitRequest.intercept;
+    const std::vector<double> r = fitting::residuals(*result, xs, ys);
+    long double chi2 = 0.0L;
+    long double reference = 0.0L;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const long double w = 1.0L / (static_cast<long double>(sigma[i]) * sigma[i]);
+        chi2 += w * r[i] * r[i];
+        reference += w * (ys[i] - c) * (ys[i] - c);
+    }
+    const double r2 = static_cast<double>(1.0L - chi2 / reference);
+    const double n = double(xs.size());
+    const double adjusted = 1.0 - (1.0 - r2) * n / (n - result->free_coefficients);
+    QVERIFY(result->uncentered_r2);
+    QVERIFY(relativeDifference(result->sse, static_cast<double>(chi2)) <= 1e-10);
+    QVERIFY2(std::abs(*result->r2 - r2) <= 1e-10, qPrintable(QStringLiteral("%1 against %2").arg(*result->r2).arg(r2)));
+    QVERIFY(std::abs(*result->adjusted_r2 - adjusted) <= 1e-10);
+    // Every one of these explains the data better than its constant.
+    QVERIFY(r2 > 0.0);
+    for (const fitting::Warning &warning : result->warnings)
+        QVERIFY2(warning.doubt != fitting::Doubt::NoBetterThanConstant, qPrintable(fitting::warningText(warning)));
 }
 
 // A sigma that is not positive is refused with the point it belongs to; one that is not a number
