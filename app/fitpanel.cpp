@@ -874,12 +874,17 @@ void FitPanel::runOnWorker(Settings settings, dataio::CellSnapshot cells)
     options.modality = Qt::NonModal;
     m_changed_while_fitting = false;
     setBusy(true);
+    const quint64 serial = ++m_fit_serial;
     m_job = LongJob::start(
         this, m_ui.tabWidget->window(), options,
         [settings = std::move(settings), cells = std::move(cells)](JobControl &control) mutable {
             return fitData(std::move(settings), cells.build(), &control);
         },
-        [this](JobOutcome<Outcome> outcome) {
+        [this, serial](JobOutcome<Outcome> outcome) {
+            // One outcome per press: anything else that would reach here (a job of an earlier
+            // press, a second answer of this one) would put a cancellation over the result shown.
+            if (!m_job || serial != m_fit_serial)
+                return;
             m_job = nullptr;
             setBusy(false);
             if (outcome.canceled)

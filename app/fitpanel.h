@@ -175,6 +175,7 @@ private:
     // The table changed while a fit on the worker ran, and the columns chosen at its press.
     bool m_changed_while_fitting = false;
     dataio::ColumnChoice m_press_choice;
+    quint64 m_fit_serial = 0; // which press the running job belongs to
     // The failure of the last attempt, shown above the current fit's report until the next fit.
     QString m_last_failure;
     // The form's own tooltips of the two result fields, shown while they hold no result.

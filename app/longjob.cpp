@@ -44,7 +44,7 @@ void LongJob::watch(QFutureWatcherBase *watcher)
 
 void LongJob::cancel()
 {
-    if (m_canceled)
+    if (m_canceled || m_delivering)
         return;
     m_canceled = true;
     if (m_watcher)
@@ -93,9 +93,16 @@ void LongJob::showFinalStep(const QString &label)
     m_dialog->repaint();
 }
 
-void LongJob::stopDelay()
+void LongJob::beginDelivery()
 {
+    m_delivering = true;
     m_delay->stop();
+    if (m_dialog) {
+        // The dialog's Cancel (its button, Escape, closing it) has nothing left to stop.
+        disconnect(m_dialog, &QProgressDialog::canceled, this, &LongJob::cancel);
+        if (auto *button = m_dialog->findChild<QPushButton *>())
+            button->setEnabled(false);
+    }
 }
 
 void LongJob::end()

@@ -68,7 +68,9 @@ public:
 
     ~LongJob() override;
 
-    // Asks the work to stop; `done` then receives a cancelled outcome.
+    // Asks the work to stop; `done` then receives a cancelled outcome. Once the outcome has
+    // been decided (while `done` runs, and after) there is nothing left to cancel: the request is
+    // ignored, and isCanceled() keeps saying what `done` was given.
     void cancel();
     bool isCanceled() const;
     // The progress dialog, once it is shown; null before the delay has passed.
@@ -90,7 +92,7 @@ private:
     LongJob(QObject *owner, QWidget *window, const JobOptions &options);
     void watch(QFutureWatcherBase *watcher);
     void showDialog();
-    void stopDelay();
+    void beginDelivery();
     void end();
 
     template <typename T>
@@ -103,6 +105,7 @@ private:
     QPointer<QProgressDialog> m_dialog;
     int m_permille = -1;
     bool m_canceled = false;
+    bool m_delivering = false; // the outcome is decided and on its way to `done`
 };
 
 template <typename T>
@@ -142,9 +145,10 @@ LongJob *LongJob::start(QObject *owner, QWidget *window, const JobOptions &optio
             outcome = future.takeResult();
         if (outcome.out_of_memory)
             outcome.failure = outOfMemoryText();
-        // The dialog stays while `done` runs: what it does on this thread (filling a table, say)
-        // may take a while too, and may say so in the dialog.
-        job->stopDelay();
+        // From here the outcome is decided: a Cancel that arrives while `done` runs (the dialog
+        // stays up meanwhile, since what `done` does on this thread, filling a table say, may
+        // take a while too and may say so in the dialog) comes too late to change it.
+        job->beginDelivery();
         done(std::move(outcome));
         job->end();
     });

@@ -28,6 +28,8 @@ private slots:
     void failuresComeBack_data();
     void failuresComeBack();
     void dialogAppearsLateAndCancels();
+    void cancelWhileDeliveringComesTooLate_data();
+    void cancelWhileDeliveringComesTooLate();
     void destroyedOwnerStopsTheWork();
 };
 
@@ -141,6 +143,61 @@ void TestLongJob::dialogAppearsLateAndCancels()
     QVERIFY(outcome->canceled);
     QVERIFY(!outcome->ok());
     QVERIFY(guard.isNull());
+}
+
+void TestLongJob::cancelWhileDeliveringComesTooLate_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the dialog's button") << QStringLiteral("button");
+    QTest::newRow("closing the dialog") << QStringLiteral("close");
+    QTest::newRow("the caller") << QStringLiteral("cancel");
+}
+
+void TestLongJob::cancelWhileDeliveringComesTooLate()
+{
+    // The dialog is still up while `done` runs: a Cancel then must not turn the value `done` was
+    // given into a cancelled job, nor say "Cancelling…" over a result.
+    QFETCH(QString, how);
+    QWidget window;
+    window.show();
+    JobOptions options;
+    options.delay_ms = 0;
+    std::atomic<bool> release = false;
+    int calls = 0;
+    std::optional<JobOutcome<int>> outcome;
+    bool canceledInDone = false;
+    QString labelInDone;
+    QPointer<LongJob> job;
+    job = LongJob::start(
+        &window, &window, options,
+        [&release](JobControl &) {
+            while (!release.load())
+                QThread::msleep(1);
+            return 7;
+        },
+        [&](JobOutcome<int> result) {
+            ++calls;
+            outcome = std::move(result);
+            QProgressDialog *dialog = job->progressDialog();
+            QVERIFY(dialog);
+            if (how == QLatin1String("button"))
+                dialog->findChild<QPushButton *>()->click();
+            else if (how == QLatin1String("close"))
+                dialog->close();
+            else
+                job->cancel();
+            canceledInDone = job->isCanceled();
+            labelInDone = dialog->labelText();
+        });
+    QTRY_VERIFY(job->progressDialog());
+    release = true;
+    QTRY_VERIFY(outcome.has_value());
+    QTRY_VERIFY(job.isNull());
+    QCOMPARE(calls, 1);
+    QVERIFY(outcome->ok());
+    QCOMPARE(*outcome->value, 7);
+    QVERIFY(!canceledInDone);
+    QVERIFY2(!labelInDone.startsWith(QStringLiteral("Cancel")), qPrintable(labelInDone));
 }
 
 void TestLongJob::destroyedOwnerStopsTheWork()
