@@ -75,6 +75,10 @@ QString doubtKey(fitting::Doubt doubt)
         return QStringLiteral("no_better_than_constant");
     case fitting::Doubt::EqualsStart:
         return QStringLiteral("equals_start");
+    case fitting::Doubt::BeyondPrecision:
+        return QStringLiteral("beyond_precision");
+    case fitting::Doubt::NoDegreesOfFreedom:
+        return QStringLiteral("no_degrees_of_freedom");
     }
     return QString();
 }

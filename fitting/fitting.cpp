@@ -510,6 +510,16 @@ QString warningText(const Warning &warning)
     case Doubt::EqualsStart:
         return QCoreApplication::translate(
             "fitting", "The result is the start the iteration began with: the fit found no way to improve it.");
+    case Doubt::BeyondPrecision:
+        return QCoreApplication::translate(
+            "fitting",
+            "The values are too small or too large for the statistics: their squares leave the range of numbers, "
+            "so r^2, the standard errors and the sums of squares may be wrong or missing.");
+    case Doubt::NoDegreesOfFreedom:
+        return QCoreApplication::translate(
+            "fitting",
+            "The fit has as many coefficients as points: it passes through every point, and nothing is left to "
+            "estimate the errors from.");
     }
     return QString();
 }
@@ -536,6 +546,12 @@ QString adviceText(Doubt doubt)
         return QCoreApplication::translate("fitting",
                                            "Give other start values: at this start the model does not change with its "
                                            "coefficients.");
+    case Doubt::BeyondPrecision:
+        return QCoreApplication::translate(
+            "fitting", "Rescale y (and σ) to ordinary sizes, e.g. by a power of ten, and fit again.");
+    case Doubt::NoDegreesOfFreedom:
+        return QCoreApplication::translate("fitting",
+                                           "Use more points than coefficients, or a model with fewer coefficients.");
     }
     return QString();
 }

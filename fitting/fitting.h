@@ -170,6 +170,12 @@ enum class Doubt {
     AtBound, // the parameters named ended at a bound of theirs
     NoBetterThanConstant, // r^2 <= 0: the model explains the data no better than a constant
     EqualsStart, // the result is where the iteration started: the iteration found no direction
+    // y (or y / sigma) is so small or so large that its squares leave the range of numbers: SSE,
+    // r^2 or the standard errors came out as 0, 1 or not at all, which they are not.
+    BeyondPrecision,
+    // As many free coefficients as points, without known sigmas: the model passes through every
+    // point, and nothing is left to estimate the errors from (r^2 = 1 says nothing).
+    NoDegreesOfFreedom,
 };
 
 struct Warning {

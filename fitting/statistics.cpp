@@ -196,6 +196,42 @@ void addWarnings(FitResult &result, const Solution &solution, const QStringList 
     }
 }
 
+// Whether the squares of the weighted y, or of residuals at the level of their rounding, leave the
+// range of normal numbers: then sums of squares underflow to 0 or overflow to infinity.
+bool squaresOutOfRange(const Points &points)
+{
+    double largest = 0.0;
+    for (std::size_t i = 0; i < points.y.size(); ++i)
+        largest = std::max(largest, std::abs(points.y[i] * (points.weights.empty() ? 1.0 : points.weights[i])));
+    constexpr double epsilon = std::numeric_limits<double>::epsilon();
+    const double smallest = std::sqrt(std::numeric_limits<double>::min()) / epsilon;
+    const double count = std::max(1.0, double(points.y.size()));
+    return largest < smallest || !(largest * largest * count < std::numeric_limits<double>::max());
+}
+
+// Statistics lost to the range of numbers: a sum of squares that is not finite or has lost digits
+// to underflow, no standard error for any free coefficient although the data could give them, a
+// standard error of 0 beside residuals that are not, or, where the squares of y leave the range,
+// an SSE, error or r^2 at exactly the value that underflow or overflow leave behind.
+bool statisticsLost(const FitResult &result, const Points &points, long double sst, bool errorsExpected)
+{
+    bool anyError = false;
+    bool zeroError = false;
+    for (const Coefficient &c : result.coefficients) {
+        if (c.fixed || !c.std_error)
+            continue;
+        anyError = true;
+        zeroError = zeroError || !std::isnormal(*c.std_error);
+    }
+    if (!std::isfinite(result.sse) || !std::isfinite(static_cast<double>(sst)))
+        return true;
+    if (errorsExpected && (!anyError || (zeroError && result.sse > 0.0)))
+        return true;
+    if (result.sse > 0.0 && result.sse < std::numeric_limits<double>::min())
+        return true;
+    return squaresOutOfRange(points) && (result.sse == 0.0 || !result.r2 || *result.r2 == 1.0);
+}
+
 } // namespace
 
 void fillStatistics(FitResult &result, const Solution &solution, const Points &points, std::optional<double> reference)
@@ -309,6 +345,14 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
     result.iterations = solution.iterations;
     result.warnings.clear();
     addWarnings(result, solution, freeNames);
+
+    const bool undetermined = std::any_of(result.warnings.begin(), result.warnings.end(),
+                                          [](const Warning &w) { return w.doubt == Doubt::Undetermined; });
+    const bool errorsExpected = free > 0 && (dof > 0 || knownVariance) && !undetermined;
+    if (statisticsLost(result, points, sst, errorsExpected))
+        result.warnings.push_back(Warning{Doubt::BeyondPrecision, {}});
+    if (free > 0 && dof == 0 && !knownVariance)
+        result.warnings.push_back(Warning{Doubt::NoDegreesOfFreedom, {}});
 }
 
 } // namespace detail

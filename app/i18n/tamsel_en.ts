@@ -2375,6 +2375,22 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>r^2 (uncentered)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The values are too small or too large for the statistics: their squares leave the range of numbers, so r^2, the standard errors and the sums of squares may be wrong or missing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The fit has as many coefficients as points: it passes through every point, and nothing is left to estimate the errors from.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rescale y (and σ) to ordinary sizes, e.g. by a power of ten, and fit again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use more points than coefficients, or a model with fewer coefficients.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>plotview::PlotStyleDialog</name>

@@ -2385,6 +2385,22 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>r^2 (uncentered)</source>
         <translation>r^2（非中心化）</translation>
     </message>
+    <message>
+        <source>The values are too small or too large for the statistics: their squares leave the range of numbers, so r^2, the standard errors and the sums of squares may be wrong or missing.</source>
+        <translation>数值太小或太大，无法计算统计量：它们的平方超出了数值范围，因此 r^2、标准误差和平方和可能有误或缺失。</translation>
+    </message>
+    <message>
+        <source>The fit has as many coefficients as points: it passes through every point, and nothing is left to estimate the errors from.</source>
+        <translation>拟合的系数与数据点一样多：曲线穿过每一个点，没有剩余的自由度来估计误差。</translation>
+    </message>
+    <message>
+        <source>Rescale y (and σ) to ordinary sizes, e.g. by a power of ten, and fit again.</source>
+        <translation>请将 y（和 σ）缩放到常见的数量级（例如乘以或除以 10 的幂），然后重新拟合。</translation>
+    </message>
+    <message>
+        <source>Use more points than coefficients, or a model with fewer coefficients.</source>
+        <translation>请使用多于系数个数的数据点，或使用系数更少的模型。</translation>
+    </message>
 </context>
 <context>
     <name>plotview::PlotStyleDialog</name>

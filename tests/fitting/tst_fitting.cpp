@@ -202,6 +202,9 @@ private slots:
     void weightedCriteriaMatchHandComputedValues();
     void weightedFixedInterceptR2_data();
     void weightedFixedInterceptR2();
+    void extremeScalesAreRightOrDoubtful_data();
+    void extremeScalesAreRightOrDoubtful();
+    void interpolationLeavesNothingForErrors();
     void badSigmaIsRefusedOrExcluded();
     void failureMessagesSayWhy_data();
     void failureMessagesSayWhy();
@@ -1215,6 +1218,102 @@ void TestFitting::weightedFixedInterceptR2()
     QVERIFY(r2 > 0.0);
     for (const fitting::Warning &warning : result->warnings)
         QVERIFY2(warning.doubt != fitting::Doubt::NoBetterThanConstant, qPrintable(fitting::warningText(warning)));
+}
+
+void TestFitting::extremeScalesAreRightOrDoubtful_data()
+{
+    QTest::addColumn<FitRequest>("fitRequest");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("weighted");
+    QTest::addColumn<bool>("mayBeDoubtful");
+
+    const FitRequest quadratic = request(ModelKind::Polynomial, 2);
+    const FitRequest line = request(ModelKind::Polynomial, 1);
+    const FitRequest power = request(ModelKind::Power);
+    const FitRequest custom = request(ModelKind::Custom, 0, std::nullopt, QStringLiteral("a*exp(-b*x)+c"));
+    // Ordinary and merely large or small scales keep their statistics and raise no doubt.
+    QTest::newRow("quadratic at 1") << quadratic << 1.0 << false << false;
+    QTest::newRow("quadratic at 1e-100") << quadratic << 1e-100 << false << false;
+    QTest::newRow("quadratic at 1e+100") << quadratic << 1e100 << false << false;
+    QTest::newRow("power at 1e-100") << power << 1e-100 << false << false;
+    QTest::newRow("quadratic at 1e-160") << quadratic << 1e-160 << false << true;
+    QTest::newRow("quadratic at 1e-200") << quadratic << 1e-200 << false << true;
+    QTest::newRow("power at 1e-160") << power << 1e-160 << false << true;
+    QTest::newRow("line at 1e+160") << line << 1e160 << false << true;
+    QTest::newRow("quadratic at 1e+160") << quadratic << 1e160 << false << true;
+    QTest::newRow("quadratic at 1e+200") << quadratic << 1e200 << false << true;
+    QTest::newRow("custom at 1e-160") << custom << 1e-160 << false << true;
+    // sigma = 1 whatever the scale of y: the weighted residuals are as small as y.
+    QTest::newRow("weighted quadratic at 1e-160") << quadratic << 1e-160 << true << true;
+    // A scale of 0 stands for one point at 1e308 among the ordinary ones.
+    QTest::newRow("line with a point at 1e308") << line << 0.0 << false << true;
+}
+
+// The same points scaled by a constant: a fit either reports the statistics of the unscaled fit,
+// scaled, or says that it cannot. Standard errors of exactly 0, r^2 = 1 or no statistics at all
+// must not pass for a sound fit.
+void TestFitting::extremeScalesAreRightOrDoubtful()
+{
+    QFETCH(FitRequest, fitRequest);
+    QFETCH(double, scale);
+    QFETCH(bool, weighted);
+    QFETCH(bool, mayBeDoubtful);
+
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (int i = 1; i <= 20; ++i) {
+        xs.push_back(0.1 * i);
+        ys.push_back(3 * std::exp(-0.07 * i) + 0.01 * std::sin(5.0 * i));
+    }
+    if (weighted)
+        fitRequest.sigma.assign(xs.size(), 1.0);
+    const FitResult reference = fitted(fitRequest, xs, ys);
+    QVERIFY(reference.r2 && !reference.doubtful());
+    if (scale == 0.0)
+        ys[10] = 1e308;
+    else
+        std::transform(ys.begin(), ys.end(), ys.begin(), [scale](double v) { return v * scale; });
+    const auto result = fitting::fit(fitRequest, xs, ys);
+    if (!result) // failing with a message is honest too
+        return;
+    if (result->doubtful()) {
+        QVERIFY2(mayBeDoubtful, qPrintable(fitting::warningText(result->warnings.front())));
+        QCOMPARE(result->warnings.back().doubt, fitting::Doubt::BeyondPrecision);
+        return;
+    }
+    QVERIFY(scale != 0.0);
+    QVERIFY2(result->r2 && std::abs(*result->r2 - *reference.r2) <= 1e-9,
+             qPrintable(QStringLiteral("r^2 %1 against %2").arg(result->r2.value_or(-1)).arg(*reference.r2)));
+    for (std::size_t k = 0; k < result->coefficients.size(); ++k) {
+        const auto &c = result->coefficients[k];
+        const auto &expected = reference.coefficients[k];
+        // a of the power model and every polynomial coefficient scale with y; b of the power
+        // model does not.
+        const double factor = fitRequest.kind == ModelKind::Power && k == 1 ? 1.0 : scale;
+        QVERIFY2(c.std_error && relativeDifference(*c.std_error, *expected.std_error * factor) <= 1e-6,
+                 qPrintable(c.name));
+    }
+}
+
+// A polynomial through as many points as it has coefficients passes through all of them: no errors
+// can be estimated, unless the sigmas are known.
+void TestFitting::interpolationLeavesNothingForErrors()
+{
+    const std::vector<double> xs{1, 2, 3, 4};
+    const std::vector<double> ys{2.5, 0.5, 4.0, -1.0};
+    FitRequest cubic = request(ModelKind::Polynomial, 3);
+    const FitResult exact = fitted(cubic, xs, ys);
+    QVERIFY(std::none_of(exact.coefficients.begin(), exact.coefficients.end(),
+                         [](const fitting::Coefficient &c) { return c.std_error.has_value(); }));
+    QCOMPARE(exact.warnings.size(), std::size_t(1));
+    QCOMPARE(exact.warnings.front().doubt, fitting::Doubt::NoDegreesOfFreedom);
+    QVERIFY(!fitting::warningText(exact.warnings.front()).isEmpty());
+    QVERIFY(!fitting::adviceText(fitting::Doubt::NoDegreesOfFreedom).isEmpty());
+
+    cubic.sigma.assign(xs.size(), 0.1);
+    const FitResult known = fitted(cubic, xs, ys);
+    QVERIFY(known.warnings.empty());
+    QVERIFY(known.coefficients.front().std_error.has_value());
 }
 
 // A sigma that is not positive is refused with the point it belongs to; one that is not a number
