@@ -363,13 +363,13 @@ void DataPanel::setLoading(bool loading)
 
 DataPanel::FileState DataPanel::fileState() const
 {
-    return {m_file, m_separator, m_last_status};
+    return {m_file, m_separator, m_last_status, m_status_columns};
 }
 
 void DataPanel::applyFileState(const FileState &state)
 {
     setFile(state.path, state.separator);
-    setStatus(state.status);
+    setStatus(state.status, state.status_columns);
 }
 
 void DataPanel::setFile(const QString &path, QChar separator)
@@ -421,8 +421,10 @@ std::optional<QString> DataPanel::applyLoaded(const QString &path, dataio::ReadR
         failure = tr("Cannot load %1: there is not enough memory for a table of this size.").arg(shownPath);
     }
     if (!failure)
-        history.push(new FileStepCommand(
-            *this, before, {path, table.separator, table.note.isEmpty() ? loaded : loaded + u' ' + table.note}));
+        history.push(
+            new FileStepCommand(*this, before,
+                                {path, table.separator, table.note.isEmpty() ? loaded : loaded + u' ' + table.note,
+                                 m_ui.inputTable->columnCount()}));
     history.endMacro();
     if (failure) {
         // Nothing changed; the empty step is taken back (and goes with the next edit).
@@ -526,6 +528,8 @@ void DataPanel::noteColumnChange()
         m_columns_pending = false;
         if (m_ui.inputTable->columnCount() != m_chooser_columns || header() != m_chooser_names)
             fillColumnChoosers(header() != m_chooser_names, m_chooser_names);
+        if (!m_warned_same_column)
+            m_status->setText(shownStatus());
     });
 }
 
@@ -650,17 +654,28 @@ void DataPanel::warnSameColumn()
         m_status->setText(tr("σ is taken from the X or Y column (%1): choose the column of the standard deviations.")
                               .arg(m_sigma_box->currentText()));
     } else if (m_warned_same_column) {
-        m_status->setText(m_last_status);
+        m_status->setText(shownStatus());
     }
     m_warned_same_column = same || sigmaShared;
 }
 
-void DataPanel::setStatus(const QString &text)
+void DataPanel::setStatus(const QString &text, int columns)
 {
     m_last_status = text;
-    m_status->setText(text);
+    m_status_columns = columns;
+    m_status->setText(shownStatus());
     m_warned_same_column = false;
     warnSameColumn();
+}
+
+QString DataPanel::shownStatus() const
+{
+    // "Loaded …: 2 columns" stays true after columns were added or removed (the fit's values
+    // written into the table, say): the line then says what the table holds now.
+    const int columns = m_ui.inputTable->columnCount();
+    if (m_status_columns < 0 || columns == m_status_columns)
+        return m_last_status;
+    return m_last_status + u' ' + tr("The table now has %1 columns.").arg(numberText(columns));
 }
 
 QString DataPanel::startFolder() const

@@ -143,6 +143,7 @@ private:
         QString path;
         QChar separator = u',';
         QString status;
+        int status_columns = -1; // the table's column count the status speaks of; -1: none
     };
     class FileStepCommand;
     FileState fileState() const;
@@ -175,7 +176,8 @@ private:
     void giveMemoryBackIfShrunk();
     void fillColumnChoosers(bool loaded, const QStringList &oldNames);
     void warnSameColumn();
-    void setStatus(const QString &text);
+    void setStatus(const QString &text, int columns = -1);
+    QString shownStatus() const;
     void showCurrentCell();
     void followCellChange(int row, int column);
     void showCurrentCellUnlessTyping();
@@ -210,5 +212,6 @@ private:
 
     bool m_bar_refresh_pending = false;
     QString m_last_status; // the status without the X = Y warning
+    int m_status_columns = -1; // as FileState::status_columns
     bool m_warned_same_column = false;
 };

@@ -516,6 +516,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>The column of the standard deviations of Y</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The table now has %1 columns.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FitPanel</name>

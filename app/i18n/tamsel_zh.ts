@@ -526,6 +526,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>The column of the standard deviations of Y</source>
         <translation>Y 的标准差所在的列</translation>
     </message>
+    <message>
+        <source>The table now has %1 columns.</source>
+        <translation>表格现在有 %1 列。</translation>
+    </message>
 </context>
 <context>
     <name>FitPanel</name>

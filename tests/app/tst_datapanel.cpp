@@ -50,6 +50,7 @@ private slots:
     void choicesFollowColumns();
     void widerFileAfterOneColumnFileGivesTwoColumns();
     void readersNoteShowsInTheStatus();
+    void statusFollowsAddedColumns();
     void sigmaColumn();
     void undoOfALoadGivesBackItsHeader();
     void tallLoadOfAnotherWidthReshapesWhileShort();
@@ -758,6 +759,33 @@ void TestDataPanel::readersNoteShowsInTheStatus()
     QCOMPARE(window.data->header().value(0), QStringLiteral("température"));
     QVERIFY2(window.data->statusLabel()->text().contains(QLatin1String("Windows-1252")),
              qPrintable(window.data->statusLabel()->text()));
+}
+
+void TestDataPanel::statusFollowsAddedColumns()
+{
+    // Two columns written after the load (the fit's values and residuals) must not leave
+    // "…, 3 columns." standing alone; undoing them makes the load's line true again.
+    Window window;
+    QCOMPARE(window.data->loadFile(fixture("points.csv")), std::nullopt);
+    QLabel *status = window.data->statusLabel();
+    const QString loaded = status->text();
+    QVERIFY2(loaded.startsWith(QLatin1String("Loaded ")) && loaded.endsWith(QLatin1String(", 3 columns.")),
+             qPrintable(loaded));
+
+    const int rows = window.table->rowCount();
+    dataio::CellRows cells;
+    for (int row = 0; row < rows; ++row)
+        cells.appendRow(QStringList{QStringLiteral("1"), QStringLiteral("2")});
+    QVERIFY(window.table->appendColumns(cells, {QStringLiteral("fitted"), QStringLiteral("residual")}));
+    QTRY_COMPARE(status->text(), loaded + QStringLiteral(" The table now has 5 columns."));
+
+    window.table->undoStack()->undo();
+    QTRY_COMPARE(status->text(), loaded);
+    window.table->undoStack()->redo();
+    QTRY_COMPARE(status->text(), loaded + QStringLiteral(" The table now has 5 columns."));
+    // Undoing the load gives back the status of before, which spoke of no table.
+    window.table->undoStack()->setIndex(0);
+    QTRY_VERIFY(!status->text().contains(QLatin1String("now has")));
 }
 
 // The σ chooser beside the X and Y choosers: the data set carries σ and its meaning, a σ that is
