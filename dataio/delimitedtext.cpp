@@ -8,6 +8,7 @@
 #include <array>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace dataio {
 
@@ -441,21 +442,8 @@ QChar detectSeparator(QStringView text)
     return u',';
 }
 
-// What the header rule needs to know about the fields it has seen.
-struct HeaderEvidence {
-    bool first_blank = false;
-    bool first_has_text = false;
-    bool first_all_quoted = true;
-    bool below_has_text = false;
-    bool below_has_unquoted = false;
-
-    bool isHeader(qsizetype rows) const
-    {
-        if (rows < 2 || first_blank || !first_has_text)
-            return false;
-        return !below_has_text || (first_all_quoted && below_has_unquoted);
-    }
-};
+// A field as the header rule sees it.
+enum class FieldKind { Empty, Value, Text };
 
 // A field is text for the header rule when its content is no value, or when it is quoted although
 // it need not be: quoting a number says it is a title (or, below the first row, a label).
@@ -465,6 +453,76 @@ bool countsAsText(QStringView content, bool quoted, bool lone, QChar separator)
         return true;
     return quoted && !needsQuotes(content, separator, lone, true);
 }
+
+FieldKind fieldKind(QStringView content, bool quoted, bool lone, QChar separator)
+{
+    if (countsAsText(content, quoted, lone, separator))
+        return FieldKind::Text;
+    return content.trimmed().isEmpty() ? FieldKind::Empty : FieldKind::Value;
+}
+
+// The fields below the first row in one column that are not empty.
+struct ColumnTally {
+    qsizetype values = 0;
+    qsizetype texts = 0;
+};
+
+// What the header rule needs to know about the fields it has seen. The first row is a header
+// when it holds a text field, is followed by at least one more row, and
+//  - no field below it is text, or
+//  - it is quoted throughout and some field below is not (R's and Python's csv headers), or
+//  - it holds no value (only texts and empty fields) and in every column with fields below, the
+//    values (numbers and formulas) outnumber the texts: a stray "NA" or "-" in the data does
+//    not turn the titles into a row of data.
+struct HeaderEvidence {
+    bool first_blank = false;
+    bool first_has_text = false;
+    bool first_all_quoted = true;
+    bool first_has_value = false;
+    bool below_has_text = false;
+    bool below_has_unquoted = false;
+    // Kept while the first row holds no value, the only case the columns decide.
+    std::vector<ColumnTally> below_columns;
+
+    bool tallies() const { return first_has_text && !first_has_value; }
+
+    void addFirst(FieldKind kind, bool quoted)
+    {
+        first_all_quoted = first_all_quoted && quoted;
+        first_has_text = first_has_text || kind == FieldKind::Text;
+        first_has_value = first_has_value || kind == FieldKind::Value;
+    }
+
+    // Only needed once the first row is complete and holds text (see isHeader).
+    void addBelow(qsizetype column, FieldKind kind, bool quoted)
+    {
+        if (!quoted)
+            below_has_unquoted = true;
+        if (kind == FieldKind::Text)
+            below_has_text = true;
+        if (kind == FieldKind::Empty || !tallies())
+            return;
+        if (std::size_t(column) >= below_columns.size())
+            below_columns.resize(std::size_t(column) + 1);
+        ColumnTally &tally = below_columns[std::size_t(column)];
+        ++(kind == FieldKind::Text ? tally.texts : tally.values);
+    }
+
+    bool columnsMostlyValues() const
+    {
+        return std::all_of(below_columns.begin(), below_columns.end(),
+                           [](const ColumnTally &t) { return t.values > t.texts || t.values + t.texts == 0; });
+    }
+
+    bool isHeader(qsizetype rows) const
+    {
+        if (rows < 2 || first_blank || !first_has_text)
+            return false;
+        if (!below_has_text || (first_all_quoted && below_has_unquoted))
+            return true;
+        return tallies() && columnsMostlyValues();
+    }
+};
 
 class TableReader {
 public:
@@ -578,18 +636,19 @@ private:
             m_first_texts.append(field.text.toString());
         const QStringView stored = storedText(field);
         const bool lone = field.first && field.last;
+        if (field.first)
+            m_column = 0;
         if (first_record) {
-            m_evidence.first_all_quoted = m_evidence.first_all_quoted && field.quoted;
-            if (!m_evidence.first_has_text && countsAsText(stored, field.quoted, lone, m_separator))
-                m_evidence.first_has_text = true;
+            m_evidence.addFirst(fieldKind(stored, field.quoted, lone, m_separator), field.quoted);
         } else if (m_options.header == HeaderMode::Detect && m_evidence.first_has_text) {
             // The rows below only count for a first row that holds text (HeaderEvidence::isHeader):
             // a file of numbers alone is not looked at cell by cell.
-            if (!field.quoted)
+            if (m_evidence.tallies() || !m_evidence.below_has_text)
+                m_evidence.addBelow(m_column, fieldKind(stored, field.quoted, lone, m_separator), field.quoted);
+            else if (!field.quoted)
                 m_evidence.below_has_unquoted = true;
-            if (!m_evidence.below_has_text && countsAsText(stored, field.quoted, lone, m_separator))
-                m_evidence.below_has_text = true;
         }
+        ++m_column;
         // Last: filled in place, the cell may move over the characters it was read from.
         if (m_owned)
             detail::CellRowsInPlace::appendCell(rows, stored);
@@ -618,6 +677,7 @@ private:
     QChar m_separator;
     bool m_rewrite_decimal_commas = false;
     HeaderEvidence m_evidence;
+    qsizetype m_column = 0; // of the field being read within its record
     QStringList m_first_texts; // the first record as written, for a header
     QVarLengthArray<QChar, 64> m_number;
     QString *m_owned = nullptr;
@@ -629,10 +689,18 @@ private:
 // How the writer marks the header choice: which cells it quotes beyond what they need.
 struct HeaderMarking {
     bool quote_header = false; // every header cell
-    qsizetype marked_row = -1; // quote this row's cell `marked_column` (row of table.rows)
+    // Quote the cells of column `marked_column` in rows marked_first_row to marked_last_row of
+    // table.rows.
     qsizetype marked_column = -1;
+    qsizetype marked_first_row = -1;
+    qsizetype marked_last_row = -1;
     bool quote_all_below = false; // every cell of the rows that needs no quotes
     bool survives = true;
+
+    bool marks(qsizetype row, qsizetype column) const
+    {
+        return column == marked_column && row >= marked_first_row && row <= marked_last_row;
+    }
 };
 
 qsizetype writtenRecords(const DataTable &table)
@@ -644,79 +712,157 @@ qsizetype writtenRecords(const DataTable &table)
     return last + (table.header.isEmpty() ? 0 : 1);
 }
 
+// The header rule's view of a table as written: `quoted(row, column, cell, lone)` tells whether
+// a cell is written in quotes (row -1 is the header).
+class WrittenEvidence {
+public:
+    WrittenEvidence(const DataTable &table, QChar separator) : m_table(table), m_separator(separator) {}
+
+    // The first row below the first written one, as a row of table.rows.
+    qsizetype firstRowBelow() const { return m_table.header.isEmpty() ? 1 : 0; }
+
+    bool quotedAsNeeded(QStringView cell, bool lone) const { return needsQuotes(cell, m_separator, lone, true); }
+
+    FieldKind kind(QStringView cell, bool quoted, bool lone) const
+    {
+        return fieldKind(cell, quoted, lone, m_separator);
+    }
+
+    template <typename Quoted>
+    HeaderEvidence withQuoting(Quoted &&quoted) const
+    {
+        const CellRows &rows = m_table.rows;
+        HeaderEvidence evidence;
+        if (!m_table.header.isEmpty()) {
+            const qsizetype width = m_table.header.size();
+            for (qsizetype c = 0; c < width; ++c) {
+                const QStringView cell = m_table.header[c];
+                const bool q = quoted(-1, c, cell, width == 1);
+                evidence.addFirst(kind(cell, q, width == 1), q);
+            }
+        } else if (rows.isEmpty() || rows.rowLength(0) == 0) {
+            evidence.first_blank = true;
+        } else {
+            const qsizetype width = rows.rowLength(0);
+            for (qsizetype c = 0; c < width; ++c) {
+                const QStringView cell = rows.cell(0, c);
+                const bool q = quoted(0, c, cell, width == 1);
+                evidence.addFirst(kind(cell, q, width == 1), q);
+            }
+        }
+        for (qsizetype r = firstRowBelow(); r < rows.size(); ++r) {
+            const qsizetype width = rows.rowLength(r);
+            for (qsizetype c = 0; c < width; ++c) {
+                const QStringView cell = rows.cell(r, c);
+                const bool q = quoted(r, c, cell, width == 1);
+                evidence.addBelow(c, kind(cell, q, width == 1), q);
+            }
+        }
+        return evidence;
+    }
+
+    HeaderEvidence of(const HeaderMarking &marking) const
+    {
+        return withQuoting([&](qsizetype r, qsizetype c, QStringView cell, bool lone) {
+            return (r < 0 && marking.quote_header) || (r > 0 && marking.quote_all_below) || marking.marks(r, c)
+                || quotedAsNeeded(cell, lone);
+        });
+    }
+
+private:
+    const DataTable &m_table;
+    QChar m_separator;
+};
+
+// For a first row of data that would read as a header because its columns hold mostly values:
+// the rows of `column` from the top whose cells, quoted, leave it as many texts as values. -1
+// when quoting the whole column cannot.
+qsizetype rowsToQuoteInColumn(const DataTable &table, const WrittenEvidence &written, qsizetype column,
+                              ColumnTally tally)
+{
+    const CellRows &rows = table.rows;
+    for (qsizetype r = written.firstRowBelow(); r < rows.size(); ++r) {
+        if (column >= rows.rowLength(r))
+            continue;
+        const bool lone = rows.rowLength(r) == 1;
+        const QStringView cell = rows.cell(r, column);
+        const FieldKind before = written.kind(cell, written.quotedAsNeeded(cell, lone), lone);
+        const FieldKind after = written.kind(cell, true, lone);
+        if (before == after)
+            continue;
+        if (before == FieldKind::Value)
+            --tally.values;
+        if (after == FieldKind::Text)
+            ++tally.texts;
+        if (tally.texts >= tally.values && tally.texts > 0)
+            return r;
+    }
+    return -1;
+}
+
 // Decides the quoting that makes HeaderMode::Detect read the table's header choice back.
 HeaderMarking markHeader(const DataTable &table, const WriteOptions &options)
 {
     HeaderMarking marking;
     if (!options.for_detection)
         return marking;
-    const QChar sep = options.separator;
-    const CellRows &rows = table.rows;
-    const bool has_header = !table.header.isEmpty();
     const qsizetype records = writtenRecords(table);
-
-    // The first written row as the reader will see it with minimal quoting.
-    HeaderEvidence minimal;
-    bool first_needless_possible = false; // a first-row cell that would be text once quoted
-    qsizetype first_row_in_rows = has_header ? -1 : 0; // the first row when it is table.rows[0]
-    const auto firstRow = [&](auto &&visit) {
-        if (has_header) {
-            for (qsizetype c = 0; c < table.header.size(); ++c)
-                visit(QStringView(table.header[c]), table.header.size() == 1);
-        } else if (!rows.isEmpty()) {
-            for (qsizetype c = 0; c < rows.rowLength(0); ++c)
-                visit(rows.cell(0, c), rows.rowLength(0) == 1);
-        }
-    };
-    minimal.first_blank = !has_header && (rows.isEmpty() || rows.rowLength(0) == 0);
-    firstRow([&](QStringView cell, bool lone) {
-        const bool quoted = needsQuotes(cell, sep, lone, true);
-        minimal.first_all_quoted = minimal.first_all_quoted && quoted;
-        if (!isValueText(cell))
-            minimal.first_has_text = true;
-        if (!quoted)
-            first_needless_possible = true;
-    });
-    // The rows below it.
-    std::optional<std::pair<qsizetype, qsizetype>> candidate; // first cell that needs no quotes
-    for (qsizetype r = first_row_in_rows + 1; r < rows.size(); ++r) {
-        const qsizetype length = rows.rowLength(r);
-        for (qsizetype c = 0; c < length; ++c) {
-            const QStringView cell = rows.cell(r, c);
-            const bool quoted = needsQuotes(cell, sep, length == 1, true);
-            if (!quoted) {
-                minimal.below_has_unquoted = true;
-                if (!candidate)
-                    candidate = std::pair(r, c);
-            }
-            if (!isValueText(cell))
-                minimal.below_has_text = true;
-        }
-    }
-
-    const bool detected = minimal.isHeader(records);
-    if (detected == has_header)
+    const bool has_header = !table.header.isEmpty();
+    const WrittenEvidence written(table, options.separator);
+    const HeaderEvidence minimal = written.of(marking);
+    if (minimal.isHeader(records) == has_header)
         return marking;
+
     if (has_header) {
         // Quoting the whole header row: its cells that need no quotes turn into text, and a
         // quoted row over unquoted fields is a header even with texts below.
         marking.quote_header = true;
-        HeaderEvidence quoted = minimal;
-        quoted.first_all_quoted = true;
-        quoted.first_has_text = minimal.first_has_text || first_needless_possible;
-        marking.survives = quoted.isHeader(records);
+        marking.survives = written.of(marking).isHeader(records);
         return marking;
     }
-    // A first row that is no header: a needlessly quoted cell below says so. When the first row is
-    // quoted throughout, every unquoted cell below is quoted, or the row would read as R's header.
-    if (!candidate) {
-        marking.survives = false;
-        return marking;
+    // A first row that is no header: needlessly quoted cells below say so. One is enough unless
+    // the first row holds no value, when the column with the fewest values to spare gets as many
+    // texts as values. When the first row is quoted throughout, every unquoted cell below is
+    // quoted, or the row would read as R's header.
+    if (!minimal.first_all_quoted) {
+        if (minimal.tallies()) {
+            std::optional<qsizetype> column;
+            for (std::size_t c = 0; c < minimal.below_columns.size(); ++c) {
+                const ColumnTally &t = minimal.below_columns[c];
+                if (t.values > t.texts
+                    && (!column
+                        || t.values - t.texts < minimal.below_columns[std::size_t(*column)].values
+                                - minimal.below_columns[std::size_t(*column)].texts))
+                    column = qsizetype(c);
+            }
+            if (column) {
+                const qsizetype last =
+                    rowsToQuoteInColumn(table, written, *column, minimal.below_columns[std::size_t(*column)]);
+                if (last >= 0) {
+                    marking.marked_column = *column;
+                    marking.marked_first_row = written.firstRowBelow();
+                    marking.marked_last_row = last;
+                }
+            }
+        } else {
+            // The first cell that needs no quotes turns into text once quoted.
+            for (qsizetype r = written.firstRowBelow(); r < table.rows.size() && marking.marked_column < 0; ++r) {
+                const qsizetype width = table.rows.rowLength(r);
+                for (qsizetype c = 0; c < width; ++c) {
+                    if (!written.quotedAsNeeded(table.rows.cell(r, c), width == 1)) {
+                        marking.marked_column = c;
+                        marking.marked_first_row = marking.marked_last_row = r;
+                        break;
+                    }
+                }
+            }
+        }
+        if (marking.marked_column >= 0 && !written.of(marking).isHeader(records))
+            return marking;
+        marking.marked_column = marking.marked_first_row = marking.marked_last_row = -1;
     }
-    if (minimal.first_all_quoted)
-        marking.quote_all_below = true;
-    else
-        std::tie(marking.marked_row, marking.marked_column) = *candidate;
+    marking.quote_all_below = true;
+    marking.survives = !written.of(marking).isHeader(records);
     return marking;
 }
 
@@ -867,7 +1013,7 @@ void encodeTable(const DataTable &table, const WriteOptions &options, const std:
         const auto force = [&](qsizetype c) {
             if (lone_empty_last || (marking.quote_all_below && r > 0))
                 return true;
-            return r == marking.marked_row && c == marking.marked_column;
+            return marking.marks(r, c);
         };
         if (!writer.writeRow(rows.rowLength(r), cellAt, force, lineBreakAfter(record)))
             return;

@@ -49,6 +49,8 @@ private slots:
     void givenSeparatorOverridesDetection();
     void headerModes_data();
     void headerModes();
+    void missingValueKeepsTheHeader_data();
+    void missingValueKeepsTheHeader();
     void refusesBrokenInput_data();
     void refusesBrokenInput();
     void decodesEncodings_data();
@@ -231,6 +233,23 @@ void TestDataFile::headerModes_data()
         << QByteArray("nan,1\n1,2\n") << HeaderMode::Detect << QStringList{} << Rows{{"nan", "1"}, {"1", "2"}};
     QTest::newRow("detect: text below means no header")
         << QByteArray("a,b\nc,1\n") << HeaderMode::Detect << QStringList{} << Rows{{"a", "b"}, {"c", "1"}};
+    // A first row of texts over columns of mostly values is a header whatever texts stand among
+    // the values; a column that is not mostly values, or a value in the first row, leaves it data.
+    QTest::newRow("detect: nan and inf outnumber a text below")
+        << QByteArray("x,y\nnan,NA\ninf,2\n-inf,3\n") << HeaderMode::Detect << QStringList{"x", "y"}
+        << Rows{{"nan", "NA"}, {"inf", "2"}, {"-inf", "3"}};
+    QTest::newRow("detect: as many texts as values below means no header")
+        << QByteArray("t,s\n1,NA\n2,3\n") << HeaderMode::Detect << QStringList{}
+        << Rows{{"t", "s"}, {"1", "NA"}, {"2", "3"}};
+    QTest::newRow("detect: a column of labels below means no header")
+        << QByteArray("name,v\na,1\nb,2\nc,3\n") << HeaderMode::Detect << QStringList{}
+        << Rows{{"name", "v"}, {"a", "1"}, {"b", "2"}, {"c", "3"}};
+    QTest::newRow("detect: a value in the first row and a text below means no header")
+        << QByteArray("time,2\n1,NA\n2,3\n4,5\n") << HeaderMode::Detect << QStringList{}
+        << Rows{{"time", "2"}, {"1", "NA"}, {"2", "3"}, {"4", "5"}};
+    QTest::newRow("detect: a needlessly quoted number is a text")
+        << QByteArray("x,y\n\"1\",2\n3,4\n") << HeaderMode::Detect << QStringList{}
+        << Rows{{"x", "y"}, {"1", "2"}, {"3", "4"}};
     QTest::newRow("detect: a lone row is data")
         << QByteArray("x,y\n") << HeaderMode::Detect << QStringList{} << Rows{{"x", "y"}};
     // Quoting speaks: a quoted number in the first row is a title, a needlessly quoted cell below
@@ -271,6 +290,26 @@ void TestDataFile::headerModes()
     QVERIFY2(result.ok(), qPrintable(failureText(result)));
     QCOMPARE(result->header, header);
     QCOMPARE(result->rows.toList(), rows);
+}
+
+// One missing value written as instruments, R and hand-edited sheets write it used to turn the
+// titles into the first row of data.
+void TestDataFile::missingValueKeepsTheHeader_data()
+{
+    QTest::addColumn<QString>("missing");
+    for (const char *missing : {"NA", "n/a", "-", "missing", ""})
+        QTest::newRow(*missing ? missing : "empty cell") << QString::fromUtf8(missing);
+}
+
+void TestDataFile::missingValueKeepsTheHeader()
+{
+    QFETCH(QString, missing);
+    const QString text = QStringLiteral("time,signal\n1,2\n2,%1\n3,4\n4,5\n").arg(missing);
+    const auto read = dataio::readText(text);
+    QVERIFY(read);
+    QCOMPARE(read->header, (QStringList{QStringLiteral("time"), QStringLiteral("signal")}));
+    QCOMPARE(read->rows.size(), qsizetype(4));
+    QCOMPARE(read->rows.cell(1, 1), missing);
 }
 
 void TestDataFile::refusesBrokenInput_data()
@@ -555,6 +594,12 @@ void TestDataFile::headerChoiceSurvivesDetection_data()
     QTest::newRow("typed title row above numbers and formulas, no header")
         << DataTable{{}, {{"Title", ""}, {"1", "=A2*2"}, {"2", "=A3*2"}}} << true;
     QTest::newRow("title row over nan and inf, no header") << DataTable{{}, {{"x", "y"}, {"nan", "inf"}}} << true;
+    QTest::newRow("title row over values and a missing one, no header")
+        << DataTable{{}, {{"time", "signal"}, {"1", "2"}, {"2", "NA"}, {"3", "4"}, {"4", "5"}}} << true;
+    QTest::newRow("title row and an empty title over a column of values, no header")
+        << DataTable{{}, {{"x", ""}, {"1"}, {"2"}, {"3"}, {"4"}, {"5"}}} << true;
+    QTest::newRow("header over values and a missing one")
+        << DataTable{{"time", "signal"}, {{"1", "2"}, {"2", "NA"}, {"3", "4"}}} << true;
     QTest::newRow("title row quoted throughout, no header")
         << DataTable{{}, {{"a,b", "c d"}, {"1", "2"}, {"3", "4"}}} << true;
     QTest::newRow("numbers as titles") << DataTable{{"2019", "2020"}, {{"1", "2"}}} << true;
