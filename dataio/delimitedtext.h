@@ -127,9 +127,12 @@ using ReadResult = Expected<DataTable>;
 
 enum class HeaderMode {
     // The first row is a header when it holds a text cell (one that is neither empty, a formula
-    // nor a number the cells read) and no cell below does; a quoted field counts as text unless
-    // its quotes are needed. A first row whose every field is quoted over rows with unquoted
-    // fields is a header too, the way R and Python's csv module write headers.
+    // nor a number the cells read, "nan" and "inf" included) and no cell below does; a quoted
+    // field counts as text unless its quotes are needed. A first row whose every field is quoted
+    // over rows with unquoted fields is a header too, the way R and Python's csv module write
+    // headers. So is a first row of only texts and empty cells when, in every column with cells
+    // below, the values (numbers and formulas) outnumber the texts: a missing value written "NA"
+    // or "-" among the numbers leaves the titles a header.
     Detect,
     Present, // the first row is a header
     Absent, // every row is data

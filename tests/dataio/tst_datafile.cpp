@@ -646,6 +646,9 @@ void TestDataFile::writesPlainText_data()
         << DataTable{{}, {{"1", "", "2"}}, u','} << QChar(u' ') << QByteArray("1 \"\" 2\n");
     QTest::newRow("header quoted where the rows would hide it")
         << DataTable{{"2019", "name"}, {{"1", "a"}}, u','} << QChar(u',') << QByteArray("\"2019\",\"name\"\n1,a\n");
+    QTest::newRow("title row of data over mostly values: one column marked from the top")
+        << DataTable{{}, {{"t", "s"}, {"1", "2"}, {"2", "NA"}, {"3", "4"}}, u','} << QChar(u',')
+        << QByteArray("t,s\n1,\"2\"\n2,NA\n3,4\n");
     QTest::newRow("UTF-8 without BOM") << DataTable{{}, {{"µ"}}, u','} << QChar(u',') << QByteArray("\xC2\xB5\n");
 }
 
