@@ -171,7 +171,8 @@ enum class Doubt {
     NoBetterThanConstant, // r^2 <= 0: the model explains the data no better than a constant
     EqualsStart, // the result is where the iteration started: the iteration found no direction
     // y (or y / sigma) is so small or so large that its squares leave the range of numbers: SSE,
-    // r^2 or the standard errors came out as 0, 1 or not at all, which they are not.
+    // r^2 or the standard errors came out as 0, 1 or not at all, which they are not. The statistics
+    // that were lost are then absent (r^2, errors, covariance, criteria), SSE and RMSE as computed.
     BeyondPrecision,
     // As many free coefficients as points, without known sigmas: the model passes through every
     // point, and nothing is left to estimate the errors from (r^2 = 1 says nothing).
@@ -200,7 +201,8 @@ struct Coefficient {
     double value = 0.0;
     // A coefficient pinned by FitRequest::intercept: it has no standard error or interval.
     bool fixed = false;
-    // Absent for fixed coefficients and when the fit leaves no degree of freedom.
+    // Absent for fixed coefficients, when the fit leaves no degree of freedom, and when the range of
+    // numbers lost it (Doubt::BeyondPrecision).
     std::optional<double> std_error;
     // The 95 % confidence interval value -/+ t(0.975, n - p) * std_error.
     std::optional<double> ci_low;
@@ -214,7 +216,8 @@ class Model;
 struct FitResult {
     ModelKind kind = ModelKind::Polynomial;
     std::vector<Coefficient> coefficients;
-    // Absent when the reference sum of squares is zero (all y equal the reference).
+    // Absent when the reference sum of squares is zero (all y equal the reference), and when the
+    // range of numbers lost the sums (Doubt::BeyondPrecision).
     std::optional<double> r2;
     // Absent as r2, or when no degree of freedom is left.
     std::optional<double> adjusted_r2;

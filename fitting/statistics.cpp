@@ -232,6 +232,42 @@ bool statisticsLost(const FitResult &result, const Points &points, long double s
     return squaresOutOfRange(points) && (result.sse == 0.0 || !result.r2 || *result.r2 == 1.0);
 }
 
+// Takes back what the range of numbers left wrong: r^2 and what derives from an SSE that underflowed
+// or overflowed, errors of 0, and a covariance whose squares underflowed. A doubtful number is
+// better missing than shown as if right.
+void dropLostStatistics(FitResult &result)
+{
+    const bool sseLost = !std::isnormal(result.sse);
+    if (sseLost) {
+        result.r2.reset();
+        result.adjusted_r2.reset();
+        result.residual_std_error.reset();
+        result.new_point_variance.reset();
+        result.log_likelihood.reset();
+        result.aic.reset();
+        result.aicc.reset();
+        result.bic.reset();
+    }
+    bool covarianceLost = result.covariance.empty();
+    for (std::size_t k = 0; k < result.coefficients.size(); ++k) {
+        Coefficient &c = result.coefficients[k];
+        if (c.fixed)
+            continue;
+        if (!covarianceLost && !std::isnormal(result.covariance(int(k), int(k))))
+            covarianceLost = true;
+        if (sseLost || (c.std_error && !std::isnormal(*c.std_error))) {
+            c.std_error.reset();
+            c.ci_low.reset();
+            c.ci_high.reset();
+        }
+    }
+    if (covarianceLost || sseLost) {
+        result.covariance = SquareMatrix{};
+        result.correlation = SquareMatrix{};
+        result.new_point_variance.reset();
+    }
+}
+
 } // namespace
 
 void fillStatistics(FitResult &result, const Solution &solution, const Points &points, std::optional<double> reference)
@@ -349,8 +385,10 @@ void fillStatistics(FitResult &result, const Solution &solution, const Points &p
     const bool undetermined = std::any_of(result.warnings.begin(), result.warnings.end(),
                                           [](const Warning &w) { return w.doubt == Doubt::Undetermined; });
     const bool errorsExpected = free > 0 && (dof > 0 || knownVariance) && !undetermined;
-    if (statisticsLost(result, points, sst, errorsExpected))
+    if (statisticsLost(result, points, sst, errorsExpected)) {
         result.warnings.push_back(Warning{Doubt::BeyondPrecision, {}});
+        dropLostStatistics(result);
+    }
     if (free > 0 && dof == 0 && !knownVariance)
         result.warnings.push_back(Warning{Doubt::NoDegreesOfFreedom, {}});
 }

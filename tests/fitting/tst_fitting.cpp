@@ -1279,6 +1279,14 @@ void TestFitting::extremeScalesAreRightOrDoubtful()
     if (result->doubtful()) {
         QVERIFY2(mayBeDoubtful, qPrintable(fitting::warningText(result->warnings.front())));
         QCOMPARE(result->warnings.back().doubt, fitting::Doubt::BeyondPrecision);
+        // What it still shows is not what underflow or overflow left behind.
+        QVERIFY(!result->r2 || (*result->r2 < 1.0 && std::abs(*result->r2 - *reference.r2) <= 1e-6));
+        for (const auto &c : result->coefficients)
+            QVERIFY2(!c.std_error || std::isnormal(*c.std_error), qPrintable(c.name));
+        if (const auto confidence = fitting::band(*result, xs, fitting::BandKind::Confidence)) {
+            for (std::size_t i = 0; i < xs.size(); ++i)
+                QVERIFY(confidence->upper[i] > confidence->lower[i]);
+        }
         return;
     }
     QVERIFY(scale != 0.0);
