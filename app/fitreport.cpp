@@ -493,8 +493,14 @@ QString reportHtml(const FitRecord *record, const fitting::NumberStyle &style, c
     html += outdatedHtml(state);
     html += doubtHtml(fit);
     html += QLatin1String("<p>") + readableEquationHtml(fit, style) + QLatin1String("</p>");
+    const bool sumsLost = std::any_of(fit.warnings.begin(), fit.warnings.end(), [](const fitting::Warning &w) {
+        return w.doubt == fitting::Doubt::BeyondPrecision;
+    });
     if (fit.r2)
         html += paragraph(fitting::r2Label(fit) + QLatin1Char('=') + fitting::formatNumber(*fit.r2, style));
+    else if (sumsLost)
+        html += paragraph(
+            Text::tr("%1 is not shown: the sums of squares left the range of numbers.").arg(fitting::r2Label(fit)));
     else
         html +=
             paragraph(Text::tr("%1 is not defined: every y equals the reference value.").arg(fitting::r2Label(fit)));

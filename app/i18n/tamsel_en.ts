@@ -1059,6 +1059,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>The data have changed since this fit (the table or the columns chosen); the report shows them as they were at the press of the fit button.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 is not shown: the sums of squares left the range of numbers.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ModelComparisonDialog</name>

@@ -1069,6 +1069,10 @@ with &quot;=&quot;) are not evaluated: their rows are skipped and named.
         <source>The data have changed since this fit (the table or the columns chosen); the report shows them as they were at the press of the fit button.</source>
         <translation>此次拟合后数据已更改（表格或所选的列）；报告显示的是按下拟合按钮时的数据。</translation>
     </message>
+    <message>
+        <source>%1 is not shown: the sums of squares left the range of numbers.</source>
+        <translation>%1 未显示：平方和超出了数值范围。</translation>
+    </message>
 </context>
 <context>
     <name>ModelComparisonDialog</name>

@@ -34,6 +34,8 @@ private slots:
     void csvReadsBackInBlocks();
     void markdownTablesReadBack();
     void leftOutRowsAreNamed();
+    void missingR2SaysWhy_data();
+    void missingR2SaysWhy();
     void failedSaveKeepsTheOldFile();
 };
 
@@ -377,6 +379,36 @@ void TestFitReport::leftOutRowsAreNamed()
         QJsonDocument::fromJson(tamsel::app::reportJson(record)).object()[QLatin1String("data")].toObject();
     QCOMPARE(data[QLatin1String("excluded")][1][QLatin1String("row")].toInt(), 2);
     QCOMPARE(data[QLatin1String("excluded_count")].toInt(), 2);
+}
+
+void TestFitReport::missingR2SaysWhy_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("ripple");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("every y equal") << 1.0 << 0.0 << QStringLiteral("every y equals the reference value");
+    QTest::newRow("y at 1e-160") << 1e-160 << 0.01 << QStringLiteral("left the range of numbers");
+}
+
+// The window's report says why r^2 is missing: a reference that explains everything, or sums of
+// squares the numbers cannot hold.
+void TestFitReport::missingR2SaysWhy()
+{
+    QFETCH(double, scale);
+    QFETCH(double, ripple);
+    QFETCH(QString, said);
+
+    Case c;
+    c.request.degree = 2;
+    c.rows = {{QStringLiteral("x"), QStringLiteral("y")}};
+    for (int i = 1; i <= 20; ++i)
+        c.rows.append({quenth::shortest_number_text(0.1 * i),
+                       quenth::shortest_number_text((3.0 + ripple * std::sin(5.0 * i)) * scale)});
+    const FitRecord record = recordOf(c);
+    QVERIFY(!record.result.r2);
+    const QString html = tamsel::app::reportHtml(&record, fitting::NumberStyle{}, {});
+    QVERIFY2(html.contains(said), qPrintable(html));
 }
 
 void TestFitReport::failedSaveKeepsTheOldFile()
