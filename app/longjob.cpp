@@ -34,7 +34,9 @@ void LongJob::watch(QFutureWatcherBase *watcher)
     m_watcher = watcher;
     connect(watcher, &QFutureWatcherBase::progressValueChanged, this, [this](int value) {
         m_permille = value;
-        if (m_dialog) {
+        // The promise starts at 0; a bar that stays at 0 % (a solve that cannot say how far it
+        // is) looks stuck, so the busy bar stays until the work has done some of it.
+        if (m_dialog && value > 0) {
             m_dialog->setMaximum(1000);
             m_dialog->setValue(value);
         }
@@ -66,14 +68,15 @@ void LongJob::showDialog()
     if (m_dialog || !m_window)
         return;
     // A busy bar until the work says how far it is.
+    const bool busy = m_permille <= 0;
     auto *dialog = new QProgressDialog(m_options.label, QCoreApplication::translate("tamsel::app::LongJob", "Cancel"),
-                                       0, m_permille < 0 ? 0 : 1000, m_window);
+                                       0, busy ? 0 : 1000, m_window);
     dialog->setObjectName(dialog_name);
     dialog->setWindowModality(m_options.modality);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
     dialog->setMinimumDuration(0);
-    if (m_permille >= 0)
+    if (!busy)
         dialog->setValue(m_permille);
     // QProgressDialog cancels itself (and hides) on Escape or the button; the job decides when
     // the dialog goes, so the signal only passes the request on.

@@ -28,6 +28,7 @@ private slots:
     void failuresComeBack_data();
     void failuresComeBack();
     void dialogAppearsLateAndCancels();
+    void silentWorkShowsABusyBar();
     void cancelWhileDeliveringComesTooLate_data();
     void cancelWhileDeliveringComesTooLate();
     void destroyedOwnerStopsTheWork();
@@ -145,6 +146,33 @@ void TestLongJob::dialogAppearsLateAndCancels()
     QVERIFY(guard.isNull());
 }
 
+void TestLongJob::silentWorkShowsABusyBar()
+{
+    // Work that never says how far it is (an exact solve of a million points) shows a busy bar,
+    // not a bar stuck at 0 % until it is done.
+    QWidget window;
+    window.show();
+    JobOptions options;
+    options.delay_ms = 0;
+    std::atomic<bool> release = false;
+    bool delivered = false;
+    LongJob *job = LongJob::start(
+        &window, &window, options,
+        [&release](JobControl &control) {
+            while (!release.load() && !control.isCanceled()) // a failed check cancels it
+                QThread::msleep(1);
+            return 1;
+        },
+        [&delivered](JobOutcome<int>) { delivered = true; });
+    QTRY_VERIFY(job->progressDialog());
+    QTest::qWait(50); // the promise's first progress value has arrived
+    QProgressDialog *dialog = job->progressDialog();
+    QCOMPARE(dialog->minimum(), 0);
+    QCOMPARE(dialog->maximum(), 0);
+    release = true;
+    QTRY_VERIFY(delivered);
+}
+
 void TestLongJob::cancelWhileDeliveringComesTooLate_data()
 {
     QTest::addColumn<QString>("how");
@@ -170,8 +198,8 @@ void TestLongJob::cancelWhileDeliveringComesTooLate()
     QPointer<LongJob> job;
     job = LongJob::start(
         &window, &window, options,
-        [&release](JobControl &) {
-            while (!release.load())
+        [&release](JobControl &control) {
+            while (!release.load() && !control.isCanceled()) // a failed check cancels it
                 QThread::msleep(1);
             return 7;
         },
