@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "longjob.h"
+#include "menubutton.h"
 #include "tabledata.h"
 #include "tablelook.h"
 
@@ -227,10 +228,9 @@ void DataPanel::followTheTable()
 void DataPanel::addRecentButton()
 {
     // Files opened or saved lately, on a button of the host's next to the save button.
-    m_recent_button = new QToolButton(m_ui.tabIn);
+    m_recent_button = new tamsel::app::MenuToolButton(m_ui.tabIn);
     m_recent_button->setObjectName(QStringLiteral("recentBtn"));
     m_recent_button->setIcon(QIcon::fromTheme(QStringLiteral("document-open-recent")));
-    m_recent_button->setPopupMode(QToolButton::InstantPopup);
     m_recent_menu = new QMenu(m_recent_button);
     m_recent_menu->setObjectName(QStringLiteral("recentMenu"));
     m_recent_button->setMenu(m_recent_menu);

@@ -56,6 +56,8 @@ private slots:
     void remembersBetweenRuns();
     void titleNamesTheFile();
     void undoingALoadGivesBackTheFileBefore();
+    void menuButtonsLeaveRoomForTheirArrow_data();
+    void menuButtonsLeaveRoomForTheirArrow();
 };
 
 namespace {
@@ -572,6 +574,38 @@ void TestWindow::undoingALoadGivesBackTheFileBefore()
     QCOMPARE(contents(before), QByteArray("u\tv\n1\t2\n"));
     QCOMPARE(contents(loaded), QByteArray("x,y\n10,20\n30,40\n"));
     QVERIFY(!data->isModified());
+}
+
+void TestWindow::menuButtonsLeaveRoomForTheirArrow_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"recentBtn", "modelLibraryBtn", "copyResultBtn", "exportReportBtn"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestWindow::menuButtonsLeaveRoomForTheirArrow()
+{
+    // A button whose face opens a menu has its arrow drawn inside it: laid out only as wide as
+    // its text, the arrow covered the last letter ("Recen⌄").
+    QFETCH(QString, name);
+    Widget window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *button = window.findChild<QToolButton *>(name);
+    QVERIFY(button);
+    QToolButton plain;
+    plain.setFont(button->font());
+    plain.setText(button->text());
+    plain.setIcon(button->icon());
+    plain.setToolButtonStyle(button->toolButtonStyle());
+    plain.setPopupMode(button->popupMode());
+    plain.setMenu(button->menu());
+    const int arrow = button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button);
+    QVERIFY(arrow > 0);
+    QVERIFY2(
+        button->width() >= plain.sizeHint().width() + arrow,
+        qPrintable(QStringLiteral("%1 px for %2 + %3").arg(button->width()).arg(plain.sizeHint().width()).arg(arrow)));
 }
 
 QTEST_MAIN(TestWindow)
