@@ -11,32 +11,6 @@
 
 using namespace quenth;
 
-namespace {
-
-Program compiled(const QString &text, const QStringList &variables)
-{
-    Expected<Program> program = Program::compile(text, variables);
-    if (!program)
-        qFatal("cannot compile %s: %s", qPrintable(text), qPrintable(program.error().message));
-    return std::move(program).value();
-}
-
-// Central difference of the unchecked evaluation in variable `index`.
-double centralDifference(const Program &program, std::vector<double> values, std::size_t index)
-{
-    const double h = 1e-6 * std::max(1.0, std::fabs(values[index]));
-    const double at = values[index];
-    values[index] = at + h;
-    const double up = program.evaluateUnchecked(values);
-    values[index] = at - h;
-    const double down = program.evaluateUnchecked(values);
-    return (up - down) / (2 * h);
-}
-
-const QStringList xab{QStringLiteral("x"), QStringLiteral("a"), QStringLiteral("b")};
-
-} // namespace
-
 class TestProgram : public QObject {
     Q_OBJECT
 
@@ -210,22 +184,7 @@ void TestProgram::derivativeMatchesFiniteDifferences()
     QFETCH(QString, text);
     QFETCH(std::vector<double>, values);
     const Program program = compiled(text, xab);
-    for (qsizetype i = 0; i < xab.size(); ++i) {
-        const Program derivative = program.derivative(i);
-        const Expected<double> exact = derivative.evaluate(values);
-        QVERIFY2(
-            exact.ok(),
-            qPrintable(xab[i] + QLatin1String(": ") + messageOf(exact) + QLatin1String(" in ") + derivative.text()));
-        const double numeric = centralDifference(program, values, std::size_t(i));
-        QVERIFY2(std::fabs(*exact - numeric) <= 1e-6 * std::max(1.0, std::fabs(numeric)),
-                 qPrintable(xab[i] + QLatin1String(": ") + derivative.text() + QLatin1String(" gives ")
-                            + QString::number(*exact, 'g', 17) + QLatin1String(", finite difference ")
-                            + QString::number(numeric, 'g', 17)));
-        QCOMPARE(derivative.evaluateUnchecked(values), *exact);
-        // The text of a derivative is an expression of the same language with the same value.
-        const Program reread = compiled(derivative.text(), xab);
-        QCOMPARE(reread.evaluateUnchecked(values), *exact);
-    }
+    verifyDerivatives(program, values);
 }
 
 void TestProgram::derivativeIsSimplified_data()
