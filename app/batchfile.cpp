@@ -183,26 +183,26 @@ FileOutcome fitTable(const QString &path, const dataio::DataTable &table, const 
     const std::variant<int, QString> y = optionColumn("--y", fit.y_column, table);
     if (const QString *message = std::get_if<QString>(&y))
         return failed(std::move(outcome), *message);
-    dataio::DataSetSpec spec;
-    spec.columns.x = std::get<int>(x);
-    spec.columns.y = std::get<int>(y);
-    if (spec.columns.x == spec.columns.y) {
+    dataio::DataSetRecipe recipe;
+    recipe.columns.x = std::get<int>(x);
+    recipe.columns.y = std::get<int>(y);
+    if (recipe.columns.x == recipe.columns.y) {
         // A fit of a column against itself is y = x with r^2 = 1: a perfect fit of nothing.
         return failed(std::move(outcome),
                       Text::tr("--x %1 and --y %2 are the same column (%3) in this file.")
-                          .arg(fit.x_column, fit.y_column, dataio::columnLetters(spec.columns.x)),
-                      std::nullopt, spec.columns.x);
+                          .arg(fit.x_column, fit.y_column, dataio::columnLetters(recipe.columns.x)),
+                      std::nullopt, recipe.columns.x);
     }
     if (fit.sigma_column) {
         const std::variant<int, QString> sigma = optionColumn("--sigma", *fit.sigma_column, table);
         if (const QString *message = std::get_if<QString>(&sigma))
             return failed(std::move(outcome), *message);
-        spec.columns.sigma = std::get<int>(sigma);
-        spec.columns.sigma_mode = fit.sigma_mode;
+        recipe.columns.sigma = std::get<int>(sigma);
+        recipe.columns.sigma_mode = fit.sigma_mode;
     }
-    spec.header = table.header;
-    spec.source_file = path;
-    dataio::DataSet data = dataio::buildDataSet(table, spec);
+    recipe.header = table.header;
+    recipe.source_file = path;
+    dataio::DataSet data = dataio::buildDataSet(table, recipe);
 
     if (data.hasSigma() && data.skippedFor(dataio::SkipReason::SigmaNotPositive) > 0) {
         // A weighted fit that dropped the points it cannot weigh would fit other data than the

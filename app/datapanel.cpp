@@ -545,23 +545,24 @@ dataio::ColumnChoice DataPanel::columnChoice() const
     return choice;
 }
 
-dataio::DataSetSpec DataPanel::dataSetSpec() const
+dataio::DataSetRecipe DataPanel::dataSetRecipe() const
 {
-    dataio::DataSetSpec spec;
-    spec.columns = columnChoice();
-    spec.header = header();
-    spec.source_file = m_file;
-    return spec;
+    dataio::DataSetRecipe recipe;
+    recipe.columns = columnChoice();
+    recipe.header = header();
+    recipe.source_file = m_file;
+    return recipe;
 }
 
 dataio::DataSet DataPanel::dataSet() const
 {
-    return tamsel::app::tableDataSet(*m_ui.inputTable, dataSetSpec());
+    return tamsel::app::tableDataSet(*m_ui.inputTable, dataSetRecipe());
 }
 
 dataio::CellSnapshot DataPanel::snapshot() const
 {
-    return dataio::CellSnapshot(tamsel::app::tableCells(*m_ui.inputTable), m_ui.inputTable->rowCount(), dataSetSpec());
+    return dataio::CellSnapshot(tamsel::app::tableCells(*m_ui.inputTable), m_ui.inputTable->rowCount(),
+                                dataSetRecipe());
 }
 
 void DataPanel::refresh()

@@ -170,7 +170,7 @@ private:
     // `cells`, when given, are the table's cells made on the load's worker from `result`.
     std::optional<QString> applyLoaded(const QString &path, dataio::ReadResult result,
                                        CleverTableWidget::PreparedCells cells = {});
-    dataio::DataSetSpec dataSetSpec() const;
+    dataio::DataSetRecipe dataSetRecipe() const;
     void noteDataChange();
     void noteColumnChange();
     void giveMemoryBackIfShrunk();

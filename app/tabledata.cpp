@@ -30,9 +30,9 @@ dataio::CellReader tableCells(const CleverTableWidget &table)
     return [&table](qsizetype row, int column) { return tableCell(table, int(row), column); };
 }
 
-dataio::DataSet tableDataSet(const CleverTableWidget &table, const dataio::DataSetSpec &spec)
+dataio::DataSet tableDataSet(const CleverTableWidget &table, const dataio::DataSetRecipe &recipe)
 {
-    return dataio::buildDataSet(tableCells(table), table.rowCount(), spec);
+    return dataio::buildDataSet(tableCells(table), table.rowCount(), recipe);
 }
 
 } // namespace tamsel::app

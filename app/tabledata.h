@@ -13,6 +13,6 @@ dataio::CellValue tableCell(const CleverTableWidget &table, int row, int column)
 dataio::CellReader tableCells(const CleverTableWidget &table);
 
 // The data set of the table's chosen columns, built at once on the table's thread.
-dataio::DataSet tableDataSet(const CleverTableWidget &table, const dataio::DataSetSpec &spec);
+dataio::DataSet tableDataSet(const CleverTableWidget &table, const dataio::DataSetRecipe &recipe);
 
 } // namespace tamsel::app

@@ -127,16 +127,16 @@ namespace {
 // for a CellView of the cell, which is valid during that call only. Choices outside the table
 // (negative columns) are empty cells.
 template <typename VisitCell>
-DataSet buildFrom(const VisitCell &visit, qsizetype rowCount, const DataSetSpec &spec)
+DataSet buildFrom(const VisitCell &visit, qsizetype rowCount, const DataSetRecipe &recipe)
 {
     DataSet data;
-    const ColumnChoice &choice = spec.columns;
-    data.x_column = dataColumn(choice.x, spec.header);
-    data.y_column = dataColumn(choice.y, spec.header);
+    const ColumnChoice &choice = recipe.columns;
+    data.x_column = dataColumn(choice.x, recipe.header);
+    data.y_column = dataColumn(choice.y, recipe.header);
     if (choice.sigma)
-        data.sigma_column = dataColumn(*choice.sigma, spec.header);
+        data.sigma_column = dataColumn(*choice.sigma, recipe.header);
     data.sigma_mode = choice.sigma_mode;
-    data.source_file = spec.source_file;
+    data.source_file = recipe.source_file;
 
     std::vector<int> columns{choice.x, choice.y};
     if (choice.sigma)
@@ -198,19 +198,19 @@ DataSet buildFrom(const VisitCell &visit, qsizetype rowCount, const DataSetSpec 
 
 } // namespace
 
-DataSet buildDataSet(const CellReader &read, qsizetype rowCount, const DataSetSpec &spec)
+DataSet buildDataSet(const CellReader &read, qsizetype rowCount, const DataSetRecipe &recipe)
 {
     const auto visit = [&read](qsizetype row, int column, const auto &use) {
         const CellValue cell = read(row, column);
         return use(viewOf(cell));
     };
-    return buildFrom(visit, rowCount, spec);
+    return buildFrom(visit, rowCount, recipe);
 }
 
-CellSnapshot::CellSnapshot(const CellReader &read, qsizetype rowCount, DataSetSpec spec)
-    : m_spec(std::move(spec)), m_rows(std::max<qsizetype>(rowCount, 0))
+CellSnapshot::CellSnapshot(const CellReader &read, qsizetype rowCount, DataSetRecipe recipe)
+    : m_recipe(std::move(recipe)), m_rows(std::max<qsizetype>(rowCount, 0))
 {
-    const ColumnChoice &choice = m_spec.columns;
+    const ColumnChoice &choice = m_recipe.columns;
     for (const std::optional<int> column : {std::optional(choice.x), std::optional(choice.y), choice.sigma}) {
         if (column && *column >= 0 && std::find(m_columns.begin(), m_columns.end(), *column) == m_columns.end())
             m_columns.push_back(*column);
@@ -229,7 +229,7 @@ DataSet CellSnapshot::build() const
             return use(CellView());
         return use(viewOf(m_cells[std::size_t(row) * m_columns.size() + std::size_t(found - m_columns.begin())]));
     };
-    return buildFrom(visit, m_rows, m_spec);
+    return buildFrom(visit, m_rows, m_recipe);
 }
 
 namespace {
@@ -253,14 +253,14 @@ CellReader cellsOf(const DataTable &table)
     };
 }
 
-DataSet buildDataSet(const DataTable &table, DataSetSpec spec)
+DataSet buildDataSet(const DataTable &table, DataSetRecipe recipe)
 {
-    if (spec.header.isEmpty())
-        spec.header = table.header;
+    if (recipe.header.isEmpty())
+        recipe.header = table.header;
     const auto visit = [&table](qsizetype row, int column, const auto &use) {
         return use(fileCell(table, row, column));
     };
-    return buildFrom(visit, table.rows.size(), spec);
+    return buildFrom(visit, table.rows.size(), recipe);
 }
 
 QString DataSet::sigmaProblem() const

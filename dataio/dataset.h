@@ -126,7 +126,7 @@ struct DATAIO_EXPORT DataSet {
 
 // What the builder needs besides the cells: the choice of columns, their header texts (one per
 // table column, "" or missing where there is none) and the source file.
-struct DataSetSpec {
+struct DataSetRecipe {
     ColumnChoice columns;
     QStringList header;
     QString source_file;
@@ -134,7 +134,7 @@ struct DataSetSpec {
 
 // Reads rows 0 .. rowCount-1 of the chosen columns through `read`. Choices outside the table
 // (negative columns) read as empty cells; callers check them against the table first.
-DATAIO_EXPORT DataSet buildDataSet(const CellReader &read, qsizetype rowCount, const DataSetSpec &spec);
+DATAIO_EXPORT DataSet buildDataSet(const CellReader &read, qsizetype rowCount, const DataSetRecipe &recipe);
 
 // The cells of the chosen columns copied out of a table, so that the data set can be built on
 // another thread while the table goes on changing: taking the copy costs little more than
@@ -143,15 +143,15 @@ DATAIO_EXPORT DataSet buildDataSet(const CellReader &read, qsizetype rowCount, c
 class DATAIO_EXPORT CellSnapshot {
 public:
     CellSnapshot() = default;
-    CellSnapshot(const CellReader &read, qsizetype rowCount, DataSetSpec spec);
+    CellSnapshot(const CellReader &read, qsizetype rowCount, DataSetRecipe recipe);
 
     qsizetype rowCount() const { return m_rows; }
-    const DataSetSpec &spec() const { return m_spec; }
+    const DataSetRecipe &recipe() const { return m_recipe; }
     // The same data set that buildDataSet gives for the cells as they were copied.
     DataSet build() const;
 
 private:
-    DataSetSpec m_spec;
+    DataSetRecipe m_recipe;
     qsizetype m_rows = 0;
     std::vector<int> m_columns; // the distinct table columns copied
     std::vector<CellValue> m_cells; // row by row, one cell per copied column
@@ -160,7 +160,7 @@ private:
 // A table read from a file, before any formula is evaluated: texts that begin with "=" are
 // formulas without a value (they count as failed formulas), every other text a plain cell.
 DATAIO_EXPORT CellReader cellsOf(const DataTable &table);
-DATAIO_EXPORT DataSet buildDataSet(const DataTable &table, DataSetSpec spec);
+DATAIO_EXPORT DataSet buildDataSet(const DataTable &table, DataSetRecipe recipe);
 
 // The letters of a 0-based column as in cell labels: A .. Z, AA .. AZ, BA ...
 DATAIO_EXPORT QString columnLetters(int column);

@@ -54,11 +54,11 @@ FitRecord recordOf(const Case &c)
     dataio::DataTable table;
     table.header = c.rows.first();
     table.rows = dataio::CellRows::fromList(c.rows.mid(1));
-    dataio::DataSetSpec spec;
-    spec.header = table.header;
-    spec.source_file = c.file;
+    dataio::DataSetRecipe recipe;
+    recipe.header = table.header;
+    recipe.source_file = c.file;
     const tamsel::app::SetAsidePoints points =
-        tamsel::app::setAside(std::make_shared<const dataio::DataSet>(dataio::buildDataSet(table, spec)), c.aside);
+        tamsel::app::setAside(std::make_shared<const dataio::DataSet>(dataio::buildDataSet(table, recipe)), c.aside);
     auto fitted = fitting::fit(c.request, points.kept->x, points.kept->y);
     if (!fitted)
         qFatal("the fit failed: %s", qPrintable(fitted.error().message));

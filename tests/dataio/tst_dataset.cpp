@@ -156,10 +156,10 @@ void TestDataSet::sigmaColumn()
     const Sheet sheet{{{QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("0.5")},
                        {QStringLiteral("2"), QStringLiteral("20"), sigma},
                        {QStringLiteral("3"), QStringLiteral("30"), QStringLiteral("1.5")}}};
-    dataio::DataSetSpec spec;
-    spec.columns.sigma = 2;
-    spec.columns.sigma_mode = dataio::SigmaMode::Relative;
-    const dataio::DataSet data = dataio::buildDataSet(sheet.reader(), 3, spec);
+    dataio::DataSetRecipe recipe;
+    recipe.columns.sigma = 2;
+    recipe.columns.sigma_mode = dataio::SigmaMode::Relative;
+    const dataio::DataSet data = dataio::buildDataSet(sheet.reader(), 3, recipe);
     QVERIFY(data.hasSigma());
     QCOMPARE(data.sigma_mode, dataio::SigmaMode::Relative);
     QCOMPARE(data.sigma.size(), data.x.size());
@@ -185,16 +185,16 @@ void TestDataSet::sigmaColumn()
 void TestDataSet::namesAndSource()
 {
     const Sheet sheet{{{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}}};
-    dataio::DataSetSpec spec;
-    spec.columns = {3, 1, 0, dataio::SigmaMode::Absolute};
-    spec.header = {QStringLiteral(" CRIM"), QString(), QStringLiteral("RM")}; // none for column D
-    spec.source_file = QStringLiteral("/data/housing.csv");
-    const dataio::DataSet data = dataio::buildDataSet(sheet.reader(), 1, spec);
+    dataio::DataSetRecipe recipe;
+    recipe.columns = {3, 1, 0, dataio::SigmaMode::Absolute};
+    recipe.header = {QStringLiteral(" CRIM"), QString(), QStringLiteral("RM")}; // none for column D
+    recipe.source_file = QStringLiteral("/data/housing.csv");
+    const dataio::DataSet data = dataio::buildDataSet(sheet.reader(), 1, recipe);
     QCOMPARE(data.x_column.index, 3);
     QCOMPARE(data.x_column.name(), QStringLiteral("D"));
     QCOMPARE(data.y_column.name(), QStringLiteral("B"));
     QCOMPARE(data.sigma_column->name(), QStringLiteral("CRIM"));
-    QCOMPARE(data.source_file, spec.source_file);
+    QCOMPARE(data.source_file, recipe.source_file);
     QCOMPARE(data.x, std::vector<double>{4});
     QCOMPARE(data.sigma, std::vector<double>{1});
 
@@ -249,12 +249,12 @@ void TestDataSet::fileTableReadsAsItsCells()
     options.header = dataio::HeaderMode::Present;
     const dataio::ReadResult read = dataio::readText(text, options);
     QVERIFY(read.ok());
-    dataio::DataSetSpec spec;
-    spec.columns = columns;
-    spec.source_file = QStringLiteral("data.csv");
-    const dataio::DataSet direct = dataio::buildDataSet(read.value(), spec);
-    spec.header = read->header;
-    QCOMPARE(direct, dataio::buildDataSet(dataio::cellsOf(read.value()), read->rows.size(), spec));
+    dataio::DataSetRecipe recipe;
+    recipe.columns = columns;
+    recipe.source_file = QStringLiteral("data.csv");
+    const dataio::DataSet direct = dataio::buildDataSet(read.value(), recipe);
+    recipe.header = read->header;
+    QCOMPARE(direct, dataio::buildDataSet(dataio::cellsOf(read.value()), read->rows.size(), recipe));
     QVERIFY(direct.skipped_count > 0);
 }
 
@@ -282,11 +282,11 @@ void TestDataSet::snapshotKeepsTheCellsAsTheyWere()
     Sheet sheet{{{QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("10"), QStringLiteral("0.5")},
                  {QStringLiteral("2"), QStringLiteral("x"), QStringLiteral("=20"), QStringLiteral("1")},
                  {QStringLiteral("3"), QStringLiteral("x"), QStringLiteral("abc"), QStringLiteral("2")}}};
-    dataio::DataSetSpec spec;
-    spec.columns = {0, 2, 3, dataio::SigmaMode::Absolute};
-    spec.header = {QStringLiteral("t"), QString(), QStringLiteral("v")};
-    const dataio::DataSet direct = dataio::buildDataSet(sheet.reader(), 3, spec);
-    const dataio::CellSnapshot snapshot(sheet.reader(), 3, spec);
+    dataio::DataSetRecipe recipe;
+    recipe.columns = {0, 2, 3, dataio::SigmaMode::Absolute};
+    recipe.header = {QStringLiteral("t"), QString(), QStringLiteral("v")};
+    const dataio::DataSet direct = dataio::buildDataSet(sheet.reader(), 3, recipe);
+    const dataio::CellSnapshot snapshot(sheet.reader(), 3, recipe);
     sheet.rows[0][2] = QStringLiteral("99");
     sheet.rows.removeLast();
     QCOMPARE(snapshot.rowCount(), 3);
@@ -294,8 +294,8 @@ void TestDataSet::snapshotKeepsTheCellsAsTheyWere()
     QCOMPARE(direct.size(), 2);
 
     // The same column twice (X = Y) is copied once and read twice.
-    spec.columns = {2, 2, std::nullopt, dataio::SigmaMode::Absolute};
-    const dataio::CellSnapshot same(sheet.reader(), 2, spec);
+    recipe.columns = {2, 2, std::nullopt, dataio::SigmaMode::Absolute};
+    const dataio::CellSnapshot same(sheet.reader(), 2, recipe);
     QCOMPARE(same.build().y, (std::vector<double>{99, 20}));
 }
 
